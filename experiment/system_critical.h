@@ -1,13 +1,8 @@
 #pragma once
 
-namespace kyt {
+#include "platform/power_inhibitor.h"
 
-// What keeps the machine from sleeping; the platform layer implements it, tests fake it.
-class IPowerInhibitor {
-public:
-    virtual ~IPowerInhibitor() = default;
-    virtual void setKeepAwake(bool keepAwake) = 0;
-};
+namespace kyt {
 
 // The program's keep-awake request: while IsCritical is true the machine must not go to sleep
 // under a running experiment.

@@ -9,8 +9,7 @@ TTimeStamp SystemClock::now() const {
     using namespace std::chrono;
     const auto nowPoint = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(nowPoint);
-    const auto millis =
-        duration_cast<milliseconds>(nowPoint.time_since_epoch()).count() % 1000;
+    const auto millis = duration_cast<milliseconds>(nowPoint.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     // Local calendar day -> days since the Unix epoch, without going through the time zone again.

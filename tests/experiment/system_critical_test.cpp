@@ -1,8 +1,8 @@
 #include "experiment/system_critical.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace kyt {
 namespace {

@@ -1,10 +1,10 @@
 #include "platform/clock.h"
 #include "tests/support/manual_clock.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 namespace kyt {
 namespace {

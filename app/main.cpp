@@ -1,0 +1,33 @@
+#include "app/kyt_application.h"
+#include "app/window_creation.h"
+#include "experiment/system_critical.h"
+#include "experiment/ui/main_window.h"
+#include "platform/ui/logind_inhibitor.h"
+#include "platform/ui/single_instance.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    kyt::LogindInhibitor inhibitor;
+    kyt::TSystemCritical systemCritical(&inhibitor);
+
+    kyt::KytApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const QString document = arguments.size() > 1 ? arguments.at(1) : QString();
+
+    kyt::CheckPrevious checkPrevious(
+        kyt::CheckPrevious::RecordName(QCoreApplication::applicationFilePath()));
+    if (checkPrevious.RestoreIfRunning(document))
+        return 0;
+
+    kyt::AppWindows windows = kyt::CreateWindows(systemCritical);
+    std::unique_ptr<kyt::TFMain> mainWindow(windows.FMain);
+    QObject::connect(&checkPrevious, &kyt::CheckPrevious::RaiseRequested, mainWindow.get(),
+                     &kyt::TFMain::BringToFront);
+    QObject::connect(&checkPrevious, &kyt::CheckPrevious::DocumentHandedOver, mainWindow.get(),
+                     &kyt::TFMain::OnDocumentHandedOver);
+
+    mainWindow->show();
+    mainWindow->Activate(document);
+    return application.exec();
+}

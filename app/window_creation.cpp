@@ -1,0 +1,56 @@
+#include "app/window_creation.h"
+
+#include "experiment/ui/loading_progress_window.h"
+#include "experiment/ui/main_window.h"
+#include "experiment/ui/progress_window.h"
+
+#include <array>
+
+namespace kyt {
+
+namespace {
+
+const std::array<WindowSlot, 25> creationOrder = {{
+    {"TFMain", [](AppWindows& w, TSystemCritical& critical) { w.FMain = new TFMain(critical); }},
+    {"TFTracer", {}},
+    {"Tdm", {}},
+    {"TFPresets", {}},
+    {"TFProgress", [](AppWindows& w, TSystemCritical&) { w.FProgress = new TFProgress(w.FMain); }},
+    {"TFGraphScale", {}},
+    {"TF3d", {}},
+    {"TOnlineExcel", {}},
+    {"TFormCalibrationTest", {}},
+    {"TFormCalibrationResults", {}},
+    {"TFormMainCurveLogic", {}},
+    {"TAlgorithmDlg", {}},
+    {"TAspectDlg", {}},
+    {"TFormatDlg", {}},
+    {"TGraphOptDlg", {}},
+    {"THelpDlg", {}},
+    {"TParamDlg", {}},
+    {"TRegFuncDlg", {}},
+    {"TSelectDlg", {}},
+    {"TFormCurve", {}},
+    {"TFormCalibrationError", {}},
+    {"TFormEditor", {}},
+    {"TFWarning", {}},
+    {"TFLoadingProgress",
+     [](AppWindows& w, TSystemCritical&) { w.FLoadingProgress = new TFLoadingProgress(w.FMain); }},
+    {"TFBaseline", {}},
+}};
+
+} // namespace
+
+std::span<const WindowSlot> WindowCreationOrder() {
+    return creationOrder;
+}
+
+AppWindows CreateWindows(TSystemCritical& systemCritical) {
+    AppWindows windows;
+    for (const WindowSlot& slot : creationOrder)
+        if (slot.create)
+            slot.create(windows, systemCritical);
+    return windows;
+}
+
+} // namespace kyt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <span>
+
+class QWidget;
+
+namespace kyt {
+
+class TFMain;
+class TSystemCritical;
+
+// The windows of the program, created once at start-up and reached through these members.
+struct AppWindows {
+    TFMain* FMain = nullptr;
+    QWidget* FProgress = nullptr;
+    QWidget* FLoadingProgress = nullptr;
+};
+
+struct WindowSlot {
+    const char* className;
+    // Creates the window into `windows`; empty while the window is not part of the program yet.
+    std::function<void(AppWindows& windows, TSystemCritical& systemCritical)> create;
+};
+
+// Every window in the order of creation. The first is the main window.
+std::span<const WindowSlot> WindowCreationOrder();
+
+// Creates the windows in order; the main window is owned by the caller, the others by it.
+AppWindows CreateWindows(TSystemCritical& systemCritical);
+
+} // namespace kyt

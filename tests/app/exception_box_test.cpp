@@ -1,0 +1,61 @@
+#include "app/kyt_application.h"
+
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <clocale>
+#include <cstring>
+#include <stdexcept>
+
+namespace kyt {
+
+namespace {
+class ThrowingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Disk full");
+        return QObject::event(event);
+    }
+};
+} // namespace
+
+class ExceptionBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void anEscapingExceptionIsShownAndTheProgramGoesOn() {
+        QString shownText;
+        // The box is modal: read and close it from inside its own event loop.
+        QTimer::singleShot(0, [&shownText] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                    shownText = box->text();
+                    box->accept();
+                }
+        });
+        ThrowingObject target;
+        QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+        QCoreApplication::sendPostedEvents(&target);
+        QCOMPARE(shownText, QStringLiteral("Disk full"));
+        // Events keep flowing afterwards.
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+
+    void numbersUseThePointWhateverTheLocale() {
+        QCOMPARE(std::strcmp(std::localeconv()->decimal_point, "."), 0);
+        QCOMPARE(QLocale().toString(1.5), QStringLiteral("1.5"));
+    }
+};
+
+} // namespace kyt
+
+int main(int argc, char** argv) {
+    kyt::KytApplication application(argc, argv);
+    kyt::ExceptionBoxTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "exception_box_test.moc"
