@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -201,7 +202,9 @@ public:
             return;
         dir_ = std::filesystem::temp_directory_path() /
                ("kyt_numeric_locale_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(*dir_);
+        std::error_code ec;
+        if (!std::filesystem::create_directories(*dir_, ec))
+            return;
         const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (*dir_ / "de_DE.UTF-8").string() +
                                 "' >/dev/null 2>&1";
         [[maybe_unused]] const int rc = std::system(cmd.c_str()); // warnings give rc 1

@@ -1,5 +1,7 @@
 #include "numeric/vector_matrix.h"
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 namespace kyt {
