@@ -200,17 +200,18 @@ public:
         if (std::system("command -v localedef >/dev/null 2>&1") != 0 ||
             !std::filesystem::exists("/usr/share/i18n/locales/de_DE"))
             return;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kyt_numeric_locale_" + std::to_string(::getpid()));
         std::error_code ec;
-        if (!std::filesystem::create_directories(*dir_, ec))
+        const auto tmp = std::filesystem::temp_directory_path(ec);
+        const auto dir = tmp / ("kyt_numeric_locale_" + std::to_string(::getpid()));
+        if (ec || !std::filesystem::create_directories(dir, ec))
             return;
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (*dir_ / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
-        [[maybe_unused]] const int rc = std::system(cmd.c_str()); // warnings give rc 1
+        dir_ = dir;
         if (const char* old = std::getenv("LOCPATH"))
             oldLocPath_ = old;
-        ::setenv("LOCPATH", dir_->c_str(), 1);
+        const std::string cmd =
+            "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        [[maybe_unused]] const int rc = std::system(cmd.c_str()); // warnings give rc 1
+        ::setenv("LOCPATH", dir.c_str(), 1);
         Use("de_DE.UTF-8");
     }
     ~CommaLocale() {
