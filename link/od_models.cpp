@@ -7,6 +7,8 @@ namespace kyt {
 namespace formcurve {
 namespace {
 
+// Integral exponents (within 64-bit integers) by repeated squaring, so a negative base has a
+// power; the rest as e^(exponent * ln base).
 long double realPower(long double base, long double exponent) {
     if (exponent == std::trunc(exponent) && std::fabs(exponent) < 0x1p63L) {
         auto n = static_cast<uint64_t>(std::fabs(exponent));
