@@ -6,7 +6,8 @@
 namespace kyt {
 
 // The device link's process-wide state. The shell creates one for the program's lifetime; each
-// test creates its own. The list heads start empty.
+// test creates its own. The list heads start empty. The poster that the ports' serial components
+// were given must outlive the context, whose destruction stops those components.
 struct KytGlobs {
     // Opened serial ports, in the order they were found; freeing one stops its serial threads.
     TDLQPort PortList;
