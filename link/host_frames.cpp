@@ -1,5 +1,7 @@
 #include "link/host_frames.h"
 
+#include "link/kyt_helpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -34,10 +36,6 @@ constexpr std::size_t IDLength = 14;
 constexpr std::size_t ODCodeLength = 4;
 constexpr std::size_t NameLength = 8;
 
-uint8_t frameSum(std::span<const uint8_t> bytes) {
-    return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
-}
-
 // The byte of an already whole value, saturated to [lo, hi]; negative values give their
 // two's-complement byte.
 uint8_t saturatedByte(long double whole, long double lo, long double hi) {
@@ -49,62 +47,6 @@ uint8_t saturatedByte(long double whole, long double lo, long double hi) {
 // Setpoints the unit reads as 0..255.
 uint8_t roundedSetpoint(long double value) {
     return saturatedByte(std::nearbyint(value), 0, 255);
-}
-
-// A coefficient as a signed 8.8 fixed-point word: truncated to hundredths, scaled by 256/100 in
-// 64-bit integers, low 16 bits; a negative value is the two's complement of its magnitude's word.
-uint16_t coefficientWord(long double v) {
-    const long double hundredths = std::trunc(std::fabs(v) * 100);
-    // NaN and magnitudes beyond 64-bit integers have no word.
-    if (!(hundredths < 0x1p63L))
-        return 0;
-    const auto scaled = static_cast<int64_t>(static_cast<uint64_t>(hundredths) * 256u);
-    const auto word = static_cast<uint16_t>(scaled / 100);
-    return v < 0 ? static_cast<uint16_t>(-static_cast<int32_t>(word)) : word;
-}
-
-// Malformed sequences become U+FFFD; code points past the BMP become surrogate pairs.
-std::u16string utf16FromUtf8(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t extra = lead < 0x80             ? 0
-                                  : (lead & 0xE0) == 0xC0 ? 1
-                                  : (lead & 0xF0) == 0xE0 ? 2
-                                  : (lead & 0xF8) == 0xF0 ? 3
-                                                          : 4;
-        if (extra == 4) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        constexpr char32_t leadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
-        constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        char32_t cp = lead & leadMask[extra];
-        std::size_t used = 1;
-        bool valid = true;
-        for (; used <= extra; ++used) {
-            if (i + used >= text.size() ||
-                (static_cast<unsigned char>(text[i + used]) & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + used]) & 0x3F);
-        }
-        i += used;
-        if (!valid || cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(u'\uFFFD');
-        } else if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
 }
 
 // The low bytes of the first `count` code units, filled up with `fill`.
@@ -126,7 +68,7 @@ std::vector<uint8_t> BuildHostFrame(uint8_t command, std::span<const uint8_t> da
     frame.push_back(FrameStart);
     frame.push_back(command);
     frame.insert(frame.end(), data.begin(), data.end());
-    frame.push_back(frameSum(frame));
+    frame.push_back(FrameCheckSum(frame.data(), int32_t(frame.size())));
     frame.push_back(FrameEnd);
     return frame;
 }
@@ -184,7 +126,7 @@ std::vector<uint8_t> SetIDFrame(std::u16string_view id) {
 }
 
 std::vector<uint8_t> SetIDFrame(std::string_view idUtf8) {
-    return SetIDFrame(utf16FromUtf8(idUtf8));
+    return SetIDFrame(Utf8ToUtf16(idUtf8));
 }
 
 std::vector<uint8_t> SetODFrame(std::u16string_view od) {
@@ -194,14 +136,14 @@ std::vector<uint8_t> SetODFrame(std::u16string_view od) {
 }
 
 std::vector<uint8_t> SetODFrame(std::string_view odUtf8) {
-    return SetODFrame(utf16FromUtf8(odUtf8));
+    return SetODFrame(Utf8ToUtf16(odUtf8));
 }
 
 std::vector<uint8_t> SetTemperatureCoefficientsFrame(long double A1, long double B1, long double A2,
                                                      long double B2) {
     std::vector<uint8_t> data;
     for (const long double c : {A1, B1, A2, B2}) {
-        const uint16_t word = coefficientWord(c);
+        const uint16_t word = CoefToWord(c);
         data.push_back(static_cast<uint8_t>(word >> 8));
         data.push_back(static_cast<uint8_t>(word & 0xFF));
     }
@@ -217,7 +159,7 @@ std::vector<uint8_t> SetNameFrame(std::u16string_view nm) {
 }
 
 std::vector<uint8_t> SetNameFrame(std::string_view nmUtf8) {
-    return SetNameFrame(utf16FromUtf8(nmUtf8));
+    return SetNameFrame(Utf8ToUtf16(nmUtf8));
 }
 
 std::vector<uint8_t> WatchdogFrame() {
@@ -226,7 +168,7 @@ std::vector<uint8_t> WatchdogFrame() {
 
 std::vector<uint8_t> ExitStopFrame() {
     std::vector<uint8_t> frame{FrameStart, CmdRunStop, 0x00};
-    frame.push_back(frameSum(frame));
+    frame.push_back(FrameCheckSum(frame.data(), int32_t(frame.size())));
     return frame;
 }
 

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kyt {
+
+// Node and head of a circular doubly linked list. A head is a sentinel of the same class: an empty
+// head links to itself, its first entry is Next() and a walk stops when the head comes back.
+//
+// A list owns its entries: Give, Append and Insert take ownership, Take and Remove hand it back,
+// and a head frees its remaining entries when cleared or destroyed. A node that is in no list
+// belongs to whoever holds it, so RemoveAndFree on such a node does nothing.
+//
+// Besides the links every node carries the measurement slots that ports, packet holders and
+// document rows share.
+class TDLQobject {
+public:
+    TDLQobject() = default;
+    virtual ~TDLQobject();
+    TDLQobject(const TDLQobject&) = delete;
+    TDLQobject& operator=(const TDLQobject&) = delete;
+
+    // Makes this an empty head, freeing any entries it still holds.
+    virtual void Init();
+    // Frees every entry.
+    virtual void Clear();
+
+    // Appends obj at the tail of this head's list and returns it; nothing for a null obj.
+    TDLQobject* Give(std::unique_ptr<TDLQobject> obj);
+    // Unlinks and returns the first entry; null when the list is empty.
+    std::unique_ptr<TDLQobject> Take();
+    // True on an empty head. (Spelled Eof: EOF is a macro of the C library.)
+    bool Eof() const { return linkfor_ == this; }
+    // The node num links after the head: 0 is the head, 1 the first entry; null when num is
+    // negative or exceeds the count.
+    TDLQobject* EntryByNum(int32_t num) const;
+    TDLQobject* Next() const { return linkfor_; }
+    TDLQobject* Prev() const { return linkback_; }
+
+    // Unlinks this node from its list and hands it back; null when it is in no list.
+    [[nodiscard]] std::unique_ptr<TDLQobject> Remove();
+    // Unlinks and frees this node. Nothing happens to a node that is in no list.
+    void RemoveAndFree();
+    // Inserts mce right after / right before this node, in the same list (on a head: at the
+    // front / at the tail of its own list). Returns mce; nothing for a null mce.
+    TDLQobject* Append(std::unique_ptr<TDLQobject> mce);
+    TDLQobject* Insert(std::unique_ptr<TDLQobject> mce);
+
+    // The head this node was given to; null for a head or a free node.
+    TDLQobject* iParent() const { return parent_; }
+    // Number of entries; kept in the head.
+    int32_t NumOfEntries() const { return numOfEntr_; }
+
+    long double Value() const { return fValue; } // OD after baseline subtraction
+    void SetValue(long double v) { fValue = v; }
+    long double RealValue() const { return fRealValue; } // calibrated OD before baseline
+    void SetRealValue(long double v) { fRealValue = v; }
+    long double Baseline() const { return fBaseline; }
+    void SetBaseline(long double v) { fBaseline = v; }
+    int32_t Hertz() const { return fHertz; } // last light-sensor frequency
+    void SetHertz(int32_t v) { fHertz = v; }
+    long double ODnormal() const { return fODnormal; } // unit OD: log10(blank Hz / Hz)
+    void SetODnormal(long double v) { fODnormal = v; }
+    const std::string& NickName() const { return fNick; }
+    void SetNickName(std::string v) { fNick = std::move(v); }
+    int32_t Counter() const { return fCounter; }
+    void SetCounter(int32_t v) { fCounter = v; }
+    long double X() const { return fx; }
+    void SetX(long double v) { fx = v; }
+    long double Y() const { return fy; }
+    void SetY(long double v) { fy = v; }
+    long double Z() const { return fz; }
+    void SetZ(long double v) { fz = v; }
+
+private:
+    // Links mce between prev and next, as an entry of head.
+    static TDLQobject* Link(TDLQobject* head, TDLQobject* prev, TDLQobject* next,
+                            std::unique_ptr<TDLQobject> mce);
+    void Unlink();
+    void FreeEntries();
+    // The head of the list this node walks in: its parent, or itself when it is a head.
+    TDLQobject* OwnList() { return parent_ ? parent_ : this; }
+
+    TDLQobject* linkfor_ = this;
+    TDLQobject* linkback_ = this;
+    TDLQobject* parent_ = nullptr;
+    int32_t numOfEntr_ = 0;
+
+    long double fValue = 0;
+    long double fRealValue = 0;
+    long double fBaseline = 0;
+    int32_t fHertz = 0;
+    long double fODnormal = 0;
+    std::string fNick;
+    int32_t fCounter = 0;
+    long double fx = 0;
+    long double fy = 0;
+    long double fz = 0;
+};
+
+// The list operations typed for lists whose head and entries are all of class T (ports, packet
+// holders, document records): T derives from TDLQTyped<T>.
+template <class T>
+class TDLQTyped : public TDLQobject {
+public:
+    T* Give(std::unique_ptr<T> obj) { return Cast(TDLQobject::Give(std::move(obj))); }
+    std::unique_ptr<T> Take() { return Own(TDLQobject::Take()); }
+    T* EntryByNum(int32_t num) const { return Cast(TDLQobject::EntryByNum(num)); }
+    T* Next() const { return Cast(TDLQobject::Next()); }
+    T* Prev() const { return Cast(TDLQobject::Prev()); }
+    T* iParent() const { return Cast(TDLQobject::iParent()); }
+    [[nodiscard]] std::unique_ptr<T> Remove() { return Own(TDLQobject::Remove()); }
+    T* Append(std::unique_ptr<T> mce) { return Cast(TDLQobject::Append(std::move(mce))); }
+    T* Insert(std::unique_ptr<T> mce) { return Cast(TDLQobject::Insert(std::move(mce))); }
+
+protected:
+    TDLQTyped() = default;
+
+private:
+    static T* Cast(TDLQobject* p) {
+        assert(p == nullptr || dynamic_cast<T*>(p) != nullptr);
+        return static_cast<T*>(p);
+    }
+    static std::unique_ptr<T> Own(std::unique_ptr<TDLQobject> p) {
+        return std::unique_ptr<T>(Cast(p.release()));
+    }
+};
+
+} // namespace kyt

@@ -1,0 +1,160 @@
+#include "link/dlq_port.h"
+
+#include "link/comm32.h"
+#include "link/kyt_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kyt {
+
+namespace {
+
+constexpr int64_t MsPerDay = 86400000;
+constexpr long double MsPerMinute = 60000;
+constexpr long double MinutesPerDay = 1440;
+
+} // namespace
+
+TDLQPort::TDLQPort() = default;
+
+TDLQPort::~TDLQPort() = default;
+
+void TDLQPort::SetPort(IPoster& poster, std::string PortName, uint32_t BaudRate,
+                       int32_t RxTimeout) {
+    auto comm = std::make_unique<TComm32>(poster);
+    comm->SetCommPort(std::move(PortName));
+    comm->SetBaudRate(BaudRate);
+    comm->SetRxTimeout(RxTimeout);
+    fOwnedComm = std::move(comm);
+    fComm32 = fOwnedComm.get();
+    fActive = false;
+    fdecnt = 0;
+    flen = 0;
+    fxon = true;
+    frxq = std::make_unique<TDLQPort>();
+}
+
+void TDLQPort::BorrowPort(TComm32* comm) {
+    if (comm == fOwnedComm.get())
+        return;
+    fOwnedComm.reset();
+    fComm32 = comm;
+}
+
+std::string TDLQPort::PortName() const {
+    return fComm32 ? fComm32->CommPort() : std::string();
+}
+
+TDLQPort* TDLQPort::FindID(std::string_view id) const {
+    for (TDLQPort* p = Next(); p != this; p = p->Next())
+        if (SameText(p->fIDDevice, id))
+            return p;
+    return nullptr;
+}
+
+TDLQPort* TDLQPort::FindNickName(std::string_view name) const {
+    for (TDLQPort* p = Next(); p != this; p = p->Next())
+        if (SameText(p->NickName(), name))
+            return p;
+    return nullptr;
+}
+
+TDLQPort* TDLQPort::FindPort(std::string_view name) const {
+    for (TDLQPort* p = Next(); p != this; p = p->Next())
+        if (p->fComm32 && SameText(p->fComm32->CommPort(), name))
+            return p;
+    return nullptr;
+}
+
+int32_t TDLQPort::NumOfUnknownPorts() const {
+    int32_t n = 0;
+    for (const TDLQPort* p = Next(); p != this; p = p->Next())
+        if (p->fDevType != TDevType::dtKYT)
+            ++n;
+    return n;
+}
+
+void TDLQPort::CopyDevParams(const TDLQPort& src) {
+    frpm3 = src.frpm3;
+    ftmp3 = src.ftmp3;
+    fperiod = src.fperiod;
+    fdirt = src.fdirt;
+    fvol = src.fvol;
+}
+
+TSavedKYTData TDLQPort::GetSavedData() const {
+    // A port without growth-rate state saves that of a fresh one.
+    const TRawData none;
+    const TRawData& rd = fRawData ? *fRawData : none;
+    TSavedKYTData d;
+    d.sCurveID = fCurveID;
+    d.sIDDevice = fIDDevice;
+    d.sNickName = NickName();
+    d.sPortName = PortName();
+    d.sLen = rd.ActualLen();
+    d.sDalen = rd.DynArrLen();
+    d.sGrowthRate = rd.GetGrowthRate();
+    d.sColor = fColor;
+    d.sAlpha = rd.Alpha();
+    d.sValue = static_cast<float>(Value());
+    d.sHertz = Hertz();
+    d.sWaveLen = fWaveLen;
+    d.sRealValue = static_cast<float>(RealValue());
+    d.sBaseline = Baseline();
+    d.sGrowthRateTime = rd.GetGrowthRateTime();
+    d.sGrowthRateLength = rd.GetGrowthRateLength();
+    return d;
+}
+
+void TDLQPort::SetSavedData(const TSavedKYTData& data) {
+    fCurveID = data.sCurveID;
+    fIDDevice = data.sIDDevice;
+    SetNickName(data.sNickName);
+    if (fRawData) {
+        fRawData->SetActualLen(data.sLen);
+        fRawData->SetDynArrLen(data.sDalen);
+        fRawData->SetGrowthRate(data.sGrowthRate);
+        fRawData->SetGrowthRateTime(data.sGrowthRateTime);
+        fRawData->SetGrowthRateLength(data.sGrowthRateLength);
+        fRawData->SetAlpha(data.sAlpha);
+        fRawData->SetValue(data.sValue);
+    }
+    SetValue(data.sValue);
+    SetRealValue(data.sRealValue);
+    SetHertz(data.sHertz);
+    fWaveLen = data.sWaveLen;
+    fColor = data.sColor;
+    SetBaseline(data.sBaseline);
+}
+
+void TDLQPort::SetData(const uint8_t* pbuf, int32_t len) {
+    const int32_t n = pbuf ? std::clamp(len, 0, MaxPacket) : 0;
+    if (n > 0)
+        std::memcpy(fdat.data(), pbuf, static_cast<size_t>(n));
+    flen = n;
+}
+
+int32_t TDLQPort::GetData(uint8_t* pbuf, int32_t maxlen) const {
+    const int32_t n = std::min(flen, maxlen);
+    if (n <= 0 || !pbuf)
+        return 0;
+    std::memcpy(pbuf, fdat.data(), static_cast<size_t>(n));
+    return n;
+}
+
+float TDLQPort::Minutes() const {
+    const int64_t ms = (int64_t{fts.Date} - ffd.Date) * MsPerDay + (int64_t{fts.Time} - ffd.Time);
+    return static_cast<float>(static_cast<long double>(ms) / MsPerMinute);
+}
+
+TTimeStamp TDLQPort::RunTimeStamp(const IClock& clock) const {
+    const long double minutes = Minutes();
+    const long double days = std::trunc(minutes / MinutesPerDay);
+    const long double ms = std::trunc((minutes - days * MinutesPerDay) * MsPerMinute);
+    return {static_cast<int32_t>(ms),
+            static_cast<int32_t>(static_cast<int64_t>(days) + clock.now().Date)};
+}
+
+} // namespace kyt

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "link/device_types.h"
+#include "link/dlq_object.h"
+#include "link/raw_data.h"
+#include "link/saved_kyt_data.h"
+#include "platform/clock.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kyt {
+
+class IPoster;
+class TComm32;
+class TfrDevFrame;
+
+// One opened serial port and the unit behind it. The same class serves as list head (the port
+// lists, each port's packet queue), as the parser's scratch port and as the holder of one received
+// packet in a queue.
+//
+// A port owns its serial component, its packet queue and its growth-rate state; freeing the port
+// frees all three, and destroying the component stops its threads. The setup frame and the form
+// are the shell's objects, only referred to.
+class TDLQPort : public TDLQTyped<TDLQPort> {
+public:
+    // Bytes a packet holder keeps.
+    static constexpr int32_t MaxPacket = 128;
+
+    // Idle, inactive, unidentified, without component and queue.
+    TDLQPort();
+    ~TDLQPort() override;
+
+    // Gives the port a new serial component (poster, name, line speed, read-interval time-out
+    // in ms) and an empty packet queue; clears Active, RXEventCounter and the held packet length,
+    // sets xon.
+    void SetPort(IPoster& poster, std::string PortName, uint32_t BaudRate, int32_t RxTimeout);
+    // The serial component; null before SetPort.
+    TComm32* Port() const { return fComm32; }
+    // Makes comm (owned by another port) this port's component, so that commands sent through
+    // this port reach that unit; drops a component of its own. The lender must outlive the use.
+    void BorrowPort(TComm32* comm);
+    // The component's port name; "" without a component.
+    std::string PortName() const;
+
+    // Entries of this head, compared ignoring (ASCII) case; null when none matches. FindPort
+    // skips entries without a serial component.
+    TDLQPort* FindID(std::string_view id) const;
+    TDLQPort* FindNickName(std::string_view name) const;
+    TDLQPort* FindPort(std::string_view name) const;
+    // Entries of this head that are not identified units.
+    int32_t NumOfUnknownPorts() const;
+
+    // Takes over the set values of src: Velocity3, Temperature3, Period, DirChangeTime, Volume.
+    void CopyDevParams(const TDLQPort& src);
+
+    void SetCoefficients(const TCoefficients& Arr) { fCoefficients = Arr; }
+    const TCoefficients& GetCoefficients() const { return fCoefficients; }
+
+    TSavedKYTData GetSavedData() const;
+    // Restores all but sPortName; the growth-rate fields only when the port has a TRawData.
+    void SetSavedData(const TSavedKYTData& data);
+
+    // Keeps the first min(len, MaxPacket) bytes.
+    void SetData(const uint8_t* pbuf, int32_t len);
+    std::span<const uint8_t> GetDataP() const { return {fdat.data(), static_cast<size_t>(flen)}; }
+    // Copies min(held length, maxlen) bytes to pbuf and returns that count.
+    int32_t GetData(uint8_t* pbuf, int32_t maxlen) const;
+
+    // Minutes from FirstDataTimeStamp to LastActivity.
+    float Minutes() const;
+    // The experiment time as a stamp: whole days and the rest in ms, the days counted on from
+    // today's day number.
+    TTimeStamp RunTimeStamp(const IClock& clock) const;
+
+    std::string_view PortStateToString() const { return PortStateName(fPortState); }
+    std::string_view PortEventToString() const { return PortEventName(fPortEvent); }
+
+    void DoCalc() {}
+
+    // Whether the last command reached the serial component's write queue.
+    bool txResult() const { return ftxResult; }
+
+    bool Active() const { return fActive; } // the serial port was opened
+    void SetActive(bool v) { fActive = v; }
+    TPortState PortState() const { return fPortState; }
+    void SetPortState(TPortState v) { fPortState = v; }
+    // Arrival of the latest packet.
+    TTimeStamp LastActivity() const { return fts; }
+    void SetLastActivity(TTimeStamp v) { fts = v; }
+    // Experiment start stamp.
+    TTimeStamp FirstDataTimeStamp() const { return ffd; }
+    void SetFirstDataTimeStamp(TTimeStamp v) { ffd = v; }
+    // Packets accepted so far.
+    int32_t RXEventCounter() const { return fdecnt; }
+    void SetRXEventCounter(int32_t v) { fdecnt = v; }
+    void* Form() const { return fForm; }
+    void SetForm(void* v) { fForm = v; }
+    TDLQobject* PortCurve() const { return fPortCurve; }
+    void SetPortCurve(TDLQobject* v) { fPortCurve = v; }
+    // Head of the received-packet queue; null before SetPort.
+    TDLQPort* rxqueue() const { return frxq.get(); }
+    bool xon() const { return fxon; }
+    void Setxon(bool v) { fxon = v; }
+    float Velocity() const { return frpm; } // measured rpm
+    void SetVelocity(float v) { frpm = v; }
+    float Temperature() const { return ftmp; } // °C; on a connected port the last registered one
+    void SetTemperature(float v) { ftmp = v; }
+    float Period() const { return fperiod; } // measurement interval, minutes
+    void SetPeriod(float v) { fperiod = v; }
+    float Velocity3() const { return frpm3; } // set rpm
+    void SetVelocity3(float v) { frpm3 = v; }
+    uint8_t Status() const { return fstat; } // run bit reported by the unit
+    void SetStatus(uint8_t v) { fstat = v; }
+    float Temperature3() const { return ftmp3; } // set temperature, °C
+    void SetTemperature3(float v) { ftmp3 = v; }
+    float DirChangeTime() const { return fdirt; } // reverse-spin period, seconds
+    void SetDirChangeTime(float v) { fdirt = v; }
+    float Volume() const { return fvol; } // sample volume, ml
+    void SetVolume(float v) { fvol = v; }
+    bool DataAvailable() const { return fDataAvail; } // the last update carried a new OD
+    void SetDataAvailable(bool v) { fDataAvail = v; }
+    bool MustReg() const { return fMustReg; } // the last update is to be registered
+    void SetMustReg(bool v) { fMustReg = v; }
+    TPortEvent PortEvent() const { return fPortEvent; }
+    void SetPortEvent(TPortEvent v) { fPortEvent = v; }
+    TDevType DevType() const { return fDevType; }
+    void SetDevType(TDevType v) { fDevType = v; }
+    int32_t CurveID() const { return fCurveID; } // the unit's series in the live plots
+    void SetCurveID(int32_t v) { fCurveID = v; }
+    uint32_t Color() const { return fColor; } // 24-bit RGB
+    void SetColor(uint32_t v) { fColor = v; }
+    // Growth-rate state; null on scratch ports and packet holders.
+    TRawData* RawData() const { return fRawData.get(); }
+    void SetRawData(std::unique_ptr<TRawData> v) { fRawData = std::move(v); }
+    int32_t WaveLen() const { return fWaveLen; } // nm
+    void SetWaveLen(int32_t v) { fWaveLen = v; }
+    const std::string& IDDevice() const { return fIDDevice; } // 14 characters once identified
+    void SetIDDevice(std::string v) { fIDDevice = std::move(v); }
+    const std::string& ProgramVersionDevice() const { return fProgramVersionDevice; }
+    void SetProgramVersionDevice(std::string v) { fProgramVersionDevice = std::move(v); }
+    TfrDevFrame* DevFrame() const { return fFrame; }
+    void SetDevFrame(TfrDevFrame* v) { fFrame = v; }
+    // A port's baseline is a single real, kept in the slot every node has.
+    float Baseline() const { return static_cast<float>(TDLQobject::Baseline()); }
+    void SetBaseline(float v) { TDLQobject::SetBaseline(v); }
+
+private:
+    bool fActive = false;
+    TPortState fPortState = TPortState::posIdle;
+    TTimeStamp fts;
+    TTimeStamp ffd;
+    int32_t fdecnt = 0;
+    void* fForm = nullptr; // never read
+    TDLQobject* fPortCurve = nullptr;
+    bool ftxResult = false;
+    std::array<uint8_t, MaxPacket> fdat{};
+    int32_t flen = 0;
+    bool fxon = false;
+    float frpm = 0;
+    float ftmp = 0;
+    float fperiod = 0;
+    float frpm3 = 0;
+    uint8_t fstat = 0;
+    float ftmp3 = 0;
+    float fdirt = 0;
+    float fvol = 0;
+    bool fDataAvail = false;
+    bool fMustReg = false;
+    TPortEvent fPortEvent = TPortEvent::peNone;
+    TDevType fDevType = TDevType::dtUnknown;
+    int32_t fCurveID = 0;
+    uint32_t fColor = 0;
+    int32_t fWaveLen = 0;
+    std::string fIDDevice;
+    std::string fProgramVersionDevice;
+    TfrDevFrame* fFrame = nullptr;
+    TCoefficients fCoefficients;
+    // Freed in reverse order: the queue, then the component (stopping its threads), then the
+    // growth-rate state.
+    std::unique_ptr<TRawData> fRawData;
+    std::unique_ptr<TComm32> fOwnedComm;
+    TComm32* fComm32 = nullptr; // fOwnedComm or a borrowed component
+    std::unique_ptr<TDLQPort> frxq;
+};
+
+} // namespace kyt

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "link/device_types.h"
+#include "link/dlq_port.h"
+
+namespace kyt {
+
+// The device link's process-wide state. The shell creates one for the program's lifetime; each
+// test creates its own. The list heads start empty. The poster that the ports' serial components
+// were given must outlive the context, whose destruction stops those components.
+struct KytGlobs {
+    // Opened serial ports, in the order they were found; freeing one stops its serial threads.
+    TDLQPort PortList;
+    // One holder (NickName = port name) per port closed for not identifying itself in time.
+    TDLQPort UnknownPortList;
+    TExperiment CurrentExperiment;
+    // posReady at start and after Stop, posSuspended after Pause.
+    TPortState RunState = TPortState::posReady;
+};
+
+} // namespace kyt
