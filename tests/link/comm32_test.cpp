@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace kyt {
 namespace {
@@ -99,10 +102,10 @@ TEST_F(Comm32OnPty, FrameWithShortPausesFollowedBySilenceArrivesAsOneChunk) {
     const Bytes frame = pattern(57, 1);
     // Pauses shorter than the gap, spanning more than the gap in all: the silence that ends a
     // chunk counts from its last byte, not its first.
-    for (size_t at = 0; at < frame.size(); at += 15) {
+    for (size_t at = 0; at < frame.size(); at += 12) {
         if (at > 0)
-            std::this_thread::sleep_for(40ms);
-        peer.send(Bytes(frame.begin() + at, frame.begin() + std::min(at + 15, frame.size())));
+            std::this_thread::sleep_for(30ms);
+        peer.send(Bytes(frame.begin() + at, frame.begin() + std::min(at + 12, frame.size())));
     }
     ASSERT_TRUE(waitForBytes(57));
     ASSERT_EQ(rec->chunks.size(), 1u);
@@ -254,13 +257,24 @@ TEST_F(Comm32OnPty, BlocksQueuedRightBeforeStopStillReachThePeer) {
 }
 
 TEST_F(Comm32OnPty, PeerClosingEndsTheReaderAndIsReportedOnceAfterTheLastBytes) {
+    // A hang-up discards what is still in the terminal's buffer, so the test makes sure the
+    // reader holds the last 5 bytes first: they come with a full chunk, which is posted at once,
+    // and a second descriptor on the port shows when nothing is left unread.
+    const int watch = ::open(peer.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
     start(2000); // a gap far longer than the test: only the hang-up can end the chunk
-    peer.send({1, 2, 3, 4, 5});
-    std::this_thread::sleep_for(50ms); // let the reader take the bytes before they vanish
+    peer.send(pattern(69, 0));
+    ASSERT_TRUE(eventually([&] {
+        int unread = -1;
+        return poster.pending() == 1 && ::ioctl(watch, TIOCINQ, &unread) == 0 && unread == 0;
+    }));
     peer.closeMaster();
+    ::close(watch);
 
     ASSERT_TRUE(poster.drainUntil([&] { return rec->hangups > 0; }));
-    EXPECT_EQ(rec->events, (std::vector<std::string>{"notify " + peer.path(), "data 5", "hangup"}));
+    const std::string notify = "notify " + peer.path();
+    EXPECT_EQ(rec->events,
+              (std::vector<std::string>{notify, "data 64", notify, "data 5", "hangup"}));
     EXPECT_FALSE(comm->ReadCreated());
     EXPECT_TRUE(comm->IsOpen()); // until the owner stops it
 
