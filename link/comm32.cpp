@@ -131,8 +131,8 @@ struct TComm32::Impl {
         });
     }
 
-    // Starts body on a thread of its own that shares this state; throws std::system_error when
-    // the thread cannot be created.
+    // Starts body on a thread of its own that shares this state; throws when the thread cannot
+    // be created.
     static void start(const std::shared_ptr<Impl>& impl, void (Impl::*body)(), std::thread& thread,
                       std::future<void>& done, std::atomic<bool>& running) {
         std::promise<void> finished;
@@ -353,12 +353,12 @@ bool TComm32::StartComm() {
     }
     try {
         Impl::start(impl, &Impl::readerMain, impl->reader, impl->readerDone, impl->readerRunning);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         throw ECommsError("Unable to create Read thread");
     }
     try {
         Impl::start(impl, &Impl::writerMain, impl->writer, impl->writerDone, impl->writerRunning);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         {
             std::lock_guard lock(impl->postMutex);
             impl->poster = nullptr;
@@ -400,7 +400,7 @@ void TComm32::StopComm() {
 
 bool TComm32::WriteCommData(const uint8_t* data, uint16_t count) {
     const std::shared_ptr<Impl> impl = current();
-    if (!impl)
+    if (!impl || (count > 0 && !data))
         return false;
     {
         std::lock_guard lock(impl->mutex);

@@ -49,6 +49,7 @@ public:
     void SetByteSize(uint8_t size) { FByteSize = size; }
     TStopBits StopBits() const { return FStopBits; }
     void SetStopBits(TStopBits bits) { FStopBits = bits; }
+    // Silence in ms after a byte that ends a chunk; 0 or less hands on each read at once.
     int32_t RxTimeout() const { return fto; }
     void SetRxTimeout(int32_t ms) { fto = ms; }
     int32_t BufferSize() const { return fbs; }

@@ -12,7 +12,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kyt {
@@ -180,6 +182,61 @@ TEST_F(Comm32OnPty, StartCommRefusesWhatIsNotAFreeTerminal) {
     EXPECT_TRUE(spare.portClosed(0ms));
     ::unlink(fileName);
     EXPECT_EQ(poster.pending(), 0u);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Runs StartComm with the address space capped at what the process maps now plus headroom:
+// a thread whose stack does not fit cannot be created. Returns 0 when StartComm raised the
+// expected error and left the port closed.
+int startWithAddressSpaceHeadroom(size_t headroom, const char* expected) {
+    test::QueuePoster poster;
+    test::PseudoTerminal peer;
+    TComm32 comm(poster);
+    comm.SetCommPort(peer.path());
+    size_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    rlimit limit;
+    if (pages == 0 || ::getrlimit(RLIMIT_AS, &limit) != 0)
+        return 1;
+    const rlimit unlimited = limit;
+    limit.rlim_cur = pages * size_t(::sysconf(_SC_PAGESIZE)) + headroom;
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 2;
+    int outcome = 3;
+    try {
+        comm.StartComm();
+    } catch (const ECommsError& e) {
+        outcome = std::string(e.what()) == expected ? 0 : 4;
+    }
+    ::setrlimit(RLIMIT_AS, &unlimited);
+    if (outcome == 0 && (comm.IsOpen() || !peer.portClosed(0ms)))
+        outcome = 5; // a thread or the descriptor left behind
+    return outcome;
+}
+#endif
+
+TEST(TComm32DeathTest, ThreadThatCannotStartRaisesItsErrorAndClosesThePort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space cap";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    pthread_attr_t attr;
+    size_t stack = 0;
+    ASSERT_EQ(::pthread_getattr_default_np(&attr), 0);
+    ::pthread_attr_getstacksize(&attr, &stack);
+    ::pthread_attr_destroy(&attr);
+    constexpr size_t MiB = 1 << 20;
+    // Room for no thread stack, then for one (the reader's) but not a second.
+    EXPECT_EXIT(std::_Exit(startWithAddressSpaceHeadroom(MiB, "Unable to create Read thread")),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        std::_Exit(startWithAddressSpaceHeadroom(stack + 2 * MiB, "Unable to create Write thread")),
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(Comm32OnPty, WritesFromSeveralThreadsArriveWholeAndInOrder) {
