@@ -28,8 +28,9 @@ using TNotifyEvent = std::function<void()>;
 // at most 64 bytes at each silence longer than RxTimeout, a writer thread that sends queued
 // blocks whole and in order, and the hand-over of every chunk to the GUI thread through the
 // poster, where OnPortNotify and then OnReceiveData run. A line that goes away (the device
-// unplugged, the far end of a pseudo-terminal closed) ends the threads and is reported through
-// OnRequestHangup, also on the GUI thread; the component stays open until StopComm.
+// unplugged, the far end of a pseudo-terminal closed) ends the reader, and the writer at its next
+// write, and is reported once through OnRequestHangup, also on the GUI thread; the component
+// stays open until StopComm.
 // CommPort is the device path (/dev/ttyUSB0, a pseudo-terminal...). The setters take effect at
 // the next StartComm. All methods but WriteCommData belong to the GUI thread.
 class TComm32 {
