@@ -147,7 +147,13 @@ void BM_IdlePortCpu(benchmark::State& state) {
     comms.clear();
     state.counters["cpu_us_per_port_per_s"] = cpu * 1e6 / (ports * wall);
 }
-BENCHMARK(BM_IdlePortCpu)->Arg(8)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdlePortCpu)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kyt
