@@ -144,7 +144,7 @@ TStoreResult TIniFile::WriteString(std::string_view section, std::string_view ke
         } else if (inSection) {
             const auto entry = KeyLine(lines_[i]);
             if (entry && SameName(entry->Key, key)) {
-                lines_[i] = line;
+                lines_[i] = std::string(entry->Key) + "=" + ValueText(value);
                 return TStoreResult::Success();
             }
             if (!Trim(lines_[i]).empty())
