@@ -3,6 +3,7 @@
 #include "experiment/datapacket_reader.h"
 #include "experiment/datapacket_writer.h"
 #include "experiment/field_text.h"
+#include "platform/atomic_file.h"
 
 #include <bit>
 #include <cmath>
@@ -112,6 +113,19 @@ TStoreResult TDataTable::SaveToFile(const std::filesystem::path& path) const {
     if (result && path == fileName_)
         fileVersion_ = version_;
     return result;
+}
+
+TStoreResult TDataTable::SaveToFileAndCopy(const std::filesystem::path& path,
+                                           const std::filesystem::path& copy) const {
+    const std::string text = DatapacketText(*this);
+    std::string error;
+    if (!WriteFileAtomically(path, text, &error))
+        return TStoreResult::Failure(error);
+    if (path == fileName_)
+        fileVersion_ = version_;
+    if (!WriteFileAtomically(copy, text, &error))
+        return TStoreResult::Failure(error);
+    return TStoreResult::Success();
 }
 
 TStoreResult TDataTable::LoadFromFile(const std::filesystem::path& path) {

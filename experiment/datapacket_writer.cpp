@@ -124,8 +124,16 @@ void AppendFieldMetadata(std::string& out, const TFieldDef& field) {
 
 std::string DatapacketText(const TDataTable& table) {
     const std::vector<TFieldDef>& fields = table.Fields();
+    // Reserve generously: pages never written are never resident, while a regrown string would
+    // hold the whole packet twice.
+    size_t perRow = 8;
+    for (const TFieldDef& field : fields) {
+        const bool text =
+            field.DataType == TFieldType::ftString || field.DataType == TFieldType::ftWideString;
+        perRow += field.Name.size() + 4 + (text ? 32 : 16);
+    }
     std::string out;
-    out.reserve(256 + fields.size() * 64 + table.RecordCount() * fields.size() * 14);
+    out.reserve(256 + fields.size() * 64 + table.RecordCount() * perRow);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     out += "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     for (const TFieldDef& field : fields)

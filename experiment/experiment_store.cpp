@@ -2,7 +2,6 @@
 
 #include "experiment/folder_cleanup.h"
 #include "experiment/ini_file.h"
-#include "platform/atomic_file.h"
 #include "platform/safe_file_name.h"
 
 #include <system_error>
@@ -117,12 +116,7 @@ std::filesystem::path TExperimentStore::PlotsPictureName(const std::filesystem::
 TStoreResult TExperimentStore::SaveDocumentCopy(const std::filesystem::path& target) {
     if (TStoreResult opened = OpenLiveTable(); !opened)
         return opened;
-    if (TStoreResult written = dm_.DevData().SaveToFile(TempDataFileName()); !written)
-        return written;
-    std::string error;
-    if (!CopyFileAtomically(TempDataFileName(), target, &error))
-        return TStoreResult::Failure(error);
-    return TStoreResult::Success();
+    return dm_.DevData().SaveToFileAndCopy(TempDataFileName(), target);
 }
 
 TStoreResult TExperimentStore::Save(const std::filesystem::path& target,

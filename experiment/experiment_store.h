@@ -62,7 +62,7 @@ public:
     static std::filesystem::path MainPictureName(const std::filesystem::path& document);
     static std::filesystem::path PlotsPictureName(const std::filesystem::path& document);
 
-    // Writes the live table to "TempData.xml" and copies that over `target`.
+    // Writes the live table to "TempData.xml" and the same over `target`.
     TStoreResult SaveDocumentCopy(const std::filesystem::path& target);
     // Save to the chosen `target`: a header row, the document, then the two pictures (when a
     // painter is given). The save counts (LastSaved, ModifiedSinceSave) only once the document
