@@ -84,14 +84,20 @@ ChildFigures InChild(Work work) {
     return figures;
 }
 
+// A scratch folder named after the benchmark process (measuring children share it), removed at
+// the end.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
+    struct TScratch {
         fs::path path =
             fs::temp_directory_path() / ("kyt-store-benchmark-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+        TScratch() { fs::create_directories(path); }
+        ~TScratch() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const TScratch scratch;
+    return scratch.path;
 }
 
 void FillLiveTable(TExperimentStore& store, int64_t rows) {
@@ -208,13 +214,6 @@ void BM_AppendDBEBaseline(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_AppendDBEBaseline)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ignored;
-        fs::remove_all(Folder(), ignored);
-    }
-} cleanup;
 
 } // namespace
 } // namespace kyt
