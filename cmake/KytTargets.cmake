@@ -3,6 +3,11 @@
 
 add_library(kyt_warnings INTERFACE)
 target_compile_options(kyt_warnings INTERFACE -Wall -Wextra $<$<BOOL:${KYT_WERROR}>:-Werror>)
+# GCC 12 reports -Wrestrict inside libstdc++'s own string concatenation when optimising
+# (GCC bug 105329), which would make every `"x" + str` an error in the release build.
+target_compile_options(
+  kyt_warnings
+  INTERFACE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
 if(KYT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -1,0 +1,219 @@
+// Speed and memory of the live data table: rows appended per second, and writing and reading back
+// a table of a million rows (a rack of units recording for days). Memory is the peak resident set
+// (getrusage ru_maxrss) of a child process that does only the measured work.
+
+#include "experiment/dm.h"
+#include "experiment/experiment_store.h"
+#include "platform/clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kyt {
+namespace {
+
+namespace fs = std::filesystem;
+
+TDevDataRecord UnitRow(int64_t i) {
+    TDevDataRecord r;
+    const int unit = int(i % 12);
+    r.Port = "ttyACM" + std::to_string(unit);
+    r.Time = int32_t((i * 5000) % 86400000);
+    r.Date = int32_t(739000 + i * 5000 / 86400000);
+    r.od = 0.05f + float(i % 1000) * 0.001234f;
+    r.devstat = 1;
+    r.Velocity = 2000;
+    r.Period = 1;
+    r.rsPeriod = 1;
+    r.Temperature = 37.0f + float(i % 7) * 0.0625f;
+    r.event = 3;
+    r.Color = 0x10203u * uint32_t(unit + 1);
+    r.NickName = "Unit " + std::to_string(unit + 1);
+    r.rtype = 1;
+    r.WaveLen = 600;
+    r.Volume = 10;
+    r.Temperature3 = 37;
+    r.ID = "KYT0000000000" + std::to_string(unit % 10);
+    r.PortState = 1;
+    r.Hz = 100000 + int32_t(i % 5000);
+    r.Baseline = 0.02f;
+    return r;
+}
+
+double PeakMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+struct ChildFigures {
+    double seconds = 0;
+    double peakBeforeMb = 0;
+    double peakAfterMb = 0;
+    double fileMb = 0;
+    bool ok = false;
+};
+
+// Runs `work` in a child process so that its peak memory is its own; `work` fills the figures.
+template <class Work>
+ChildFigures InChild(Work work) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        ChildFigures figures = work();
+        [[maybe_unused]] const auto written = ::write(pipeFds[1], &figures, sizeof figures);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    ChildFigures figures;
+    if (::read(pipeFds[0], &figures, sizeof figures) != ssize_t(sizeof figures))
+        figures.ok = false;
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return figures;
+}
+
+// A scratch folder named after the benchmark process (measuring children share it), removed at
+// the end.
+const fs::path& Folder() {
+    struct TScratch {
+        fs::path path =
+            fs::temp_directory_path() / ("kyt-store-benchmark-" + std::to_string(::getpid()));
+        TScratch() { fs::create_directories(path); }
+        ~TScratch() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const TScratch scratch;
+    return scratch.path;
+}
+
+void FillLiveTable(TExperimentStore& store, int64_t rows) {
+    store.RecreateLiveTable();
+    for (int64_t i = 0; i < rows; ++i)
+        store.AppendDBRecord(UnitRow(i));
+}
+
+void Report(benchmark::State& state, const ChildFigures& figures) {
+    if (!figures.ok) {
+        state.SkipWithError("the measuring child failed");
+        return;
+    }
+    state.SetIterationTime(figures.seconds);
+    state.counters["peak_before_MB"] = figures.peakBeforeMb;
+    state.counters["peak_after_MB"] = figures.peakAfterMb;
+    state.counters["file_MB"] = figures.fileMb;
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Writing the live table as its document: the whole save path ("TempData.xml", then the copy to
+// the chosen file).
+void BM_SaveLiveTable(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    Folder(); // named after this process, not the measuring child
+    for (auto _ : state) {
+        Report(
+            state, InChild([rows] {
+                ChildFigures figures;
+                SystemClock clock;
+                Tdm dm;
+                TExperimentStore store(dm, clock, Folder());
+                FillLiveTable(store, rows);
+                figures.peakBeforeMb = PeakMegabytes();
+                const auto start = std::chrono::steady_clock::now();
+                figures.ok = bool(store.SaveDocumentCopy(Folder() / "big.kyd"));
+                figures.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                figures.peakAfterMb = PeakMegabytes();
+                figures.fileMb = double(fs::file_size(Folder() / "big.kyd")) / (1024.0 * 1024.0);
+                return figures;
+            }));
+    }
+}
+BENCHMARK(BM_SaveLiveTable)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Reading that document back into a live table (what opening the table on its file does).
+void BM_ReadLiveTable(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const fs::path file = Folder() / "big.kyd";
+    for (auto _ : state) {
+        Report(
+            state, InChild([rows, &file] {
+                ChildFigures figures;
+                figures.peakBeforeMb = PeakMegabytes();
+                const auto start = std::chrono::steady_clock::now();
+                Tdm dm;
+                const TStoreResult loaded = dm.DevData().LoadFromFile(file);
+                figures.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                // The unit rows and the start's header row.
+                figures.ok = loaded && int64_t(dm.DevData().RecordCount()) == rows + 1;
+                if (!figures.ok)
+                    std::fprintf(stderr, "%s (%zu rows)\n", loaded.Message.c_str(),
+                                 dm.DevData().RecordCount());
+                figures.peakAfterMb = PeakMegabytes();
+                figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
+                return figures;
+            }));
+    }
+}
+BENCHMARK(BM_ReadLiveTable)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Rows appended per second to the live table, as the state merge appends them.
+void BM_AppendDBRecord(benchmark::State& state) {
+    SystemClock clock;
+    Tdm dm;
+    TExperimentStore store(dm, clock, Folder());
+    store.RecreateLiveTable();
+    std::vector<TDevDataRecord> rows;
+    for (int64_t i = 0; i < 1024; ++i)
+        rows.push_back(UnitRow(i));
+    size_t i = 0;
+    for (auto _ : state) {
+        store.AppendDBRecord(rows[i++ & 1023]);
+        if (dm.DevData().RecordCount() >= 4'000'000) {
+            state.PauseTiming();
+            store.RecreateLiveTable();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_AppendDBRecord);
+
+// The baseline rewrite of one unit over a million rows.
+void BM_AppendDBEBaseline(benchmark::State& state) {
+    SystemClock clock;
+    Tdm dm;
+    TExperimentStore store(dm, clock, Folder());
+    FillLiveTable(store, state.range(0));
+    float baseline = 0;
+    for (auto _ : state)
+        store.AppendDBEBaseline("KYT00000000003", baseline += 0.01f);
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_AppendDBEBaseline)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kyt

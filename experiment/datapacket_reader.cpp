@@ -1,0 +1,460 @@
+#include "experiment/datapacket_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace kyt {
+
+namespace {
+
+constexpr size_t BlockBytes = size_t(1) << 20;
+// Rows are handed to the XML parser in slices of about this size.
+constexpr size_t BatchBytes = size_t(1) << 20;
+
+std::string ParseFailure(std::string_view name, const pugi::xml_parse_result& result,
+                         uint64_t offset) {
+    return "Cannot read " + std::string(name) + ": " + result.description() + " at byte " +
+           std::to_string(offset);
+}
+
+// Visits the rows of a parsed ROWDATA element (or of a fragment of its content).
+class TRowWalker {
+public:
+    explicit TRowWalker(const TDatapacketRowVisitor& visitor) : visitor_(visitor) {}
+
+    // False when the visitor asked to stop.
+    bool Walk(const pugi::xml_node& parent) {
+        for (const pugi::xml_node& node : parent.children("ROW")) {
+            attributes_.clear();
+            for (const pugi::xml_attribute& attribute : node.attributes())
+                attributes_.push_back({attribute.name(), attribute.value()});
+            if (!visitor_(attributes_))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const TDatapacketRowVisitor& visitor_;
+    std::vector<TDatapacketAttribute> attributes_;
+};
+
+// Where the packet's bytes come from: a file read block by block, or text in memory.
+class TSource {
+public:
+    explicit TSource(std::string_view text) : text_(text), size_(text.size()) {}
+    TSource(std::ifstream& file, uint64_t size) : file_(&file), size_(size) {}
+
+    // Appends the next block to `out`; false when nothing is left or reading failed.
+    bool Read(std::string& out) {
+        if (!file_) {
+            if (text_.empty())
+                return false;
+            out.append(text_);
+            read_ += text_.size();
+            text_ = {};
+            return true;
+        }
+        const size_t old = out.size();
+        out.resize(old + BlockBytes);
+        file_->read(out.data() + old, std::streamsize(BlockBytes));
+        const auto got = size_t(file_->gcount());
+        out.resize(old + got);
+        read_ += got;
+        if (file_->bad())
+            failed_ = true;
+        return got > 0;
+    }
+    bool Failed() const { return failed_; }
+    uint64_t BytesRead() const { return read_; }
+    uint64_t Size() const { return size_; }
+
+private:
+    std::string_view text_;
+    std::ifstream* file_ = nullptr;
+    uint64_t size_;
+    uint64_t read_ = 0;
+    bool failed_ = false;
+};
+
+// Reads a packet without holding its whole tree: the markup around ROWDATA (the "skeleton") is
+// collected and parsed once at the end to prove the document well-formed, while the content of
+// ROWDATA is cut between its top-level elements and parsed slice by slice. Only UTF-8 packets
+// without an internal DOCTYPE subset take this road; anything else it declines before the first
+// row, and the caller parses the document whole.
+class TStreamingReader {
+public:
+    TStreamingReader(TSource& source, const TDatapacketRowVisitor& visitor,
+                     const TDatapacketProgress& progress, std::string_view name)
+        : source_(source), walker_(visitor), progress_(progress), name_(name) {}
+
+    // Nothing when the packet must be parsed whole instead.
+    std::optional<TStoreResult> Run();
+
+private:
+    enum class TItem { Text, Markup, Start, Empty, End };
+    enum class TScan { Complete, NeedMore, Unsupported };
+    enum class TState { Prolog, Rows, Epilogue };
+
+    TScan Scan(size_t p, TItem& kind, std::string_view& name, size_t& end) const;
+    TScan Until(std::string_view terminator, size_t from, size_t& end) const;
+    bool Fill();
+    bool DeclaresOtherEncoding(std::string_view declaration) const;
+    // Parses buf_[from, to) as a slice of ROWDATA; false when the visitor stopped or parsing
+    // failed (then error_ says why).
+    bool Flush(size_t from, size_t to);
+    // Drops the bytes before `keepFrom` once they are many; returns how many were dropped.
+    size_t Compact(size_t keepFrom);
+    TStoreResult Fail(std::string message) const {
+        return TStoreResult::Failure(std::move(message));
+    }
+
+    TSource& source_;
+    TRowWalker walker_;
+    const TDatapacketProgress& progress_;
+    std::string_view name_;
+    std::string buf_;
+    uint64_t base_ = 0; // file offset of buf_[0]
+    bool eof_ = false;
+    std::string skeleton_;
+    std::string error_;
+    bool stopped_ = false;
+};
+
+bool TStreamingReader::Fill() {
+    if (eof_)
+        return false;
+    if (!source_.Read(buf_))
+        eof_ = true;
+    return !eof_;
+}
+
+size_t TStreamingReader::Compact(size_t keepFrom) {
+    if (keepFrom < BlockBytes)
+        return 0;
+    buf_.erase(0, keepFrom);
+    base_ += keepFrom;
+    return keepFrom;
+}
+
+TStreamingReader::TScan TStreamingReader::Until(std::string_view terminator, size_t from,
+                                                size_t& end) const {
+    const size_t found = buf_.find(terminator, from);
+    if (found == std::string::npos)
+        return eof_ ? TScan::Unsupported : TScan::NeedMore;
+    end = found + terminator.size();
+    return TScan::Complete;
+}
+
+TStreamingReader::TScan TStreamingReader::Scan(size_t p, TItem& kind, std::string_view& name,
+                                               size_t& end) const {
+    const std::string& b = buf_;
+    const auto incomplete = [&] { return eof_ ? TScan::Unsupported : TScan::NeedMore; };
+    if (b[p] != '<') {
+        kind = TItem::Text;
+        end = b.find('<', p);
+        if (end == std::string::npos) {
+            if (!eof_)
+                return TScan::NeedMore;
+            end = b.size();
+        }
+        return TScan::Complete;
+    }
+    if (b.size() - p < 9 && !eof_)
+        return TScan::NeedMore; // enough to tell the kinds of markup apart
+    if (b.size() - p < 2)
+        return TScan::Unsupported;
+    const char second = b[p + 1];
+    if (second == '?') {
+        kind = TItem::Markup;
+        return Until("?>", p + 2, end);
+    }
+    if (second == '!') {
+        if (b.compare(p, 4, "<!--") == 0) {
+            kind = TItem::Markup;
+            return Until("-->", p + 4, end);
+        }
+        if (b.compare(p, 9, "<![CDATA[") == 0) {
+            kind = TItem::Text;
+            return Until("]]>", p + 9, end);
+        }
+        // A document type declaration; one with an internal subset is left to the whole parse.
+        kind = TItem::Markup;
+        for (size_t i = p + 2; i < b.size(); ++i) {
+            const char c = b[i];
+            if (c == '[' || c == '<')
+                return TScan::Unsupported;
+            if (c == '"' || c == '\'') {
+                const size_t close = b.find(c, i + 1);
+                if (close == std::string::npos)
+                    return incomplete();
+                i = close;
+            } else if (c == '>') {
+                end = i + 1;
+                return TScan::Complete;
+            }
+        }
+        return incomplete();
+    }
+    const bool closing = second == '/';
+    const size_t nameStart = p + (closing ? 2 : 1);
+    size_t nameEnd = nameStart;
+    while (nameEnd < b.size() && !std::strchr(" \t\r\n/>", b[nameEnd]) && b[nameEnd] != '<' &&
+           b[nameEnd] != '"' && b[nameEnd] != '\'')
+        ++nameEnd;
+    if (nameEnd == b.size())
+        return incomplete();
+    if (nameEnd == nameStart || std::strchr("<\"'", b[nameEnd]))
+        return TScan::Unsupported;
+    name = std::string_view(b).substr(nameStart, nameEnd - nameStart);
+    for (size_t i = nameEnd; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c == '"' || c == '\'') {
+            const size_t close = b.find(c, i + 1);
+            if (close == std::string::npos)
+                return incomplete();
+            i = close;
+        } else if (c == '<') {
+            return TScan::Unsupported;
+        } else if (c == '>') {
+            end = i + 1;
+            kind = closing ? TItem::End : (b[i - 1] == '/' ? TItem::Empty : TItem::Start);
+            return TScan::Complete;
+        }
+    }
+    return incomplete();
+}
+
+bool TStreamingReader::DeclaresOtherEncoding(std::string_view declaration) const {
+    const size_t key = declaration.find("encoding");
+    if (key == std::string_view::npos)
+        return false;
+    const size_t quote = declaration.find_first_of("\"'", key);
+    if (quote == std::string_view::npos)
+        return true;
+    const size_t close = declaration.find(declaration[quote], quote + 1);
+    if (close == std::string_view::npos)
+        return true;
+    std::string value(declaration.substr(quote + 1, close - quote - 1));
+    for (char& c : value)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return value != "utf-8" && value != "utf8";
+}
+
+bool TStreamingReader::Flush(size_t from, size_t to) {
+    if (to <= from)
+        return true;
+    pugi::xml_document slice;
+    const pugi::xml_parse_result result =
+        slice.load_buffer(buf_.data() + from, to - from, pugi::parse_default | pugi::parse_fragment,
+                          pugi::encoding_utf8);
+    if (!result) {
+        error_ = ParseFailure(name_, result, base_ + from + uint64_t(result.offset));
+        return false;
+    }
+    if (!walker_.Walk(slice)) {
+        stopped_ = true;
+        return false;
+    }
+    if (progress_)
+        progress_(source_.BytesRead(), source_.Size());
+    return true;
+}
+
+std::optional<TStoreResult> TStreamingReader::Run() {
+    Fill();
+    if (buf_.empty())
+        return std::nullopt;
+    size_t pos = buf_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const unsigned char first = static_cast<unsigned char>(pos < buf_.size() ? buf_[pos] : 0);
+    if (first != '<' && first != ' ' && first != '\t' && first != '\r' && first != '\n')
+        return std::nullopt; // UTF-16, UTF-32 or not XML at all
+    skeleton_.append(buf_, 0, pos);
+
+    TState state = TState::Prolog;
+    int depth = 0;    // element depth in the document while in the prolog
+    int rowDepth = 0; // element depth inside ROWDATA
+    size_t batch = 0; // start of the rows not yet parsed
+    bool firstItem = true;
+    while (state != TState::Epilogue) {
+        if (pos >= buf_.size()) {
+            if (!Fill())
+                break;
+            continue;
+        }
+        TItem kind = TItem::Text;
+        std::string_view name;
+        size_t end = 0;
+        const TScan scan = Scan(pos, kind, name, end);
+        if (scan == TScan::NeedMore) {
+            Fill();
+            continue;
+        }
+        if (scan == TScan::Unsupported) {
+            if (state == TState::Prolog)
+                return std::nullopt;
+            return Fail("Cannot read " + std::string(name_) +
+                        ": malformed or incomplete XML near byte " + std::to_string(base_ + pos));
+        }
+        if (state == TState::Prolog) {
+            if (firstItem && kind == TItem::Markup && buf_.compare(pos, 5, "<?xml") == 0 &&
+                DeclaresOtherEncoding(std::string_view(buf_).substr(pos, end - pos)))
+                return std::nullopt;
+            firstItem = false;
+            const bool rowData = depth == 1 && name == "ROWDATA";
+            skeleton_.append(buf_, pos, end - pos);
+            if (kind == TItem::Start && rowData) {
+                state = TState::Rows;
+                batch = end;
+            } else if (kind == TItem::Empty && rowData) {
+                state = TState::Epilogue;
+            } else if (kind == TItem::Start) {
+                ++depth;
+            } else if (kind == TItem::End && --depth < 0) {
+                return std::nullopt;
+            }
+            pos = end;
+            const size_t dropped = Compact(pos);
+            pos -= dropped;
+            batch -= std::min(batch, dropped);
+            continue;
+        }
+        // Inside ROWDATA: cut only where no element is open.
+        if (kind == TItem::Start) {
+            ++rowDepth;
+        } else if (kind == TItem::End) {
+            if (rowDepth == 0) {
+                if (!Flush(batch, pos))
+                    return stopped_ ? TStoreResult::Success() : Fail(error_);
+                skeleton_.append(buf_, pos, end - pos);
+                state = TState::Epilogue;
+            } else {
+                --rowDepth;
+            }
+        }
+        pos = end;
+        if (state == TState::Rows && rowDepth == 0 && pos - batch >= BatchBytes) {
+            if (!Flush(batch, pos))
+                return stopped_ ? TStoreResult::Success() : Fail(error_);
+            batch = pos;
+            const size_t dropped = Compact(batch);
+            pos -= dropped;
+            batch -= dropped;
+        }
+    }
+    if (state == TState::Prolog)
+        return std::nullopt; // no ROWDATA: let the whole parse say what is wrong
+    if (state == TState::Rows)
+        return Fail("Cannot read " + std::string(name_) +
+                    ": the document ends inside its ROWDATA element");
+    skeleton_.append(buf_, pos, std::string::npos);
+    buf_.clear();
+    buf_.shrink_to_fit();
+    while (Fill()) {
+        skeleton_ += buf_;
+        buf_.clear();
+    }
+    if (source_.Failed())
+        return Fail("Cannot read " + std::string(name_) + ": " + std::strerror(EIO));
+    pugi::xml_document outline;
+    const pugi::xml_parse_result result = outline.load_buffer(
+        skeleton_.data(), skeleton_.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+        return Fail("Cannot read " + std::string(name_) + ": " + result.description());
+    if (progress_)
+        progress_(source_.BytesRead(), source_.Size());
+    return TStoreResult::Success();
+}
+
+TStoreResult ReadWhole(const pugi::xml_document& document, const pugi::xml_parse_result& result,
+                       const TDatapacketRowVisitor& visitor, std::string_view name) {
+    if (!result)
+        return TStoreResult::Failure(ParseFailure(name, result, uint64_t(result.offset)));
+    const pugi::xml_node rowData = document.document_element().child("ROWDATA");
+    if (!rowData)
+        return TStoreResult::Failure("Cannot read " + std::string(name) +
+                                     ": it holds no ROWDATA element");
+    TRowWalker walker(visitor);
+    walker.Walk(rowData);
+    return TStoreResult::Success();
+}
+
+} // namespace
+
+TStoreResult ReadDatapacket(const std::filesystem::path& path, const TDatapacketRowVisitor& visitor,
+                            const TDatapacketProgress& progress) {
+    const std::string name = path.string();
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return TStoreResult::Failure("Cannot open " + name + ": " +
+                                     std::strerror(errno ? errno : ENOENT));
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    TSource source(file, error ? 0 : uint64_t(size));
+    if (std::optional<TStoreResult> streamed =
+            TStreamingReader(source, visitor, progress, name).Run())
+        return *streamed;
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_file(path.c_str());
+    TStoreResult whole = ReadWhole(document, result, visitor, name);
+    if (whole && progress)
+        progress(size, size);
+    return whole;
+}
+
+TStoreResult ReadDatapacketText(std::string_view text, const TDatapacketRowVisitor& visitor,
+                                std::string_view name) {
+    TSource source(text);
+    const TDatapacketProgress none;
+    if (std::optional<TStoreResult> streamed = TStreamingReader(source, visitor, none, name).Run())
+        return *streamed;
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+    return ReadWhole(document, result, visitor, name);
+}
+
+TStoreResult LoadDatapacket(const std::filesystem::path& path, TDataTable& table,
+                            const TDatapacketProgress& progress) {
+    // Attributes come in the same order on most rows: remember the field of each position and
+    // look a name up only when it differs from the one seen there before.
+    std::vector<std::pair<std::string, int>> byPosition;
+    size_t rowNumber = 0;
+    std::string failure;
+    const auto visit = [&](std::span<const TDatapacketAttribute> attributes) {
+        ++rowNumber;
+        const size_t row = table.Append();
+        if (byPosition.size() < attributes.size())
+            byPosition.resize(attributes.size(), {std::string(), -1});
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const TDatapacketAttribute& attribute = attributes[i];
+            auto& known = byPosition[i];
+            if (known.first != attribute.Name)
+                known = {std::string(attribute.Name), table.FindField(attribute.Name)};
+            if (known.second < 0)
+                continue;
+            try {
+                table.SetString(row, known.second, attribute.Value);
+            } catch (const std::exception& e) {
+                failure = "Cannot read " + path.string() + ", row " + std::to_string(rowNumber) +
+                          ": " + e.what();
+                return false;
+            }
+        }
+        return true;
+    };
+    TStoreResult result = ReadDatapacket(path, visit, progress);
+    if (result && !failure.empty())
+        return TStoreResult::Failure(failure);
+    return result;
+}
+
+} // namespace kyt

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+namespace kyt {
+
+// Deletes the files of `folder`; its subfolders too (whole) when `subFolders` is set, and then the
+// folder itself when `removeFolder` is set. Symbolic links are deleted, never followed. What cannot
+// be deleted stays. True when the folder no longer exists afterwards. The file-system root and an
+// empty name are refused (false).
+bool KillDir(const std::filesystem::path& folder, bool subFolders, bool removeFolder);
+
+// Keeps `folder` from growing without end: when it holds more than 10 entries (files and
+// folders), deletes the one modified longest ago, a folder with everything in it; among entries
+// of the same time the first by name goes. Deletes at most one entry per call and returns its
+// path, or an empty path when nothing was deleted.
+std::filesystem::path PruneOldestEntry(const std::filesystem::path& folder);
+
+} // namespace kyt

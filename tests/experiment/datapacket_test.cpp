@@ -1,0 +1,279 @@
+#include "experiment/data_table.h"
+#include "experiment/datapacket_reader.h"
+#include "experiment/datapacket_writer.h"
+#include "tests/experiment/temp_folder.h"
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+using enum TFieldType;
+
+TDataTable NewTable() {
+    TDataTable table({{"Port", ftString, 20},
+                      {"Time", ftInteger},
+                      {"od", ftSingle},
+                      {"devstat", ftByte},
+                      {"NickName", ftWideString, 64}});
+    table.CreateDataSet();
+    return table;
+}
+
+using Rows = std::vector<std::vector<std::pair<std::string, std::string>>>;
+
+Rows ReadRows(std::string_view text, TStoreResult* result = nullptr) {
+    Rows rows;
+    const TStoreResult read =
+        ReadDatapacketText(text, [&](std::span<const TDatapacketAttribute> attributes) {
+            auto& row = rows.emplace_back();
+            for (const TDatapacketAttribute& a : attributes)
+                row.emplace_back(a.Name, a.Value);
+            return true;
+        });
+    if (result)
+        *result = read;
+    else
+        EXPECT_TRUE(read) << read.Message;
+    return rows;
+}
+
+TEST(Datapacket, WritesMetadataThenOneAttributePerValue) {
+    TDataTable table = NewTable();
+    size_t row = table.Append();
+    table.SetString(row, 0, "ttyACM0");
+    table.SetInteger(row, 1, 43200000);
+    table.SetFloat(row, 2, 0.25);
+    table.SetInteger(row, 3, 1);
+    row = table.Append();
+    table.SetString(row, 4, "Tom & \"Jerry\" <lab>");
+    EXPECT_EQ(DatapacketText(table),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+              "<FIELD attrname=\"Port\" fieldtype=\"string\" WIDTH=\"20\"/>"
+              "<FIELD attrname=\"Time\" fieldtype=\"i4\"/>"
+              "<FIELD attrname=\"od\" fieldtype=\"r4\"/>"
+              "<FIELD attrname=\"devstat\" fieldtype=\"ui1\"/>"
+              "<FIELD attrname=\"NickName\" fieldtype=\"string.uni\" WIDTH=\"128\"/>"
+              "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+              "<ROW Port=\"ttyACM0\" Time=\"43200000\" od=\"0.25\" devstat=\"1\"/>"
+              "<ROW NickName=\"Tom &amp; &quot;Jerry&quot; &lt;lab&gt;\"/>"
+              "</ROWDATA></DATAPACKET>\n");
+}
+
+TEST(Datapacket, RoundTripsTextAndNumbersExactly) {
+    const std::vector<std::string> names = {"A & B",
+                                            "say \"hi\"",
+                                            "1 < 2 > 0",
+                                            "it's",
+                                            "Müller Ærø 日本 😀",
+                                            "tab\there\nline\r",
+                                            "&amp; is not decoded twice",
+                                            "]]> and <!-- -->"};
+    const std::vector<float> values = {0.1f,
+                                       -0.0f,
+                                       1e-30f,
+                                       std::numeric_limits<float>::max(),
+                                       std::numeric_limits<float>::denorm_min(),
+                                       -99.0f,
+                                       std::numeric_limits<float>::infinity()};
+    TDataTable table = NewTable();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t row = table.Append();
+        table.SetString(row, 4, names[i]);
+        table.SetFloat(row, 2, values[i % values.size()]);
+        table.SetInteger(row, 1, i % 2 ? INT32_MIN : INT32_MAX);
+    }
+    test::TempFolder folder;
+    const auto file = folder / "TempData.xml";
+    ASSERT_TRUE(WriteDatapacketFile(file, table));
+    TDataTable back = NewTable();
+    ASSERT_TRUE(LoadDatapacket(file, back));
+    ASSERT_EQ(back.RecordCount(), names.size());
+    for (size_t row = 0; row < names.size(); ++row) {
+        EXPECT_EQ(back.Text(row, 4), names[row]);
+        const float expected = values[row % values.size()];
+        EXPECT_EQ(back.AsFloat(row, 2), expected);
+        EXPECT_EQ(std::signbit(back.AsFloat(row, 2)), std::signbit(expected));
+        EXPECT_EQ(back.AsInteger(row, 1), row % 2 ? INT32_MIN : INT32_MAX);
+        EXPECT_TRUE(back.IsNull(row, 0));
+        EXPECT_TRUE(back.IsNull(row, 3));
+    }
+    EXPECT_EQ(DatapacketText(back), DatapacketText(table));
+}
+
+TEST(Datapacket, ReplacesWhatXmlCannotCarry) {
+    TDataTable table = NewTable();
+    table.SetString(table.Append(), 4, std::string("bell\x07 bad\xC3 end\xFF", 15));
+    const Rows rows = ReadRows(DatapacketText(table));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].second, "bell\uFFFD bad\uFFFD end\uFFFD");
+}
+
+TEST(Datapacket, NumberTextDoesNotFollowTheLocale) {
+    TDataTable table = NewTable();
+    const size_t row = table.Append();
+    table.SetFloat(row, 2, 1234.5);
+    table.SetString(row, 4, "x");
+    const std::string inC = DatapacketText(table);
+
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* german = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if (std::setlocale(LC_ALL, name)) {
+            german = name;
+            break;
+        }
+    if (!german)
+        GTEST_SKIP() << "no German locale installed";
+    const std::string inGerman = DatapacketText(table);
+    TDataTable back = NewTable();
+    test::TempFolder folder;
+    const auto file = folder / "locale.xml";
+    const bool written = bool(WriteDatapacketFile(file, table));
+    const bool loaded = bool(LoadDatapacket(file, back));
+    std::setlocale(LC_ALL, saved.c_str());
+
+    EXPECT_EQ(inGerman, inC);
+    EXPECT_NE(inC.find("od=\"1234.5\""), std::string::npos);
+    ASSERT_TRUE(written && loaded);
+    EXPECT_EQ(back.AsFloat(0, 2), 1234.5f);
+}
+
+TEST(DatapacketReader, TakesTheRowsOfAnyWellFormedPacket) {
+    struct Case {
+        const char* what;
+        std::string text;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"older engine layout, 6-wide Port, BOM, blanks",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\">"
+         "<METADATA><FIELDS><FIELD attrname=\"Port\" fieldtype=\"string\" WIDTH=\"6\"/></FIELDS>"
+         "<PARAMS LCID=\"1033\"/></METADATA><ROWDATA>\r\n<ROW Port=\"COM3\" RowState=\"4\"/>\r\n"
+         "<ROW Port=\"COM10\"/></ROWDATA></DATAPACKET>",
+         {{{"Port", "COM3"}, {"RowState", "4"}}, {{"Port", "COM10"}}}},
+        {"empty ROWDATA", "<DATAPACKET><ROWDATA/></DATAPACKET>", {}},
+        {"no rows", "<DATAPACKET><ROWDATA></ROWDATA></DATAPACKET>", {}},
+        {"other elements, comments, CDATA and nested rows",
+         "<?xml version='1.0' encoding='utf-8'?><!DOCTYPE x><root><!-- <ROWDATA> -->"
+         "<ROWDATAX/><ROWDATA><!-- <ROW a='no'/> --><NOTE/><![CDATA[<ROW a='no'/>]]>"
+         "<ROW a='1 > 0' b=\"it's\"><ROW c='inner'/></ROW><ROW a='&#x41;&lt;'/></ROWDATA>"
+         "<ROWDATA><ROW a='second ROWDATA is not read'/></ROWDATA></root>",
+         {{{"a", "1 > 0"}, {"b", "it's"}}, {{"a", "A<"}}}},
+        {"ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><D><ROWDATA>"
+         "<ROW n=\"M\xFCller\"/></ROWDATA></D>",
+         {{{"n", "Müller"}}}},
+        {"internal DOCTYPE subset",
+         "<!DOCTYPE D [<!ELEMENT D ANY>]><D><ROWDATA><ROW n=\"1\"/></ROWDATA></D>",
+         {{{"n", "1"}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadRows(c.text), c.rows) << c.what;
+
+    // UTF-16 with its byte order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<D><ROWDATA><ROW n=\"1\"/></ROWDATA></D>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    EXPECT_EQ(ReadRows(utf16), (Rows{{{"n", "1"}}}));
+}
+
+TEST(DatapacketReader, ReportsWhatIsWrong) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+        size_t rowsBefore;
+    };
+    const std::vector<Case> cases = {
+        {"not XML", "TempData", "Cannot read", 0},
+        {"no ROWDATA", "<DATAPACKET><METADATA/></DATAPACKET>", "no ROWDATA", 0},
+        {"ROWDATA too deep", "<D><X><ROWDATA><ROW/></ROWDATA></X></D>", "no ROWDATA", 0},
+        {"truncated in the rows", "<D><ROWDATA><ROW n=\"1\"/><ROW n=\"2", "incomplete", 0},
+        {"truncated between rows", "<D><ROWDATA><ROW n=\"1\"/>", "ROWDATA", 0},
+        {"truncated after the rows", "<D><ROWDATA><ROW n=\"1\"/></ROWDATA>", "Cannot read", 1},
+        {"unquoted attribute", "<D><ROWDATA><ROW n=1/></ROWDATA></D>", "Cannot read", 0},
+        {"wrong end tag", "<D><ROWDATA><ROW/></ROWDATAX></D>", "Cannot read", 1},
+    };
+    for (const Case& c : cases) {
+        TStoreResult result;
+        const Rows rows = ReadRows(c.text, &result);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_NE(result.Message.find(c.message), std::string::npos)
+            << c.what << ": " << result.Message;
+        EXPECT_EQ(rows.size(), c.rowsBefore) << c.what;
+    }
+}
+
+TEST(DatapacketReader, ReadsLargePacketsSliceBySliceInOrder) {
+    TDataTable table = NewTable();
+    const size_t count = 60000; // several slices and file blocks
+    for (size_t i = 0; i < count; ++i) {
+        const size_t row = table.Append();
+        table.SetInteger(row, 1, int64_t(i));
+        table.SetString(row, 4, i % 7 ? "unit" : "a <longer> name & more");
+    }
+    test::TempFolder folder;
+    const auto file = folder / "big.kyd";
+    ASSERT_TRUE(WriteDatapacketFile(file, table));
+    ASSERT_GT(std::filesystem::file_size(file), 2u << 20);
+
+    size_t seen = 0;
+    uint64_t lastRead = 0, total = 0;
+    int progressCalls = 0;
+    const TStoreResult read = ReadDatapacket(
+        file,
+        [&](std::span<const TDatapacketAttribute> row) {
+            EXPECT_EQ(row[0].Value, std::to_string(seen));
+            ++seen;
+            return true;
+        },
+        [&](uint64_t done, uint64_t size) {
+            EXPECT_GE(done, lastRead);
+            lastRead = done;
+            total = size;
+            ++progressCalls;
+        });
+    ASSERT_TRUE(read) << read.Message;
+    EXPECT_EQ(seen, count);
+    EXPECT_GT(progressCalls, 2);
+    EXPECT_EQ(lastRead, total);
+    EXPECT_EQ(total, std::filesystem::file_size(file));
+
+    TDataTable back = NewTable();
+    ASSERT_TRUE(LoadDatapacket(file, back));
+    EXPECT_EQ(DatapacketText(back), DatapacketText(table));
+
+    size_t visited = 0;
+    EXPECT_TRUE(ReadDatapacket(
+        file, [&](std::span<const TDatapacketAttribute>) { return ++visited < 10; }));
+    EXPECT_EQ(visited, 10u);
+}
+
+TEST(DatapacketReader, LoadingNamesTheRowAndFieldOfABadValue) {
+    test::TempFolder folder;
+    const auto file = folder / "bad.xml";
+    test::WriteFile(file, "<D><ROWDATA><ROW devstat=\"1\" Extra=\"ignored\"/>"
+                          "<ROW devstat=\"300\"/></ROWDATA></D>");
+    TDataTable table = NewTable();
+    const TStoreResult loaded = LoadDatapacket(file, table);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.Message.find("row 2"), std::string::npos) << loaded.Message;
+    EXPECT_NE(loaded.Message.find("devstat"), std::string::npos) << loaded.Message;
+
+    const TStoreResult missing = LoadDatapacket(folder / "absent.xml", table);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.Message.find("absent.xml"), std::string::npos);
+}
+
+} // namespace
+} // namespace kyt

@@ -1,0 +1,366 @@
+#include "experiment/datapacket_reader.h"
+#include "experiment/experiment_store.h"
+#include "tests/experiment/temp_folder.h"
+#include "tests/support/manual_clock.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+namespace fs = std::filesystem;
+namespace F = DevDataField;
+
+struct RecordingPictures final : IPagePictures {
+    std::vector<fs::path> saved;
+    TStoreResult result;
+    TStoreResult SavePagePictures(const fs::path& mainPicture,
+                                  const fs::path& plotsPicture) override {
+        saved = {mainPicture, plotsPicture};
+        return result;
+    }
+};
+
+TDevDataRecord UnitRow(const std::string& id, int32_t time) {
+    TDevDataRecord r;
+    r.Port = "ttyACM0";
+    r.Time = time;
+    r.Date = 739000;
+    r.od = 0.5f;
+    r.devstat = 1;
+    r.Velocity = 2000;
+    r.Period = 1;
+    r.rsPeriod = 1;
+    r.Temperature = 37.25f;
+    r.event = 3;
+    r.Color = 0x4080FF;
+    r.NickName = "Unit " + id;
+    r.rtype = 1;
+    r.WaveLen = 600;
+    r.Volume = 10;
+    r.Temperature3 = 37;
+    r.ID = id;
+    r.PortState = 1;
+    r.Hz = 123456;
+    return r;
+}
+
+class ExperimentStore : public ::testing::Test {
+protected:
+    // The rows of a document as the reader of documents sees them.
+    std::vector<std::vector<std::pair<std::string, std::string>>>
+    DocumentRows(const fs::path& file) {
+        std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+        const TStoreResult read =
+            ReadDatapacket(file, [&](std::span<const TDatapacketAttribute> attributes) {
+                auto& row = rows.emplace_back();
+                for (const TDatapacketAttribute& a : attributes)
+                    row.emplace_back(a.Name, a.Value);
+                return true;
+            });
+        EXPECT_TRUE(read) << read.Message;
+        return rows;
+    }
+
+    test::TempFolder folder;
+    test::ManualClock clock{TTimeStamp{10 * 3600 * 1000 + 30 * 60 * 1000, 738917}};
+    Tdm dm;
+    TExperimentStore store{dm, clock, folder.path()};
+    TDataTable& table = dm.DevData();
+};
+
+TEST_F(ExperimentStore, StartCreatesPresetsOnceAndAFreshLiveTable) {
+    ASSERT_TRUE(store.PreparePresets());
+    Tdm other;
+    ASSERT_TRUE(other.Presets().LoadFromFile(folder / "Presets.xml"));
+    ASSERT_EQ(other.Presets().RecordCount(), 1u);
+    const TDataTable& presets = other.Presets();
+    EXPECT_EQ(presets.Text(0, PresetsField::Name), "default");
+    EXPECT_EQ(presets.AsFloat(0, PresetsField::Temperature), 37.0f);
+    EXPECT_EQ(presets.AsFloat(0, PresetsField::Measure), 1.0f);
+    EXPECT_EQ(presets.AsFloat(0, PresetsField::Velocity), 2000.0f);
+    EXPECT_EQ(presets.AsFloat(0, PresetsField::RSPeriod), 1.0f);
+    EXPECT_EQ(presets.AsFloat(0, PresetsField::Volume), 10.0f);
+    test::WriteFile(folder / "Presets.xml", "<D><ROWDATA><ROW Name=\"mine\"/></ROWDATA></D>");
+    ASSERT_TRUE(store.PreparePresets());
+    ASSERT_TRUE(dm.Presets().Open());
+    EXPECT_EQ(dm.Presets().Text(0, PresetsField::Name), "mine");
+
+    test::WriteFile(folder / "TempData.xml", "left over");
+    ASSERT_TRUE(store.RecreateLiveTable());
+    EXPECT_FALSE(fs::exists(folder / "TempData.xml"));
+    ASSERT_EQ(table.RecordCount(), 1u);
+    for (int field = 0; field < table.FieldCount(); ++field) {
+        const bool set =
+            field == F::Time || field == F::Date || field == F::Experiment || field == F::rtype;
+        EXPECT_EQ(table.IsNull(0, field), !set) << table.Fields()[size_t(field)].Name;
+    }
+    EXPECT_EQ(table.Text(0, F::Experiment), "<empty>");
+    EXPECT_EQ(table.AsInteger(0, F::rtype), HeaderRowType);
+    EXPECT_EQ(table.AsInteger(0, F::Time), 37800000);
+    EXPECT_EQ(table.AsInteger(0, F::Date), 738917);
+    EXPECT_FALSE(store.ModifiedSinceSave());
+}
+
+TEST_F(ExperimentStore, UnitRowsKeepEveryValueWithTheTablesRounding) {
+    ASSERT_TRUE(store.RecreateLiveTable());
+    TDevDataRecord r = UnitRow("KYT00000000001", 1000);
+    r.Port = "/dev/pts/12";
+    r.Velocity = 2000.5f;
+    r.Period = 2.5f;
+    r.rsPeriod = 3.5f;
+    r.Volume = 10.5f;
+    r.Baseline = 0.125f;
+    ASSERT_TRUE(store.AppendDBRecord(r));
+    r.Port = "ttyUSB10";
+    r.Period = 300;
+    r.rsPeriod = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(store.AppendDBRecord(r));
+
+    ASSERT_EQ(table.RecordCount(), 3u);
+    EXPECT_EQ(table.Text(1, F::Port), "/dev/pts/12");
+    EXPECT_EQ(table.Text(2, F::Port), "ttyUSB10");
+    EXPECT_EQ(table.AsInteger(1, F::Velocity), 2000);
+    EXPECT_EQ(table.AsInteger(1, F::Period), 2);
+    EXPECT_EQ(table.AsInteger(1, F::rsPeriod), 4);
+    EXPECT_EQ(table.AsInteger(1, F::Volume), 10);
+    EXPECT_EQ(table.AsInteger(2, F::Period), 255);
+    EXPECT_EQ(table.AsInteger(2, F::rsPeriod), 0);
+    EXPECT_EQ(table.AsInteger(1, F::Color), 0x4080FF);
+    EXPECT_EQ(table.AsFloat(1, F::Baseline), 0.125f);
+    EXPECT_TRUE(table.IsNull(1, F::Experiment));
+    EXPECT_TRUE(store.ModifiedSinceSave());
+
+    // The document carries all 21 columns in the table's order, numbers as plain text.
+    const fs::path document = folder / "run.kyd";
+    ASSERT_TRUE(store.SaveDocumentCopy(document));
+    const auto rows = DocumentRows(document);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(
+        rows[1],
+        (std::vector<std::pair<std::string, std::string>>{
+            {"Port", "/dev/pts/12"}, {"Time", "1000"},         {"Date", "739000"},
+            {"od", "0.5"},           {"devstat", "1"},         {"Velocity", "2000"},
+            {"Period", "2"},         {"rsPeriod", "4"},        {"Temperature", "37.25"},
+            {"event", "3"},          {"Color", "4227327"},     {"NickName", "Unit KYT00000000001"},
+            {"rtype", "1"},          {"WaveLen", "600"},       {"Volume", "10"},
+            {"Temperature3", "37"},  {"ID", "KYT00000000001"}, {"PortState", "1"},
+            {"Hz", "123456"},        {"Baseline", "0.125"}}));
+}
+
+TEST_F(ExperimentStore, ReadsDocumentsWithTheOlderSixCharacterPort) {
+    const fs::path old = folder / "old.kyd";
+    test::WriteFile(
+        old,
+        "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"Port\" fieldtype=\"string\" WIDTH=\"6\"/>"
+        "<FIELD attrname=\"Time\" fieldtype=\"i4\"/><FIELD attrname=\"Date\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"od\" fieldtype=\"r4\"/>"
+        "<FIELD attrname=\"Experiment\" fieldtype=\"string.uni\" WIDTH=\"256\"/>"
+        "<FIELD attrname=\"rtype\" fieldtype=\"i4\"/><FIELD attrname=\"ID\" fieldtype=\"string\" "
+        "WIDTH=\"14\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW Time=\"1\" Date=\"738000\" Experiment=\"&lt;empty&gt;\" rtype=\"3\"/>"
+        "<ROW Port=\"COM12\" Time=\"2\" Date=\"738000\" od=\"1.5E-2\" rtype=\"1\" ID=\"KYT1\"/>"
+        "</ROWDATA></DATAPACKET>");
+    ASSERT_TRUE(table.LoadFromFile(old));
+    ASSERT_EQ(table.RecordCount(), 2u);
+    EXPECT_EQ(table.Text(0, F::Experiment), "<empty>");
+    EXPECT_EQ(table.Text(1, F::Port), "COM12");
+    EXPECT_EQ(table.AsFloat(1, F::od), 0.015f);
+    EXPECT_EQ(table.Text(1, F::ID), "KYT1");
+}
+
+TEST_F(ExperimentStore, SaveWritesHeaderDocumentAndPictures) {
+    ASSERT_TRUE(store.RecreateLiveTable());
+    clock.advanceMs(60000);
+    RecordingPictures pictures;
+    const fs::path document = folder / "run.1.kyd";
+    ASSERT_TRUE(store.Save(document, "Growth: E. coli & \"B\"", "Ann", &pictures));
+
+    EXPECT_EQ(pictures.saved,
+              (std::vector<fs::path>{folder / "runMain.png", folder / "runPlots.png"}));
+    EXPECT_EQ(store.LastSaved(), document);
+    EXPECT_FALSE(store.ModifiedSinceSave());
+    EXPECT_EQ(test::ReadFile(document), test::ReadFile(folder / "TempData.xml"));
+    const auto rows = DocumentRows(document);
+    ASSERT_EQ(rows.size(), 2u);
+    using Row = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(
+        rows[0],
+        (Row{{"Time", "37800000"}, {"Date", "738917"}, {"Experiment", "<empty>"}, {"rtype", "3"}}));
+    EXPECT_EQ(rows[1], (Row{{"Time", "37860000"},
+                            {"Date", "738917"},
+                            {"Experiment", "Growth: E. coli & \"B\""},
+                            {"NickName", "Ann"},
+                            {"rtype", "3"}}));
+
+    EXPECT_EQ(TExperimentStore::DefaultDocumentName("New Experiment 01-02-2024 10:30"),
+              "New Experiment 01-02-2024 10_30");
+    EXPECT_EQ(TExperimentStore::MainPictureName("/data/.kyd"), fs::path("/data/Main.png"));
+    EXPECT_EQ(TExperimentStore::PlotsPictureName("/da.ta/run"), fs::path("/da.ta/runPlots.png"));
+}
+
+TEST_F(ExperimentStore, AFailedSaveIsReportedAndDoesNotCount) {
+    ASSERT_TRUE(store.RecreateLiveTable());
+    RecordingPictures pictures;
+    const fs::path document = folder / "run.kyd";
+    ASSERT_TRUE(store.Save(document, "first", "", &pictures));
+    const std::string saved = test::ReadFile(document);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT1", i)));
+
+    pictures.saved.clear();
+    const TStoreResult missingFolder =
+        store.Save(folder / "absent" / "x.kyd", "second", "", &pictures);
+    EXPECT_FALSE(missingFolder);
+    EXPECT_NE(missingFolder.Message.find("x.kyd"), std::string::npos) << missingFolder.Message;
+
+    TStoreResult full;
+    {
+        test::FileSizeLimit limit(saved.size() + 100);
+        full = store.Save(document, "third", "", &pictures);
+    }
+    EXPECT_FALSE(full);
+    EXPECT_FALSE(full.Message.empty());
+    EXPECT_EQ(test::ReadFile(document), saved);
+    EXPECT_TRUE(pictures.saved.empty());
+    EXPECT_EQ(store.LastSaved(), document);
+    EXPECT_TRUE(store.ModifiedSinceSave());
+
+    // The document counts once written, even when a picture then fails.
+    pictures.result = TStoreResult::Failure("Cannot write runMain.png");
+    const fs::path other = folder / "other.kyd";
+    const TStoreResult picturesFailed = store.Save(other, "fourth", "", &pictures);
+    EXPECT_EQ(picturesFailed.Message, "Cannot write runMain.png");
+    EXPECT_EQ(store.LastSaved(), other);
+    EXPECT_FALSE(store.ModifiedSinceSave());
+}
+
+TEST_F(ExperimentStore, BaselineRewriteTouchesOnlyThatUnitsRows) {
+    ASSERT_TRUE(store.RecreateLiveTable());
+    for (const char* id : {"KYT1", "kyt1", "KYT2", "KYT1"})
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow(id, 0)));
+    TDevDataRecord baselineRow = UnitRow("KYT1", 0);
+    baselineRow.rtype = BaselineRowType;
+    ASSERT_TRUE(store.AppendDBRecord(baselineRow));
+    ASSERT_TRUE(store.AppendDBHeader("run", "Ann"));
+
+    size_t changed = 0;
+    ASSERT_TRUE(store.AppendDBEBaseline("KYT1", 0.25f, &changed));
+    EXPECT_EQ(changed, 2u);
+    const std::vector<float> expected = {0, 0.25f, 0, 0, 0.25f, 0, 0};
+    for (size_t row = 0; row < table.RecordCount(); ++row)
+        EXPECT_EQ(table.AsFloat(row, F::Baseline), expected[row]) << row;
+    EXPECT_TRUE(table.IsNull(0, F::Baseline));
+    EXPECT_TRUE(table.IsNull(6, F::Baseline));
+}
+
+TEST_F(ExperimentStore, TemporarySavesStayInTheirFolderAndPruneTheOldest) {
+    ASSERT_TRUE(store.RecreateLiveTable());
+    const fs::path saves = folder / "Temporary saves";
+    ASSERT_TRUE(store.TimerSaveTMPTimer("New Experiment 01-02-2024 10:30"));
+    EXPECT_TRUE(fs::exists(saves / "New Experiment 01-02-2024 10_30.kyd"));
+    ASSERT_TRUE(store.TimerSaveTMPTimer("../../escape"));
+    EXPECT_TRUE(fs::exists(saves / ".._.._escape.kyd"));
+
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 9; ++i) {
+        const fs::path file = saves / ("older " + std::to_string(i) + ".kyd");
+        test::WriteFile(file, "x");
+        fs::last_write_time(file, now - std::chrono::hours(1)); // all equally old
+    }
+    ASSERT_TRUE(store.TimerSaveTMPTimer("latest"));
+    EXPECT_FALSE(fs::exists(saves / "older 0.kyd")); // first by name among the oldest
+    EXPECT_TRUE(fs::exists(saves / "older 1.kyd"));
+    EXPECT_TRUE(fs::exists(saves / "latest.kyd"));
+
+    const std::string previous = test::ReadFile(saves / "latest.kyd");
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT1", i)));
+    TStoreResult full;
+    {
+        test::FileSizeLimit limit(previous.size() + 100);
+        full = store.TimerSaveTMPTimer("latest");
+    }
+    EXPECT_FALSE(full);
+    EXPECT_NE(full.Message.find("latest.kyd"), std::string::npos) << full.Message;
+    EXPECT_EQ(test::ReadFile(saves / "latest.kyd"), previous);
+}
+
+TEST_F(ExperimentStore, RemembersTheDocumentOpenedLast) {
+    EXPECT_EQ(store.GetFileDir(), "");
+    ASSERT_TRUE(store.SetFileDir("/home/lab/My docs/run 12_30.kyd"));
+    EXPECT_EQ(store.GetFileDir(), "/home/lab/My docs/run 12_30.kyd");
+    EXPECT_EQ(test::ReadFile(folder / "Settings.ini"),
+              "[MainOptions]\nPath=/home/lab/My docs/run 12_30.kyd\n");
+
+    const TStoreResult refused = store.SetFileDir("two\nlines");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(store.GetFileDir(), "/home/lab/My docs/run 12_30.kyd");
+    {
+        test::FileSizeLimit limit(10);
+        EXPECT_FALSE(store.SetFileDir("/a/much/longer/path/than/ten/bytes.kyd"));
+    }
+    EXPECT_EQ(store.GetFileDir(), "/home/lab/My docs/run 12_30.kyd");
+}
+
+TEST(CloseQueryDecision, RefusesWhileRunningAndDeletesTempDataOnlyWhenNothingIsLost) {
+    struct Case {
+        const char* what;
+        TCloseQueryState state;
+        bool canClose;
+        TTempDataAction tempData;
+    };
+    using enum TTempDataAction;
+    // AnyUnitRuns, Suspended, AnyPortRunning, SavedDocumentExists, ModifiedSinceSave, LiveRows
+    const std::vector<Case> cases = {
+        {"a unit runs", {true, false, false, true, false, 5}, false, Keep},
+        {"paused, a port still running", {false, true, true, false, true, 5}, false, Keep},
+        {"paused, saved, unchanged", {false, true, false, true, false, 5}, true, Delete},
+        {"paused, saved, changed", {false, true, false, true, true, 5}, true, Keep},
+        {"paused, never saved, header only", {false, true, false, false, true, 1}, true, Keep},
+        {"saved, unchanged", {false, false, true, true, false, 5}, true, Delete},
+        {"saved, changed", {false, false, false, true, true, 5}, true, Keep},
+        {"saved document gone", {false, false, false, false, false, 5}, true, Keep},
+        {"never saved, header only", {false, false, false, false, true, 1}, true, Delete},
+        {"never saved, empty", {false, false, false, false, true, 0}, true, Delete},
+        {"never saved, rows", {false, false, false, false, true, 2}, true, Keep},
+    };
+    for (const Case& c : cases) {
+        const TCloseDecision decision = CloseQueryDecision(c.state);
+        EXPECT_EQ(decision.CanClose, c.canClose) << c.what;
+        EXPECT_EQ(decision.Message, c.canClose ? "" : ExperimentStillActiveMessage) << c.what;
+        if (c.canClose) {
+            EXPECT_EQ(decision.TempData, c.tempData) << c.what;
+        }
+    }
+}
+
+TEST_F(ExperimentStore, CloseKeepsTempDataWheneverTheDocumentLacksSomething) {
+    ASSERT_TRUE(store.RecreateLiveTable());
+    ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT1", 0)));
+    ASSERT_TRUE(store.Save(folder / "run.kyd", "run", "", nullptr));
+    // A baseline rewrite keeps every size as it is, yet the document no longer holds the table.
+    ASSERT_TRUE(store.AppendDBEBaseline("KYT1", 0.5f));
+    TCloseDecision decision = CloseQueryDecision(store.CloseQueryState(false, false, false));
+    EXPECT_EQ(decision.TempData, TTempDataAction::Keep);
+    ASSERT_TRUE(store.FinishClose(decision));
+    EXPECT_FALSE(table.Active());
+    ASSERT_TRUE(fs::exists(folder / "TempData.xml"));
+    EXPECT_NE(test::ReadFile(folder / "TempData.xml").find("Baseline=\"0.5\""), std::string::npos);
+
+    ASSERT_TRUE(store.Save(folder / "run.kyd", "run", "", nullptr)); // reopens the table
+    decision = CloseQueryDecision(store.CloseQueryState(false, false, false));
+    EXPECT_EQ(decision.TempData, TTempDataAction::Delete);
+    ASSERT_TRUE(store.FinishClose(decision));
+    EXPECT_FALSE(fs::exists(folder / "TempData.xml"));
+    EXPECT_TRUE(fs::exists(folder / "run.kyd"));
+}
+
+} // namespace
+} // namespace kyt
