@@ -1,11 +1,14 @@
 #include "link/dlq_port.h"
 
 #include "link/comm32.h"
+#include "link/host_frames.h"
 #include "link/kyt_helpers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <thread>
 
 namespace kyt {
 
@@ -155,6 +158,90 @@ TTimeStamp TDLQPort::RunTimeStamp(const IClock& clock) const {
     const long double ms = std::trunc((minutes - days * MinutesPerDay) * MsPerMinute);
     return {static_cast<int32_t>(ms),
             static_cast<int32_t>(static_cast<int64_t>(days) + clock.now().Date)};
+}
+
+bool TDLQPort::HandOver(std::span<const uint8_t> frame) const {
+    if (!fComm32 || frame.empty() || frame.size() > std::numeric_limits<uint16_t>::max())
+        return false;
+    return fComm32->WriteCommData(frame.data(), static_cast<uint16_t>(frame.size()));
+}
+
+void TDLQPort::SetRunStop(uint8_t rs) {
+    Send(SetRunStopFrame(rs));
+}
+
+void TDLQPort::RunDevice() {
+    Send(RunDeviceFrame());
+}
+
+void TDLQPort::StopDevice() {
+    Send(StopDeviceFrame());
+}
+
+void TDLQPort::Measure() {
+    const auto frames = MeasureFrames();
+    Send(frames[0]);
+    // The unit needs the run command settled before it takes the reading.
+    std::this_thread::sleep_for(MeasurePause);
+    Send(frames[1]);
+}
+
+void TDLQPort::SetTemp(float temp) {
+    const auto frames = SetTempFrames(temp);
+    Send(frames[0]);
+    if (ftxResult)
+        Send(frames[1]);
+}
+
+void TDLQPort::SetVelocity(float val) {
+    Send(SetVelocityFrame(val));
+}
+
+void TDLQPort::SetPeriod(float val) {
+    Send(SetPeriodFrame(val));
+}
+
+void TDLQPort::SetRSPeriod(float val) {
+    Send(SetRSPeriodFrame(val));
+}
+
+void TDLQPort::SetVolume(float val) {
+    Send(SetVolumeFrame(val));
+}
+
+void TDLQPort::GetParams() {
+    Send(GetParamsFrame());
+}
+
+void TDLQPort::SetID(std::string_view id) {
+    Send(SetIDFrame(id));
+}
+
+void TDLQPort::SetOD(std::string_view OD) {
+    Send(SetODFrame(OD));
+}
+
+void TDLQPort::SetTemperatureCoefficients(long double A1, long double B1, long double A2,
+                                          long double B2) {
+    Send(SetTemperatureCoefficientsFrame(A1, B1, A2, B2));
+}
+
+void TDLQPort::SetName(std::string_view nm) {
+    const auto frame = SetNameFrame(nm);
+    if (!frame.empty())
+        Send(frame);
+}
+
+void TDLQPort::WriteWatchdogToAll() const {
+    const auto frame = WatchdogFrame();
+    for (const TDLQPort* p = Next(); p != this; p = p->Next())
+        p->HandOver(frame);
+}
+
+void TDLQPort::WriteExitStopToAll() const {
+    const auto frame = ExitStopFrame();
+    for (const TDLQPort* p = Next(); p != this; p = p->Next())
+        p->HandOver(frame);
 }
 
 } // namespace kyt

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -82,8 +83,35 @@ public:
 
     void DoCalc() {}
 
+    // Commands to the unit. Each builds its frame and hands it to the serial component's write
+    // queue, and txResult() then tells whether that worked; nothing else reports a failure (a
+    // port without a component or with a stopped one hands nothing over). Measurement threads
+    // send too: the component's write call and txResult() take any thread.
+    void SetRunStop(uint8_t rs);
+    void RunDevice();
+    void StopDevice();
+    // Run, a pause of 50 ms on the calling thread, then one OD reading.
+    void Measure();
+    // Whole degrees, then the tenths, which go only when the first frame was handed over.
+    void SetTemp(float temp);
+    void SetVelocity(float val); // rpm
+    void SetPeriod(float val);   // minutes
+    void SetRSPeriod(float val); // seconds; 0 switches reverse spin off
+    void SetVolume(float val);   // ml
+    void GetParams();
+    void SetID(std::string_view id);
+    // The OD display code, at most 4 characters.
+    void SetOD(std::string_view OD);
+    void SetTemperatureCoefficients(long double A1, long double B1, long double A2, long double B2);
+    // Sends nothing, and leaves txResult() as it was, for an empty name.
+    void SetName(std::string_view nm);
     // Whether the last command reached the serial component's write queue.
     bool txResult() const { return ftxResult; }
+
+    // Called on a head: hands every entry's component the watchdog byte, resp. the frame every
+    // unit gets when the program closes. txResult() of the entries stays as it was.
+    void WriteWatchdogToAll() const;
+    void WriteExitStopToAll() const;
 
     bool Active() const { return fActive; } // the serial port was opened
     void SetActive(bool v) { fActive = v; }
@@ -106,12 +134,14 @@ public:
     TDLQPort* rxqueue() const { return frxq.get(); }
     bool xon() const { return fxon; }
     void Setxon(bool v) { fxon = v; }
+    // Velocity, Period and Volume are recorded with Set...Value: SetVelocity, SetPeriod and
+    // SetVolume are the commands that send a setpoint to the unit.
     float Velocity() const { return frpm; } // measured rpm
-    void SetVelocity(float v) { frpm = v; }
+    void SetVelocityValue(float v) { frpm = v; }
     float Temperature() const { return ftmp; } // °C; on a connected port the last registered one
     void SetTemperature(float v) { ftmp = v; }
     float Period() const { return fperiod; } // measurement interval, minutes
-    void SetPeriod(float v) { fperiod = v; }
+    void SetPeriodValue(float v) { fperiod = v; }
     float Velocity3() const { return frpm3; } // set rpm
     void SetVelocity3(float v) { frpm3 = v; }
     uint8_t Status() const { return fstat; } // run bit reported by the unit
@@ -121,7 +151,7 @@ public:
     float DirChangeTime() const { return fdirt; } // reverse-spin period, seconds
     void SetDirChangeTime(float v) { fdirt = v; }
     float Volume() const { return fvol; } // sample volume, ml
-    void SetVolume(float v) { fvol = v; }
+    void SetVolumeValue(float v) { fvol = v; }
     bool DataAvailable() const { return fDataAvail; } // the last update carried a new OD
     void SetDataAvailable(bool v) { fDataAvail = v; }
     bool MustReg() const { return fMustReg; } // the last update is to be registered
@@ -150,6 +180,10 @@ public:
     void SetBaseline(float v) { TDLQobject::SetBaseline(v); }
 
 private:
+    // Hands the frame to the component; false without one or when it refuses.
+    bool HandOver(std::span<const uint8_t> frame) const;
+    void Send(std::span<const uint8_t> frame) { ftxResult = HandOver(frame); }
+
     bool fActive = false;
     TPortState fPortState = TPortState::posIdle;
     TTimeStamp fts;
@@ -157,7 +191,7 @@ private:
     int32_t fdecnt = 0;
     void* fForm = nullptr; // never read
     TDLQobject* fPortCurve = nullptr;
-    bool ftxResult = false;
+    std::atomic<bool> ftxResult = false; // commands may come from measurement threads
     std::array<uint8_t, MaxPacket> fdat{};
     int32_t flen = 0;
     bool fxon = false;

@@ -162,10 +162,10 @@ TEST(TDLQPort, CopyDevParamsTakesOnlyTheSetValues) {
     TDLQPort src, dst;
     src.SetVelocity3(2000);
     src.SetTemperature3(37.5f);
-    src.SetPeriod(5);
+    src.SetPeriodValue(5);
     src.SetDirChangeTime(30);
-    src.SetVolume(15);
-    src.SetVelocity(1990);
+    src.SetVolumeValue(15);
+    src.SetVelocityValue(1990);
     src.SetTemperature(36.9f);
     dst.CopyDevParams(src);
     EXPECT_EQ(dst.Velocity3(), 2000);

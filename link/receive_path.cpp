@@ -1,0 +1,119 @@
+#include "link/receive_path.h"
+
+#include "link/comm32.h"
+#include "link/dlq_port.h"
+#include "link/kyt_globs.h"
+#include "link/kyt_helpers.h"
+#include "platform/poster.h"
+
+#include <utility>
+
+namespace kyt {
+
+bool ChunkPassesGate(std::span<const uint8_t> chunk) {
+    const size_t len = chunk.size();
+    if (len < MinPacketLength || len > MaxPacketLength)
+        return false;
+    return chunk[len - 2] == FrameCheckSum(chunk.data(), int32_t(len - 2));
+}
+
+ReceivePath::ReceivePath(KytGlobs& globs, const IClock& clock, IPoster& poster,
+                         const std::filesystem::path& dataFolder)
+    : fGlobs(globs), fClock(clock), fPoster(poster),
+      fTracer(clock, dataFolder / "Log", globs.CurrentExperiment),
+      fFirstDataTimeStampReal(clock.now()), fAlive(std::make_shared<ReceivePath*>(this)) {}
+
+ReceivePath::~ReceivePath() = default;
+
+void ReceivePath::Attach(TComm32& comm) {
+    const std::weak_ptr<ReceivePath*> alive = fAlive;
+    comm.SetOnPortNotify([alive](const std::string& name) {
+        if (const auto path = alive.lock())
+            (*path)->commPortNotify(name);
+    });
+    comm.SetOnReceiveData([alive](const uint8_t* data, uint16_t length) {
+        if (const auto path = alive.lock())
+            (*path)->commReceiveData(data, length);
+    });
+}
+
+void ReceivePath::commPortNotify(const std::string& Name) {
+    fCurrPortName = Name;
+    fCurrPort = fGlobs.PortList.FindPort(Name);
+    if (fCurrPort)
+        fCurrPort->SetLastActivity(fClock.now());
+}
+
+void ReceivePath::commReceiveData(const uint8_t* Buffer, uint16_t BufferLength) {
+    // Every chunk is announced on its own, and the port may be dropped once it is handled.
+    TDLQPort* const port = std::exchange(fCurrPort, nullptr);
+    if (!port || !Buffer)
+        return;
+    const std::span<const uint8_t> chunk(Buffer, BufferLength);
+    if (!ChunkPassesGate(chunk))
+        return;
+
+    std::exception_ptr failure;
+    Trace(*port, chunk, failure);
+    Queue(*port, chunk, failure);
+    if (port->DevFrame() && fOnCheckParameters) {
+        try {
+            fOnCheckParameters(*port, chunk);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (port->RXEventCounter() == 0)
+        port->SetFirstDataTimeStamp(fFirstDataTimeStampReal);
+    port->SetRXEventCounter(port->RXEventCounter() + 1);
+    PostDataMessage();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ReceivePath::RxData(TDLQPort& dlqp, const uint8_t* pbuf, int32_t len) {
+    const std::span<const uint8_t> chunk(pbuf, pbuf && len > 0 ? size_t(len) : 0);
+    std::exception_ptr failure;
+    Trace(dlqp, chunk, failure);
+    Queue(dlqp, chunk, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ReceivePath::Trace(TDLQPort& dlqp, std::span<const uint8_t> chunk,
+                        std::exception_ptr& failure) {
+    try {
+        const TTimeStamp now = fClock.now();
+        fTracer.Add(TraceLine(now, dlqp.PortName(), chunk), now);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+
+void ReceivePath::Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk,
+                        std::exception_ptr& failure) {
+    try {
+        if (TDLQPort* queue = dlqp.rxqueue()) {
+            auto holder = std::make_unique<TDLQPort>();
+            holder->SetData(chunk.data(), int32_t(chunk.size()));
+            holder->SetLastActivity(dlqp.LastActivity());
+            queue->Give(std::move(holder));
+        }
+        fDataAvailable = true;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+
+void ReceivePath::PostDataMessage() {
+    fPoster.post([alive = std::weak_ptr<ReceivePath*>(fAlive)] {
+        const auto path = alive.lock();
+        if (path && (*path)->fOnDataMessage)
+            (*path)->fOnDataMessage();
+    });
+}
+
+} // namespace kyt

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "link/trace_log.h"
+#include "platform/clock.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace kyt {
+
+class IPoster;
+class TComm32;
+class TDLQPort;
+struct KytGlobs;
+
+// Smallest and largest chunk that can be a unit packet.
+inline constexpr size_t MinPacketLength = 4;
+inline constexpr size_t MaxPacketLength = 512;
+
+// Whether a received chunk may be a unit packet: MinPacketLength to MaxPacketLength bytes whose
+// last-but-one byte is the checksum of the bytes before it.
+bool ChunkPassesGate(std::span<const uint8_t> chunk);
+
+// Where every chunk a port's reader delivers arrives, on the GUI thread: the chunk is tested,
+// traced, queued on its port with its arrival time, and a data message is posted whose handler
+// (the frame parser) drains the queues of all ports.
+//
+// A chunk that passes the test is always queued and always gets its message: trouble with the
+// trace log is handled by the log itself, and an exception from a step on the way (the trace
+// window, the setup-frame check) is thrown on to the caller only after the message is posted.
+class ReceivePath {
+public:
+    // The trace log goes to dataFolder / "Log". globs, clock and poster must outlive the path.
+    ReceivePath(KytGlobs& globs, const IClock& clock, IPoster& poster,
+                const std::filesystem::path& dataFolder);
+    ~ReceivePath();
+    ReceivePath(const ReceivePath&) = delete;
+    ReceivePath& operator=(const ReceivePath&) = delete;
+
+    // Makes this path the receiver of the component's chunks. Chunks that arrive after the path
+    // is gone are ignored.
+    void Attach(TComm32& comm);
+
+    // The component announces the port of the chunk that follows: it becomes the current port
+    // (none when PortList has no such port) and its LastActivity is now.
+    void commPortNotify(const std::string& Name);
+    // Takes one chunk of the current port; the current port is used up by it.
+    void commReceiveData(const uint8_t* Buffer, uint16_t BufferLength);
+    // Traces the chunk and queues a copy on dlqp with dlqp's LastActivity as its arrival.
+    void RxData(TDLQPort& dlqp, const uint8_t* pbuf, int32_t len);
+
+    // The data message's handler: the frame parser, which drains every port's queue.
+    void SetOnDataMessage(std::function<void()> handler) { fOnDataMessage = std::move(handler); }
+    // Called for every accepted chunk of a port that has a setup frame.
+    void SetOnCheckParameters(std::function<void(TDLQPort&, std::span<const uint8_t>)> handler) {
+        fOnCheckParameters = std::move(handler);
+    }
+
+    // The experiment start stamp that a port's first accepted chunk takes as its
+    // FirstDataTimeStamp; the time of creation until the experiment sets it.
+    TTimeStamp FirstDataTimeStampReal() const { return fFirstDataTimeStampReal; }
+    void SetFirstDataTimeStampReal(TTimeStamp stamp) { fFirstDataTimeStampReal = stamp; }
+
+    const std::string& CurrPortName() const { return fCurrPortName; }
+    TDLQPort* CurrPort() const { return fCurrPort; }
+    // Set by the first queued chunk.
+    bool DataAvailable() const { return fDataAvailable; }
+
+    TTraceLog& Tracer() { return fTracer; }
+
+private:
+    // Each step catches what it throws into `failure` (the first one kept).
+    void Trace(TDLQPort& dlqp, std::span<const uint8_t> chunk, std::exception_ptr& failure);
+    void Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk, std::exception_ptr& failure);
+    void PostDataMessage();
+
+    KytGlobs& fGlobs;
+    const IClock& fClock;
+    IPoster& fPoster;
+    TTraceLog fTracer;
+    std::string fCurrPortName;
+    TDLQPort* fCurrPort = nullptr;
+    TTimeStamp fFirstDataTimeStampReal;
+    bool fDataAvailable = false;
+    std::function<void()> fOnDataMessage;
+    std::function<void(TDLQPort&, std::span<const uint8_t>)> fOnCheckParameters;
+    // Posted work and component callbacks hold it weakly, so they find out when the path is gone.
+    std::shared_ptr<ReceivePath*> fAlive;
+};
+
+} // namespace kyt

@@ -1,0 +1,139 @@
+#include "link/xml_rec.h"
+
+#include "link/kyt_helpers.h"
+
+#include <cmath>
+
+namespace kyt {
+
+namespace {
+
+constexpr int64_t MsPerDay = 86400000;
+constexpr long double MsPerMinute = 60000;
+constexpr long double MinutesPerDay = 1440;
+
+} // namespace
+
+TXMLRec::~TXMLRec() {
+    // Unchain the stack one document at a time rather than by nested destructors.
+    while (fStkTop)
+        fStkTop = std::move(fStkTop->fStkTop);
+}
+
+TXMLRec* TXMLRec::GiveTs(std::unique_ptr<TXMLRec> obj) {
+    if (!obj)
+        return nullptr;
+    const float minutes = obj->Minutes();
+    for (TXMLRec* p = Next(); p != this; p = p->Next())
+        if (p->Minutes() > minutes)
+            return p->Insert(std::move(obj));
+    return Give(std::move(obj));
+}
+
+float TXMLRec::Minutes() const {
+    const int64_t ms = (int64_t{fts.Date} - ffd.Date) * MsPerDay + (int64_t{fts.Time} - ffd.Time);
+    return static_cast<float>(static_cast<long double>(ms) / MsPerMinute);
+}
+
+TTimeStamp TXMLRec::RunTimeStamp(const IClock& clock) const {
+    const long double minutes = Minutes();
+    const long double days = std::trunc(minutes / MinutesPerDay);
+    const long double ms = std::trunc((minutes - days * MinutesPerDay) * MsPerMinute);
+    return {static_cast<int32_t>(ms),
+            static_cast<int32_t>(static_cast<int64_t>(days) + clock.now().Date)};
+}
+
+std::unique_ptr<TXMLRec> TXMLRec::Clone() const {
+    auto c = std::make_unique<TXMLRec>();
+    c->fActive = fActive;
+    c->fPortState = fPortState;
+    c->fts = fts;
+    c->ffd = ffd;
+    c->frpm = frpm;
+    c->frpm3 = frpm3;
+    c->ftmp = ftmp;
+    c->ftmp3 = ftmp3;
+    c->fperiod = fperiod;
+    c->fstat = fstat;
+    c->fdirt = fdirt;
+    c->fvol = fvol;
+    c->fPortEvent = fPortEvent;
+    c->fDevType = fDevType;
+    c->fWaveLen = fWaveLen;
+    c->fPortName = fPortName;
+    c->fExperiment = fExperiment;
+    c->SetNickName(NickName());
+    c->fFileName = fFileName;
+    c->fd1 = fd1;
+    c->SetValue(Value());
+    c->fIDDevice = fIDDevice;
+    c->fProgramVersionDevice = fProgramVersionDevice;
+    c->SetBaseline(Baseline());
+    return c;
+}
+
+TXMLRec* TXMLRec::FindPort(std::string_view name) const {
+    for (TXMLRec* p = Next(); p != this; p = p->Next())
+        if (SameText(p->fPortName, name))
+            return p;
+    return nullptr;
+}
+
+TXMLRec* TXMLRec::FindID(std::string_view name) const {
+    for (TXMLRec* p = Next(); p != this; p = p->Next())
+        if (SameText(p->fIDDevice, name))
+            return p;
+    return nullptr;
+}
+
+TXMLRec* TXMLRec::NewRxQueue() {
+    frxq = std::make_unique<TXMLRec>();
+    return frxq.get();
+}
+
+void TXMLRec::Push(std::unique_ptr<TXMLRec> obj) {
+    if (!obj)
+        return;
+    obj->fStkTop = std::move(fStkTop);
+    fStkTop = std::move(obj);
+    ++fStkCnt;
+}
+
+std::unique_ptr<TXMLRec> TXMLRec::Pop() {
+    if (!fStkTop)
+        return nullptr;
+    std::unique_ptr<TXMLRec> top = std::move(fStkTop);
+    fStkTop = std::move(top->fStkTop);
+    if (fStkCnt > 0)
+        --fStkCnt;
+    return top;
+}
+
+bool TXMLRec::Matches(std::string_view DocName) const {
+    return !fFileName.empty() && DocName.find(fFileName) != std::string_view::npos;
+}
+
+TXMLRec* TXMLRec::FindDoc(std::string_view DocName) const {
+    for (TXMLRec* doc = fStkTop.get(); doc; doc = doc->fStkTop.get())
+        if (doc->Matches(DocName))
+            return doc;
+    return nullptr;
+}
+
+bool TXMLRec::DeleteDoc(std::string_view DocName) {
+    if (!FindDoc(DocName))
+        return false;
+    // Lift the documents above the match aside, drop the match, put the others back in order.
+    TXMLRec aside;
+    std::unique_ptr<TXMLRec> doc = Pop();
+    while (!doc->Matches(DocName)) {
+        aside.Push(std::move(doc));
+        doc = Pop();
+    }
+    doc.reset();
+    while (auto moved = aside.Pop())
+        Push(std::move(moved));
+    return true;
+}
+
+} // namespace kyt

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "link/device_types.h"
+#include "link/dlq_object.h"
+#include "platform/clock.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kyt {
+
+// A record of a reopened experiment document, on one of three levels: the document (head of its
+// unit records, found by FileName), one unit (its rxqueue heads its rows) or one row. Rows carry
+// their measurement in the slots every node has (Value, RealValue, Baseline, Hertz, ODnormal,
+// NickName); field meanings and units are those of the port record.
+//
+// Reopened documents form a stack owned by the record it was built on (the main window's
+// fXMLDocs): Push hands a document over, Pop and DeleteDoc take it back off.
+class TXMLRec : public TDLQTyped<TXMLRec> {
+public:
+    TXMLRec() = default;
+    ~TXMLRec() override;
+
+    // Inserts obj before the first entry whose Minutes() is greater, else at the tail, so that
+    // entries stay in time order and equal times keep their order of arrival. Returns obj.
+    TXMLRec* GiveTs(std::unique_ptr<TXMLRec> obj);
+
+    // Minutes from FirstDataTimeStamp to LastActivity.
+    float Minutes() const;
+    // The elapsed time as a stamp: whole days and the rest in ms, the days counted on from
+    // today's day number.
+    TTimeStamp RunTimeStamp(const IClock& clock) const;
+
+    // A free copy of the row's fields; CurveID, Color, RealValue, Hertz, ODnormal, the rows and
+    // the stack links are not copied.
+    std::unique_ptr<TXMLRec> Clone() const;
+
+    // Entries of this head whose PortName / IDDevice equals the text ignoring (ASCII) case; null
+    // when none does.
+    TXMLRec* FindPort(std::string_view name) const;
+    TXMLRec* FindID(std::string_view name) const;
+
+    std::string_view PortStateToString() const { return PortStateName(fPortState); }
+    std::string_view PortEventToString() const { return PortEventName(fPortEvent); }
+
+    // The row list of a unit record; null until made.
+    TXMLRec* rxqueue() const { return frxq.get(); }
+    // Gives the record an empty row list (dropping rows it had) and returns it.
+    TXMLRec* NewRxQueue();
+
+    // The document stack, called on its owner.
+    // Puts obj on top; nothing for a null obj.
+    void Push(std::unique_ptr<TXMLRec> obj);
+    // Takes the top document off; null when the stack is empty.
+    std::unique_ptr<TXMLRec> Pop();
+    // From the top down, the first document whose FileName occurs within DocName (case-
+    // sensitive), so a tab caption of path + " (Loaded)" finds its document. A document without
+    // a file name is never found.
+    TXMLRec* FindDoc(std::string_view DocName) const;
+    // Frees the document FindDoc would find; the others keep their order. False, with the stack
+    // as it was, when there is none.
+    bool DeleteDoc(std::string_view DocName);
+    TXMLRec* TopOfStack() const { return fStkTop.get(); }
+    int32_t StackCount() const { return fStkCnt; }
+
+    bool Active() const { return fActive; }
+    void SetActive(bool v) { fActive = v; }
+    TPortState PortState() const { return fPortState; }
+    void SetPortState(TPortState v) { fPortState = v; }
+    // The row's time stamp.
+    TTimeStamp LastActivity() const { return fts; }
+    void SetLastActivity(TTimeStamp v) { fts = v; }
+    // The start stamp the row's elapsed time counts from.
+    TTimeStamp FirstDataTimeStamp() const { return ffd; }
+    void SetFirstDataTimeStamp(TTimeStamp v) { ffd = v; }
+    int32_t RXEventCounter() const { return fdecnt; }
+    void SetRXEventCounter(int32_t v) { fdecnt = v; }
+    float Velocity() const { return frpm; }
+    void SetVelocity(float v) { frpm = v; }
+    float Temperature() const { return ftmp; }
+    void SetTemperature(float v) { ftmp = v; }
+    float Period() const { return fperiod; }
+    void SetPeriod(float v) { fperiod = v; }
+    float Velocity3() const { return frpm3; }
+    void SetVelocity3(float v) { frpm3 = v; }
+    uint8_t Status() const { return fstat; }
+    void SetStatus(uint8_t v) { fstat = v; }
+    float Temperature3() const { return ftmp3; }
+    void SetTemperature3(float v) { ftmp3 = v; }
+    float DirChangeTime() const { return fdirt; }
+    void SetDirChangeTime(float v) { fdirt = v; }
+    float Volume() const { return fvol; }
+    void SetVolume(float v) { fvol = v; }
+    // Smoothed growth rate at this row; the reader gives -999 before a unit's second OD point.
+    float d1() const { return fd1; }
+    void Setd1(float v) { fd1 = v; }
+    TPortEvent PortEvent() const { return fPortEvent; }
+    void SetPortEvent(TPortEvent v) { fPortEvent = v; }
+    TDevType DevType() const { return fDevType; }
+    void SetDevType(TDevType v) { fDevType = v; }
+    int32_t CurveID() const { return fCurveID; }
+    void SetCurveID(int32_t v) { fCurveID = v; }
+    uint32_t Color() const { return fColor; }
+    void SetColor(uint32_t v) { fColor = v; }
+    int32_t WaveLen() const { return fWaveLen; }
+    void SetWaveLen(int32_t v) { fWaveLen = v; }
+    const std::string& PortName() const { return fPortName; }
+    void SetPortName(std::string v) { fPortName = std::move(v); }
+    const std::string& experiment() const { return fExperiment; }
+    void Setexperiment(std::string v) { fExperiment = std::move(v); }
+    // Full path the document was read from.
+    const std::string& FileName() const { return fFileName; }
+    void SetFileName(std::string v) { fFileName = std::move(v); }
+    // Carried for the document reader; nothing reads it back.
+    TXMLRec* ActiveDoc() const { return fActiveDoc; }
+    void SetActiveDoc(TXMLRec* v) { fActiveDoc = v; }
+    const std::string& IDDevice() const { return fIDDevice; }
+    void SetIDDevice(std::string v) { fIDDevice = std::move(v); }
+    const std::string& ProgramVersionDevice() const { return fProgramVersionDevice; }
+    void SetProgramVersionDevice(std::string v) { fProgramVersionDevice = std::move(v); }
+
+private:
+    bool Matches(std::string_view DocName) const;
+
+    bool fActive = false;
+    TPortState fPortState = TPortState::posIdle;
+    TTimeStamp fts;
+    TTimeStamp ffd;
+    int32_t fdecnt = 0;
+    std::unique_ptr<TXMLRec> frxq;
+    float frpm = 0;
+    float ftmp = 0;
+    float fperiod = 0;
+    float frpm3 = 0;
+    uint8_t fstat = 0;
+    float ftmp3 = 0;
+    float fdirt = 0;
+    float fvol = 0;
+    float fd1 = 0;
+    TPortEvent fPortEvent = TPortEvent::peNone;
+    TDevType fDevType = TDevType::dtUnknown;
+    int32_t fCurveID = 0;
+    uint32_t fColor = 0;
+    int32_t fWaveLen = 0;
+    std::string fPortName;
+    std::string fExperiment;
+    std::string fFileName;
+    // On the stack owner: the top document; on a document: the one below it.
+    std::unique_ptr<TXMLRec> fStkTop;
+    int32_t fStkCnt = 0;
+    TXMLRec* fActiveDoc = nullptr;
+    std::string fIDDevice;
+    std::string fProgramVersionDevice;
+};
+
+} // namespace kyt
