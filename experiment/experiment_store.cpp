@@ -1,6 +1,6 @@
 #include "experiment/experiment_store.h"
 
-#include "experiment/folder_cleanup.h"
+#include "platform/folder_cleanup.h"
 #include "experiment/ini_file.h"
 #include "platform/safe_file_name.h"
 

@@ -1,7 +1,7 @@
 #include "link/trace_log.h"
 
-#include "link/log_folder.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_cleanup.h"
 #include "platform/safe_file_name.h"
 
 #include <algorithm>
@@ -176,9 +176,10 @@ bool TTraceLog::Roll(TTimeStamp at, bool toHandler) {
     fLines.clear();
     if (fOnCleared)
         fOnCleared();
-    const LogFolderPrune prune = PruneLogFolder(fLogFolder);
-    if (!prune.error.empty())
-        Report("The trace log folder cannot be pruned: " + prune.error, toHandler);
+    std::string pruneError;
+    PruneOldestEntry(fLogFolder, &pruneError);
+    if (!pruneError.empty())
+        Report("The trace log folder cannot be pruned: " + pruneError, toHandler);
     else
         fReported = false;
     return true;

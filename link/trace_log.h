@@ -22,7 +22,7 @@ std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const 
 std::string LogFileName(TTimeStamp at);
 
 // The receive trace: the lines the trace window shows, rolled into log files under the data
-// folder's "Log" folder, one subfolder per experiment, of which the newest KeptLogEntries stay.
+// folder's "Log" folder, one subfolder per experiment, of which the newest 10 stay.
 //
 // Writing the log never holds up the receive path: when a log file cannot be written the lines
 // stay held, the trouble is reported once (to the error handler and stderr), and the write is

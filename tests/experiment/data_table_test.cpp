@@ -1,5 +1,5 @@
 #include "experiment/data_table.h"
-#include "tests/experiment/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <cmath>
 #include <limits>

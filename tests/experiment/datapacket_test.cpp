@@ -1,7 +1,8 @@
 #include "experiment/data_table.h"
 #include "experiment/datapacket_reader.h"
 #include "experiment/datapacket_writer.h"
-#include "tests/experiment/temp_folder.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/temp_folder.h"
 
 #include <clocale>
 #include <cmath>
@@ -123,24 +124,18 @@ TEST(Datapacket, NumberTextDoesNotFollowTheLocale) {
     table.SetString(row, 4, "x");
     const std::string inC = DatapacketText(table);
 
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char* german = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-        if (std::setlocale(LC_ALL, name)) {
-            german = name;
-            break;
-        }
-    if (!german)
-        GTEST_SKIP() << "no German locale installed";
-    const std::string inGerman = DatapacketText(table);
+    std::optional<test::CommaLocale> comma(std::in_place);
+    if (!comma->active())
+        GTEST_SKIP() << "no locale with a decimal comma is available";
+    const std::string inComma = DatapacketText(table);
     TDataTable back = NewTable();
     test::TempFolder folder;
     const auto file = folder / "locale.xml";
     const bool written = bool(WriteDatapacketFile(file, table));
     const bool loaded = bool(LoadDatapacket(file, back));
-    std::setlocale(LC_ALL, saved.c_str());
+    comma.reset();
 
-    EXPECT_EQ(inGerman, inC);
+    EXPECT_EQ(inComma, inC);
     EXPECT_NE(inC.find("od=\"1234.5\""), std::string::npos);
     ASSERT_TRUE(written && loaded);
     EXPECT_EQ(back.AsFloat(0, 2), 1234.5f);

@@ -1,6 +1,6 @@
 #include "experiment/datapacket_reader.h"
 #include "experiment/experiment_store.h"
-#include "tests/experiment/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/manual_clock.h"
 
 #include <cmath>

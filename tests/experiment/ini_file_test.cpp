@@ -1,5 +1,5 @@
 #include "experiment/ini_file.h"
-#include "tests/experiment/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

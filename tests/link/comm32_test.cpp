@@ -1,5 +1,5 @@
 #include "link/comm32.h"
-#include "tests/platform/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/queue_poster.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // Port commands through the program's own serial component.
 #include "link/comm32.h"
 #include "link/dlq_port.h"
-#include "tests/link/pty_peer.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/queue_poster.h"
 
 #include <memory>
@@ -35,14 +35,12 @@ TEST(PortCommandsOnTheSerialComponent, NeverStartedComponentTakesNoCommand) {
 }
 
 TEST(PortCommandsOnTheSerialComponent, FramesReachTheUnitInOrder) {
-    test::PtyPeer unit;
-    ASSERT_TRUE(unit.ok());
+    test::PseudoTerminal unit;
     test::QueuePoster poster;
     TDLQPort list;
     TDLQPort* port = list.Give(std::make_unique<TDLQPort>());
     port->SetPort(poster, unit.path(), 9600, 100);
-    if (!port->Port()->StartComm())
-        GTEST_SKIP() << "the serial component cannot open a pseudo-terminal in this build";
+    ASSERT_TRUE(port->Port()->StartComm());
 
     port->RunDevice();
     EXPECT_TRUE(port->txResult());
@@ -61,7 +59,7 @@ TEST(PortCommandsOnTheSerialComponent, FramesReachTheUnitInOrder) {
         0x23,                                                                   // watchdog
         0xFF, 0x26, 0x00, 0x25,                                                 // exit
     };
-    EXPECT_EQ(unit.read(expected.size()), expected);
+    EXPECT_EQ(unit.receive(expected.size()), expected);
     port->Port()->StopComm();
     poster.drain();
 }

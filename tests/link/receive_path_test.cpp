@@ -2,10 +2,10 @@
 #include "link/dlq_port.h"
 #include "link/kyt_globs.h"
 #include "link/receive_path.h"
-#include "tests/link/pty_peer.h"
-#include "tests/link/temp_folder.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/queue_poster.h"
+#include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -241,15 +241,13 @@ TEST_F(ReceivePathTest, MessagesOfAPathThatIsGoneDoNothing) {
 }
 
 TEST_F(ReceivePathTest, ChunksOfAnAttachedComponentArrive) {
-    test::PtyPeer unit;
-    ASSERT_TRUE(unit.ok());
+    test::PseudoTerminal unit;
     TDLQPort* port = AddPort(unit.path());
     path->Attach(*port->Port());
-    if (!port->Port()->StartComm())
-        GTEST_SKIP() << "the serial component cannot open a pseudo-terminal in this build";
+    ASSERT_TRUE(port->Port()->StartComm());
 
     const Bytes packet = Packet("T37.5#S1#");
-    ASSERT_TRUE(unit.write(packet));
+    unit.send(packet);
     EXPECT_TRUE(poster.drainUntil([&] { return dataMessages == 1; }));
     EXPECT_EQ(Queued(*port), std::vector<Bytes>{packet});
     port->Port()->StopComm();

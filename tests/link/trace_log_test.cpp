@@ -1,7 +1,6 @@
-#include "link/log_folder.h"
 #include "link/trace_log.h"
-#include "tests/link/temp_folder.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/temp_folder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,40 +138,8 @@ TEST_F(TraceLogTest, UnwritableLogHoldsABoundedTraceAndRetriesAMinuteLater) {
 
 class LogFolderTest : public ::testing::Test {
 protected:
-    // Folders "exp00".."expNN" (with a file inside), the lower numbers written longer ago.
-    void MakeExperimentFolders(int count) {
-        const auto now = fs::file_time_type::clock::now();
-        for (int i = 0; i < count; ++i) {
-            const fs::path folder =
-                data.path() / ("exp" + std::string(i < 10 ? "0" : "") + std::to_string(i));
-            fs::create_directories(folder);
-            std::ofstream(folder / "a.log") << "x";
-            fs::last_write_time(folder, now - std::chrono::hours(count - i));
-        }
-    }
-
     test::TempFolder data;
 };
-
-TEST_F(LogFolderTest, TenEntriesStay) {
-    MakeExperimentFolders(10);
-    const LogFolderPrune result = PruneLogFolder(data.path());
-    EXPECT_EQ(result.entries, 10);
-    EXPECT_EQ(result.oldest.filename(), "exp00");
-    EXPECT_FALSE(result.removed);
-    EXPECT_EQ(Names(data.path()).size(), 10u);
-}
-
-TEST_F(LogFolderTest, EleventhEntryRemovesTheOldestWithItsContents) {
-    MakeExperimentFolders(11);
-    std::ofstream(data.path() / "stray.log") << "x"; // a file counts too, and it is new
-    const LogFolderPrune result = PruneLogFolder(data.path());
-    EXPECT_EQ(result.entries, 12);
-    EXPECT_TRUE(result.removed);
-    EXPECT_FALSE(fs::exists(data.path() / "exp00"));
-    EXPECT_EQ(Names(data.path()).size(), 11u); // one per call
-    EXPECT_TRUE(result.error.empty());
-}
 
 TEST_F(LogFolderTest, RollPrunesTheLogFolder) {
     const fs::path logFolder = data.path() / "Log";
@@ -195,17 +162,6 @@ TEST_F(LogFolderTest, RollPrunesTheLogFolder) {
     EXPECT_EQ(names.size(), 10u);
     EXPECT_EQ(std::count(names.begin(), names.end(), "old0"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Today"), 1);
-}
-
-TEST(RemoveLogEntry, RemovesAFolderTreeButNotWhereALinkPoints) {
-    test::TempFolder data;
-    fs::create_directories(data.path() / "a" / "b");
-    std::ofstream(data.path() / "a" / "b" / "c.log") << "x";
-    fs::create_directory_symlink(data.path() / "a" / "b", data.path() / "link");
-    EXPECT_TRUE(RemoveLogEntry(data.path() / "link"));
-    EXPECT_TRUE(fs::exists(data.path() / "a" / "b" / "c.log")); // a link is not followed
-    EXPECT_TRUE(RemoveLogEntry(data.path() / "a"));
-    EXPECT_FALSE(fs::exists(data.path() / "a"));
 }
 
 } // namespace

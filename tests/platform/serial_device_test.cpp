@@ -1,5 +1,5 @@
 #include "platform/serial_device.h"
-#include "tests/platform/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "experiment/folder_cleanup.h"
-#include "tests/experiment/temp_folder.h"
+#include "platform/folder_cleanup.h"
+#include "tests/support/temp_folder.h"
 
 #include <chrono>
 #include <string>
@@ -88,6 +88,15 @@ TEST_F(FolderCleanup, PruneBreaksTiesByName) {
     Make(saves / "b.kyd", 50);
     Age(saves / "a.kyd", 50);
     EXPECT_EQ(PruneOldestEntry(saves), saves / "a.kyd");
+}
+
+TEST_F(FolderCleanup, PruneSaysWhyItCouldNotRun) {
+    std::string error = "stale";
+    EXPECT_EQ(PruneOldestEntry(folder / "absent", &error), fs::path());
+    EXPECT_NE(error.find("absent"), std::string::npos) << error;
+    Make(folder / "one.kyd");
+    EXPECT_EQ(PruneOldestEntry(folder.path(), &error), fs::path());
+    EXPECT_EQ(error, "");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "experiment/folder_cleanup.h"
+#include "platform/folder_cleanup.h"
 
 #include <string>
 #include <system_error>
@@ -52,18 +52,25 @@ bool KillDir(const std::filesystem::path& folder, bool subFolders, bool removeFo
     return !Exists(target);
 }
 
-std::filesystem::path PruneOldestEntry(const std::filesystem::path& folder) {
+std::filesystem::path PruneOldestEntry(const std::filesystem::path& folder, std::string* error) {
     struct TEntry {
         std::filesystem::path Path;
         struct timespec Modified;
     };
     std::vector<TEntry> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
+    std::error_code listing;
+    for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end;
+         it.increment(listing)) {
         struct stat info {};
         if (::lstat(it->path().c_str(), &info) == 0)
             entries.push_back({it->path(), info.st_mtim});
+    }
+    if (error)
+        error->clear();
+    if (listing) {
+        if (error)
+            *error = "cannot read \"" + folder.string() + "\": " + listing.message();
+        return {};
     }
     if (entries.size() <= KeptEntries)
         return {};
@@ -78,11 +85,17 @@ std::filesystem::path PruneOldestEntry(const std::filesystem::path& folder) {
     for (const TEntry& entry : entries)
         if (older(entry, *oldest))
             oldest = &entry;
+    std::error_code removal;
     if (IsRealFolder(oldest->Path))
         KillDir(oldest->Path, true, true);
     else
-        std::filesystem::remove(oldest->Path, error);
-    return Exists(oldest->Path) ? std::filesystem::path() : oldest->Path;
+        std::filesystem::remove(oldest->Path, removal);
+    if (!Exists(oldest->Path))
+        return oldest->Path;
+    if (error)
+        *error = "cannot delete \"" + oldest->Path.string() + "\"" +
+                 (removal ? ": " + removal.message() : std::string());
+    return {};
 }
 
 } // namespace kyt
