@@ -1,5 +1,6 @@
 #include "numeric/eigenvalues.h"
 
+#include "numeric/ensure_size.h"
 #include "numeric/math_error.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 
 namespace kyt {
 namespace {
-
-void GrowTo(TVector& v, int Ub) {
-    if (std::ssize(v) <= Ub)
-        AllocVector(v, Ub);
-}
 
 // Moves row and column j to position m, recording j in Scale[m]: the exchange is a similarity
 // transform that keeps the eigenvalues and the isolated one lands on the diagonal at m.
@@ -48,7 +44,7 @@ bool ColumnIsolates(const TMatrix& A, int j, int Lo, int Hi) {
 void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale) {
     constexpr double Radix = 2.0;
     constexpr double Radix2 = Radix * Radix;
-    GrowTo(Scale, Ub);
+    EnsureVector(Scale, Ub);
 
     int k = Lb;
     int l = Ub;
@@ -122,8 +118,8 @@ void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale)
 }
 
 int HessenbergEigenvalues(TMatrix& H, int Lb, int Ub, int Lo, int Hi, TVector& Wr, TVector& Wi) {
-    GrowTo(Wr, Ub);
-    GrowTo(Wi, Ub);
+    EnsureVector(Wr, Ub);
+    EnsureVector(Wi, Ub);
 
     // Rows isolated by balancing hold their eigenvalue on the diagonal.
     double norm = 0.0;

@@ -2,6 +2,7 @@
 
 #include "numeric/constants.h"
 #include "numeric/eigenvalues.h"
+#include "numeric/ensure_size.h"
 #include "numeric/math_error.h"
 
 #include <algorithm>
@@ -159,14 +160,9 @@ int Quartic(Real a0, Real a1, Real a2, Real a3, Real a4, Root* z) {
     return n;
 }
 
-void GrowTo(TCompVector& Z, int Ub) {
-    if (std::ssize(Z) <= Ub)
-        AllocCompVector(Z, Ub);
-}
-
 // Stores roots r[0..n-1] into Z[1..n].
 void Store(const Root* r, int n, TCompVector& Z) {
-    GrowTo(Z, n);
+    EnsureCompVector(Z, n);
     for (int i = 0; i < n; ++i)
         Z[i + 1] = {static_cast<double>(r[i].X), static_cast<double>(r[i].Y)};
 }
@@ -219,7 +215,7 @@ int CompanionRoots(const TVector& Coef, int Deg, TCompVector& Z) {
         SetLastMathError(MathDomain);
         return MathDomain;
     }
-    GrowTo(Z, Deg);
+    EnsureCompVector(Z, Deg);
 
     // Roots at 0 are split off first, and put last as the formulas do. Only a zero constant term
     // lets the balancing isolate an eigenvalue of a companion matrix, and the exchanges that do
@@ -271,7 +267,7 @@ int PolynomialRoots(const TVector& Coef, int Deg, TCompVector& Z) {
         SetLastMathError(MathDomain);
         return 0;
     }
-    GrowTo(Z, Deg);
+    EnsureCompVector(Z, Deg);
     int degree = Deg;
     while (degree > 4 && Coef[degree] == 0.0) {
         Z[degree] = {};
