@@ -188,6 +188,28 @@ TEST(PolynomialRoots, RootsOfVeryDifferentSizesKeepTheirRelativeAccuracy) {
     }
 }
 
+TEST(PolynomialRoots, ARepeatedRootOfAHighDegreeIsFoundToItsConditioning) {
+    // (x-1)^2 (x-2)(x-3)(x-4): the double root is only determined to about sqrt(eps), and may
+    // come out as two close reals or as a pair with a tiny imaginary part.
+    const TVector coef = FromRoots({1, 1, 2, 3, 4});
+    TCompVector Z;
+    const int n = PolynomialRoots(coef, 5, Z);
+    EXPECT_EQ(LastMathError(), MathOk);
+    EXPECT_TRUE(n == 3 || n == 5) << n;
+    const double expected[] = {1, 1, 2, 3, 4};
+    std::vector<bool> used(6, false);
+    for (double r : expected) {
+        bool found = false;
+        for (int i = 1; i <= 5 && !found; ++i) {
+            if (!used[i] && std::hypot(Z[i].X - r, Z[i].Y) < 1e-6) {
+                used[i] = true;
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << r;
+    }
+}
+
 TEST(PolynomialRoots, DegreeBelowOneIsADomainError) {
     TCompVector Z;
     SetLastMathError(MathOk);
