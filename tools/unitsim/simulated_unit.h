@@ -59,7 +59,8 @@ struct UnitConfig {
     // A stable path for the port: a symbolic link to the pseudo-terminal, made with it and
     // removed when it goes (unplug), like a device node. Empty: none.
     std::filesystem::path link;
-    // Told of every received frame, on the unit's own thread.
+    // Told of every received frame, on the unit's own thread; it must not start, stop, unplug
+    // or replug the unit.
     std::function<void(const ReceivedFrame&)> onReceived;
 };
 
@@ -83,7 +84,16 @@ struct UnitState {
 // every measurement interval of simulated time (the first one interval after the run starts); a
 // measure request (run/stop with bit 40) and a parameter request make it send one at once, as
 // soon as the gap after the previous packet allows. It follows every frame it receives and
-// records it, accepted or not.
+// records it, accepted or not:
+// - run/stop sets the run bit from bit 0 of its data, and bit 40 asks for one measurement; the
+//   exit frame stops the unit. While stopped the unit reports a speed of 0;
+// - the whole degrees of the set temperature reset its tenths, the tenths frame adds its
+//   (signed) tenths to the last whole degrees; the measured temperature follows the set one
+//   unless pinned;
+// - speed (tens of rpm), interval, reverse spin and volume take the byte as sent; the packets
+//   show them held to their field widths;
+// - the ID frame changes the ID the unit reports; name, OD display code and temperature
+//   coefficients are only kept (State()).
 //
 // While no host holds the port open nothing is written (on a real line those bytes would be
 // lost) and what a departing host left unread is discarded, so a host always starts with a

@@ -18,13 +18,6 @@ namespace kyt::unitsim::test {
 
 using namespace std::chrono_literals;
 
-// One read of the host's port, cut as the program's reader cuts them: at most 64 bytes, ended
-// by 100 ms without a byte.
-struct Chunk {
-    SteadyClock::time_point first;
-    std::vector<uint8_t> bytes;
-};
-
 // The program's side of a unit's port, with nothing but open(), read(), write() and poll().
 class HostSide {
 public:
@@ -46,15 +39,17 @@ public:
         return ::write(fd_, bytes.data(), bytes.size()) == ssize_t(bytes.size());
     }
 
-    std::optional<Chunk> ReadChunk(std::chrono::milliseconds timeout = 3s) {
+    // One read as the program's reader cuts them: at most 64 bytes, ended by 100 ms without a
+    // byte. nullopt when nothing came within `timeout`.
+    std::optional<std::vector<uint8_t>> ReadChunk(std::chrono::milliseconds timeout = 3s) {
         if (!waitReadable(timeout))
             return std::nullopt;
-        Chunk chunk{SteadyClock::now(), {}};
-        while (chunk.bytes.size() < MaxChunk) {
+        std::vector<uint8_t> chunk;
+        while (chunk.size() < MaxChunk) {
             uint8_t buffer[MaxChunk];
-            const ssize_t got = ::read(fd_, buffer, MaxChunk - chunk.bytes.size());
+            const ssize_t got = ::read(fd_, buffer, MaxChunk - chunk.size());
             if (got > 0) {
-                chunk.bytes.insert(chunk.bytes.end(), buffer, buffer + got);
+                chunk.insert(chunk.end(), buffer, buffer + got);
                 continue;
             }
             if (got < 0 && errno != EAGAIN && errno != EINTR)
@@ -62,7 +57,7 @@ public:
             if (got == 0 || !waitReadable(ChunkGap))
                 break;
         }
-        if (chunk.bytes.empty())
+        if (chunk.empty())
             return std::nullopt;
         return chunk;
     }
@@ -76,8 +71,8 @@ public:
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
             auto chunk = ReadChunk(left);
-            if (chunk && match(chunk->bytes))
-                return std::move(chunk->bytes);
+            if (chunk && match(*chunk))
+                return chunk;
         }
         return std::nullopt;
     }

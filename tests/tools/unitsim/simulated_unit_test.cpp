@@ -113,7 +113,7 @@ TEST(SimulatedUnit, PacketsAreWholeAtMost64BytesAndSeparatedBySilence) {
         const auto chunk = host.ReadChunk(1s);
         ASSERT_TRUE(chunk);
         ++chunks;
-        const Bytes& b = chunk->bytes;
+        const Bytes& b = *chunk;
         EXPECT_TRUE(b.size() == StatusPacketLength || b.size() == DataPacketLength) << b.size();
         EXPECT_TRUE(b[0] == 'T' || b[0] == 'G');
         EXPECT_TRUE(checksumRight(b));
@@ -154,8 +154,8 @@ TEST(SimulatedUnit, WritesNothingWithoutAHostAndDropsWhatAHostLeftUnread) {
     HostSide second(unit.SlavePath());
     const auto chunk = second.ReadChunk();
     ASSERT_TRUE(chunk);
-    EXPECT_EQ(chunk->bytes.size(), StatusPacketLength);
-    EXPECT_EQ(chunk->bytes[0], 'T');
+    EXPECT_EQ(chunk->size(), StatusPacketLength);
+    EXPECT_EQ((*chunk)[0], 'T');
 }
 
 TEST(SimulatedUnit, RunAndStopFramesFlipTheRunBitOfTheNextStatus) {
@@ -256,8 +256,10 @@ TEST(SimulatedUnit, RecordsWatchdogAndExitFramesAndStopsAtExit) {
     EXPECT_EQ(received[1].command, HostCommand::ExitStop);
     EXPECT_EQ(received[1].status, FrameStatus::Accepted);
     EXPECT_EQ(received[1].bytes, (Bytes{0xFF, 0x26, 0x00, 0x25}));
+    // Stamped when the unit read them.
     EXPECT_GE(received[0].time, before);
-    EXPECT_GE(received[1].time - received[0].time, 30ms);
+    EXPECT_LE(received[0].time, received[1].time);
+    EXPECT_LE(received[1].time, SteadyClock::now());
     EXPECT_FALSE(unit.State().running);
 }
 
@@ -349,8 +351,9 @@ TEST(SimulatedUnit, ParameterRequestBringsAStatusAtOnce) {
     UnitConfig config = fastConfig();
     config.statusInterval = 10s;
     SimulatedUnit unit(config);
-    unit.Start();
+    // Open first: the status the unit sends as it starts is lost without a host.
     HostSide host(unit.SlavePath());
+    unit.Start();
     ASSERT_TRUE(host.NextStatus());
 
     const auto asked = SteadyClock::now();
@@ -402,7 +405,7 @@ TEST(SimulatedUnit, PacketFaultsDamageTheNextPacket) {
         HostSide host(unit.SlavePath());
         const auto faulty = host.ReadChunk();
         ASSERT_TRUE(faulty);
-        c.check(faulty->bytes);
+        c.check(*faulty);
         // Then the unit is well again.
         const auto next = host.NextStatus();
         ASSERT_TRUE(next);
