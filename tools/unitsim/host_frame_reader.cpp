@@ -11,13 +11,13 @@ constexpr uint8_t FrameStart = 0xFF;
 constexpr uint8_t FrameEnd = 0x23;
 constexpr uint8_t RunStopFlag = 0x80;
 
-struct CommandSpec {
+struct CommandLayout {
     uint8_t code;
     HostCommand command;
     std::size_t length; // FF, command, data, checksum, 23
 };
 
-constexpr CommandSpec Commands[] = {
+constexpr CommandLayout Commands[] = {
     {0x21, HostCommand::TempWhole, 5}, {0x22, HostCommand::TempTenths, 5},
     {0x23, HostCommand::Velocity, 5},  {0x24, HostCommand::Period, 5},
     {0x25, HostCommand::RSPeriod, 5},  {0x26, HostCommand::RunStop, 5},
@@ -29,9 +29,10 @@ constexpr CommandSpec Commands[] = {
 // The exit frame: run/stop without the flag and without the trailing 23.
 constexpr std::size_t ExitStopLength = 4;
 
-const CommandSpec* findCommand(uint8_t code) {
-    const auto it = std::find_if(std::begin(Commands), std::end(Commands),
-                                 [code](const CommandSpec& spec) { return spec.code == code; });
+const CommandLayout* findCommand(uint8_t code) {
+    const auto it =
+        std::find_if(std::begin(Commands), std::end(Commands),
+                     [code](const CommandLayout& layout) { return layout.code == code; });
     return it == std::end(Commands) ? nullptr : it;
 }
 
@@ -137,14 +138,14 @@ std::vector<HostFrame> HostFrameReader::Feed(std::span<const uint8_t> bytes) {
         }
         if (pending_.size() < 2)
             break;
-        const CommandSpec* spec = findCommand(pending_[1]);
-        if (spec == nullptr) {
+        const CommandLayout* layout = findCommand(pending_[1]);
+        if (layout == nullptr) {
             // A second FF may be the real start; anything else goes with its FF.
             frames.push_back({HostCommand::Unknown, FrameStatus::Stray,
                               take(pending_[1] == FrameStart ? 1 : 2)});
             continue;
         }
-        if (spec->command == HostCommand::RunStop && pending_.size() < 3)
+        if (layout->command == HostCommand::RunStop && pending_.size() < 3)
             break;
         if (isRunStopWithoutFlag(pending_)) {
             if (pending_.size() < ExitStopLength)
@@ -152,9 +153,9 @@ std::vector<HostFrame> HostFrameReader::Feed(std::span<const uint8_t> bytes) {
             frames.push_back(checkedFrame(HostCommand::ExitStop, take(ExitStopLength), false));
             continue;
         }
-        if (pending_.size() < spec->length)
+        if (pending_.size() < layout->length)
             break;
-        frames.push_back(checkedFrame(spec->command, take(spec->length), true));
+        frames.push_back(checkedFrame(layout->command, take(layout->length), true));
     }
     return frames;
 }
