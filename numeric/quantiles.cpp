@@ -7,6 +7,7 @@
 #include "numeric/math_error.h"
 #include "numeric/table_polynomials.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -75,6 +76,9 @@ long double SolveComplementIGamma(long double a, long double y0, double start) {
     long double y = 1.0L - d - start * std::sqrt(d);
     long double x = a * y * y * y;
     const long double lnGamma = LogGammaExtended(a);
+    // Errors in Q are measured against the smaller of the two tails, so that a y0 near 1 (small
+    // p) is not taken as met by any Q within eps of 1.
+    const long double tail = std::min(y0, 1.0L - y0);
 
     for (int i = 0; i < GammaNewtonSteps; ++i) {
         if (x > x0 || x < x1)
@@ -121,7 +125,7 @@ long double SolveComplementIGamma(long double a, long double y0, double start) {
         y = ComplementIGammaExtended(a, x);
         if (std::fabs((x0 - x1) / (x1 + x0)) < GammaSearchTolerance)
             break;
-        if (std::fabs((y - y0) / y0) < GammaSearchTolerance)
+        if (std::fabs(y - y0) / tail < GammaSearchTolerance)
             break;
         if (x <= 0.0L)
             break;
@@ -235,6 +239,10 @@ private:
         return Stage::Halve;
     }
 
+    // The next point is x0 + di (x1 - x0). di starts at 1/2 and after a change of direction
+    // goes back to it; while the steps keep one direction they grow (up) or shrink (down)
+    // faster and faster, so a root at 1E-200 is reached in a few dozen steps; otherwise di is the
+    // share of the bracket's y range that lies between the new value and y0.
     Stage Halve() {
         int dir = 0;
         long double di = 0.5L;
@@ -252,7 +260,7 @@ private:
                 y_ = I(x_);
                 if (std::fabs((x1_ - x0_) / (x1_ + x0_)) < threshold_)
                     return Stage::Newton;
-                if (std::fabs((y_ - y0_) / y0_) < threshold_)
+                if (std::fabs(y_ - y0_) / std::min(y0_, 1.0L - y0_) < threshold_)
                     return Stage::Newton;
             }
             if (y_ < y0_) {
@@ -299,7 +307,7 @@ private:
                 } else if (dir < -1) {
                     di = 0.5L * di;
                 } else {
-                    di = (y0_ - yl_) / (yh_ - yl_);
+                    di = (y_ - y0_) / (yh_ - yl_);
                 }
                 --dir;
             }
@@ -378,6 +386,11 @@ private:
     int code_ = MathOk;
 };
 
+// A positive long double result that the double range cannot hold, not even as a subnormal.
+bool BelowDoubleRange(long double x) {
+    return x > 0.0L && static_cast<double>(x) == 0.0;
+}
+
 long double InverseIBetaExtended(long double a, long double b, long double y) {
     SetLastMathError(MathOk);
     if (y <= 0.0L)
@@ -431,15 +444,16 @@ double InverseIGamma(double a, double p) {
         return MaxReal;
     const long double y0 = 1.0L - p;
     const double start = InvNorm(static_cast<double>(y0));
-    const long double x = SolveComplementIGamma(a, y0, start);
-    SetLastMathError(x == 0.0L ? MathUnderflow : MathOk);
-    return static_cast<double>(x);
+    const double x = static_cast<double>(SolveComplementIGamma(a, y0, start));
+    SetLastMathError(x == 0.0 ? MathUnderflow : MathOk);
+    return x;
 }
 
 double InverseIBeta(double a, double b, double y) {
     if (!(a > 0.0 && b > 0.0) || std::isnan(y))
         return ErrorResult(MathDomain, 0.0);
-    return static_cast<double>(InverseIBetaExtended(a, b, y));
+    const long double x = InverseIBetaExtended(a, b, y);
+    return BelowDoubleRange(x) ? ErrorResult(MathUnderflow, 0.0) : static_cast<double>(x);
 }
 
 double InvKhi2(int Nu, double p) {
@@ -458,14 +472,18 @@ double InverseStudentT(int Nu, double p) {
     const bool upper = p >= 0.5;
     const long double q = upper ? 1.0L - p : p;
     const int sign = upper ? 1 : -1;
+    long double t = 0.0L;
     if (p <= 0.25 || p >= 0.75) {
         const long double z = InverseIBetaExtended(n / 2.0L, 0.5L, 2.0L * q);
-        if (n > z * MaxReal)
+        // z = 0 at p = 0 and 1; a z too small for the double range still has its quantile.
+        if (z == 0.0L)
             return sign * MaxReal;
-        return static_cast<double>(sign * std::sqrt(n / z - n));
+        t = std::sqrt(n / z - n);
+    } else {
+        const long double z = InverseIBetaExtended(0.5L, n / 2.0L, std::fabs(1.0L - 2.0L * p));
+        t = std::sqrt(n * z / (1.0L - z));
     }
-    const long double z = InverseIBetaExtended(0.5L, n / 2.0L, std::fabs(1.0L - 2.0L * p));
-    return static_cast<double>(sign * std::sqrt(n * z / (1.0L - z)));
+    return t > MaxReal ? sign * MaxReal : static_cast<double>(sign * t);
 }
 
 double InverseSnedecorF(int Nu1, int Nu2, double p) {
@@ -473,12 +491,23 @@ double InverseSnedecorF(int Nu1, int Nu2, double p) {
         return ErrorResult(MathDomain, 0.0);
     const long double n1 = Nu1;
     const long double n2 = Nu2;
-    const long double w = InverseIBetaExtended(n2 / 2.0L, n1 / 2.0L, 1.0L - p);
-    // At p = 1 the quantile is infinite (w = 0): MaxReal, not a division by zero.
-    const long double numerator = n2 - n2 * w;
-    if (numerator > n1 * w * MaxReal)
+    // The quantile is (1 - w) n2 / (n1 w) with I_w(n2/2, n1/2) = 1 - p. Where w > 1/2 (small p)
+    // the difference 1 - w would keep only its absolute precision, so there w' = 1 - w is solved
+    // for directly: I_w'(n1/2, n2/2) = p.
+    long double x = 0.0L;
+    if (1.0L - p > IBetaExtended(n2 / 2.0L, n1 / 2.0L, 0.5L)) {
+        const long double w = InverseIBetaExtended(n1 / 2.0L, n2 / 2.0L, p);
+        x = n2 * w / (n1 * (1.0L - w));
+    } else {
+        const long double w = InverseIBetaExtended(n2 / 2.0L, n1 / 2.0L, 1.0L - p);
+        // At p = 1, w = 0 and the quantile is infinite: MaxReal, not a division by zero.
+        if (w == 0.0L)
+            return MaxReal;
+        x = (n2 - n2 * w) / (n1 * w);
+    }
+    if (x > MaxReal)
         return MaxReal;
-    return static_cast<double>(numerator / (n1 * w));
+    return BelowDoubleRange(x) ? ErrorResult(MathUnderflow, 0.0) : static_cast<double>(x);
 }
 
 } // namespace kyt
