@@ -149,8 +149,8 @@ double DGamma(double a, double b, double x) {
     const long double ae = a;
     const long double be = b;
     const long double lnGamma = LogGammaExtended(ae);
-    return ExpOrUnderflow(ae * std::log(be) - lnGamma + (ae - 1.0L) * std::log(static_cast<long double>(x)) -
-                          be * x);
+    return ExpOrUnderflow(ae * std::log(be) - lnGamma +
+                          (ae - 1.0L) * std::log(static_cast<long double>(x)) - be * x);
 }
 
 double FGamma(double a, double b, double x) {
@@ -199,7 +199,8 @@ double DStudent(int Nu, double x) {
     const long double n = Nu;
     const long double xe = x;
     const long double t = LogGammaExtended((n + 1.0L) / 2.0L) - LogGammaExtended(n / 2.0L) -
-                          std::log(n * Pi) / 2.0L - (n + 1.0L) / 2.0L * std::log(1.0L + xe * xe / n);
+                          std::log(n * Pi) / 2.0L -
+                          (n + 1.0L) / 2.0L * std::log(1.0L + xe * xe / n);
     return ExpOrUnderflow(t);
 }
 
@@ -234,8 +235,8 @@ double DSnedecor(int Nu1, int Nu2, double x) {
 double FSnedecor(int Nu1, int Nu2, double x) {
     if (Nu1 <= 0 || Nu2 <= 0 || !(x > 0.0))
         return Domain();
-    return static_cast<double>(1.0L - IBetaExtended(Nu2 / 2.0L, Nu1 / 2.0L,
-                                                     SnedecorBetaArg(Nu1, Nu2, x)));
+    return static_cast<double>(1.0L -
+                               IBetaExtended(Nu2 / 2.0L, Nu1 / 2.0L, SnedecorBetaArg(Nu1, Nu2, x)));
 }
 
 double PSnedecor(int Nu1, int Nu2, double x) {

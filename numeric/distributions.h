@@ -8,8 +8,9 @@ namespace kyt {
 // with MathDomain, an "underflow" 0 with MathUnderflow. Tail probabilities formed as 1 - F carry
 // an absolute, not relative, accuracy of about 1E-19.
 
-// Probability of exactly K successes in N trials of probability p. Domain: p outside [0, 1],
-// N <= 0, K outside 0..N.
+// Probability of exactly K successes in N trials of probability p: Binomial(N, K) p^K
+// (1 - p)^(N - K), carried in long double so that N in the thousands stays exact to an ulp.
+// Domain: p outside [0, 1], N <= 0, K outside 0..N.
 double PBinom(int N, double p, int K);
 
 // Poisson probabilities P(X = K) and P(X <= K) for the mean Mu > 0 and K >= 0 (else domain).

@@ -135,6 +135,25 @@ long double IBetaFraction2(long double a, long double b, long double x, bool& co
     return EvaluateFraction(k, x / (1.0L - x), converged);
 }
 
+// I_x(a, b) as x^a (1 - x)^b / (a B(a, b)) times whichever fraction converges at x; xc = 1 - x.
+long double IBetaByFraction(long double a, long double b, long double x, long double xc,
+                            bool& converged) {
+    long double w = 0.0L;
+    if (x * (a + b - 2.0L) - (a - 1.0L) < 0.0L)
+        w = IBetaFraction1(a, b, x, converged);
+    else
+        w = IBetaFraction2(a, b, x, converged) / xc;
+
+    const long double y = a * std::log(x);
+    const long double u = b * std::log(xc);
+    if (a + b < MaxGammaArg && std::fabs(y) < MaxExpArg && std::fabs(u) < MaxExpArg) {
+        // Powers in long double: xc rounded to double would cost b eps / 2.
+        return std::pow(xc, b) * std::pow(x, a) / a * w * InverseBetaByGamma(a, b);
+    }
+    const long double ln = y + u + LogInverseBeta(a, b) + std::log(w / a);
+    return ln < MinExpArg ? 0.0L : std::exp(ln);
+}
+
 } // namespace
 
 long double IBetaExtended(long double a, long double b, long double x) {
@@ -147,41 +166,28 @@ long double IBetaExtended(long double a, long double b, long double x) {
         return ErrorResult(MathDomain, 1.0);
     if (x == 0.0L || x == 1.0L)
         return x;
-    if (b * x <= 1.0L && x <= 0.95L)
-        return IBetaSeries(a, b, x);
 
-    // Work on the side of the mean where the expansions converge: I_x(a, b) = 1 - I_1-x(b, a).
-    long double xc = 1.0L - x;
+    long double t = 0.0L;
     bool exchanged = false;
     bool converged = true;
-    long double t = 0.0L;
-    if (x > a / (a + b)) {
-        exchanged = true;
-        std::swap(a, b);
-        std::swap(x, xc);
-    }
-    if (exchanged && b * x <= 1.0L && x <= 0.95L) {
+    if (b * x <= 1.0L && x <= 0.95L) {
         t = IBetaSeries(a, b, x);
     } else {
-        long double w = 0.0L;
-        if (x * (a + b - 2.0L) - (a - 1.0L) < 0.0L)
-            w = IBetaFraction1(a, b, x, converged);
-        else
-            w = IBetaFraction2(a, b, x, converged) / xc;
-
-        const long double y = a * std::log(x);
-        const long double u = b * std::log(xc);
-        if (a + b < MaxGammaArg && std::fabs(y) < MaxExpArg && std::fabs(u) < MaxExpArg) {
-            // Powers in long double: xc rounded to double would cost b eps / 2.
-            t = std::pow(xc, b) * std::pow(x, a) / a * w * InverseBetaByGamma(a, b);
-        } else {
-            const long double ln = y + u + LogInverseBeta(a, b) + std::log(w / a);
-            t = ln < MinExpArg ? 0.0L : std::exp(ln);
+        // Work on the side of the mean where the expansions converge: I_x(a, b) = 1 - I_1-x(b, a).
+        long double xc = 1.0L - x;
+        if (x > a / (a + b)) {
+            exchanged = true;
+            std::swap(a, b);
+            std::swap(x, xc);
         }
+        if (exchanged && b * x <= 1.0L && x <= 0.95L)
+            t = IBetaSeries(a, b, x);
+        else
+            t = IBetaByFraction(a, b, x, xc, converged);
     }
     if (exchanged)
         t = t <= MachineEpsilon ? 1.0L - MachineEpsilon : 1.0L - t;
-    // The gamma functions above reset the code; what stays is whether the fraction settled.
+    // The gamma functions above reset the code; what stays is whether a fraction settled.
     SetLastMathError(converged ? MathOk : MathPrecisionLoss);
     return t;
 }

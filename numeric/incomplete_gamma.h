@@ -3,7 +3,8 @@
 namespace kyt {
 
 // The regularised incomplete gamma integrals P(a, x) and Q(a, x) = 1 - P(a, x), and the error
-// function built on them. Each sets the error code (numeric/math_error.h) to 0 first.
+// function built on them. Each sets the error code (numeric/math_error.h) to 0 first; a NaN
+// argument gives NaN with MathDomain.
 
 // P(a, x) by its power series, or as 1 - Q(a, x) where x > 1 and x > a. a <= 0 or x <= 0 gives
 // 0 without a code; when the factor x^a e^-x / gamma(a) underflows, 0 with MathUnderflow (or 1

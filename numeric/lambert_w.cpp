@@ -33,9 +33,10 @@ long double OnUpperBranch(long double d, long double p) {
         return d / (1.0L + d / (1.0L + d / (2.0L + d / (0.6L + 0.34L * d))));
     if (d <= NearBranchPoint)
         return -1.0L +
-               p / (1.0L + p / (3.0L + p / (2.6666666666666665L +
-                                            p / (1.6265060240963856L +
-                                                 p / (4.256410256410256L + 0.8923640462102L * p)))));
+               p / (1.0L +
+                    p / (3.0L + p / (2.6666666666666665L +
+                                     p / (1.6265060240963856L +
+                                          p / (4.256410256410256L + 0.8923640462102L * p)))));
     long double w = 0.0L;
     if (d > 20.0L) {
         const long double l = std::log(d);
@@ -53,9 +54,10 @@ long double OnUpperBranch(long double d, long double p) {
 long double OnLowerBranch(long double d, long double p) {
     if (d <= NearBranchPoint)
         return -1.0L +
-               p / (-1.0L + p / (3.0L + p / (-2.6666666666666665L +
-                                             p / (1.6265060240963856L +
-                                                  p / (-4.256410256410256L + 0.8923640462102L * p)))));
+               p / (-1.0L +
+                    p / (3.0L + p / (-2.6666666666666665L +
+                                     p / (1.6265060240963856L +
+                                          p / (-4.256410256410256L + 0.8923640462102L * p)))));
     const long double l = std::log(-d);
     long double w = 0.0L;
     if (d <= -1.234098040866795E-4L) {
@@ -64,7 +66,8 @@ long double OnLowerBranch(long double d, long double p) {
         w = l - 2.0L * r / (Sqrt2 + r * (1.0L / 3.0L - s / (270.0L + 127.0471381349219L * r)));
     } else {
         const long double q = 2.0L + TwoE * d;
-        const long double v = 1.0L + (std::sqrt(q) + q / 3.0L) * (1.0L - 0.5043921323068457L * (l + 1.0L));
+        const long double v =
+            1.0L + (std::sqrt(q) + q / 3.0L) * (1.0L - 0.5043921323068457L * (l + 1.0L));
         w = std::log(d / std::log(-d / v));
     }
     return Refined(d, w);

@@ -57,7 +57,9 @@ Outcome Observe(const char* call, F f, double expected, int codeExpected) {
     return {call, value, expected, LastMathError(), codeExpected};
 }
 
-#define OUTCOME(call, expected, code) Observe(#call, [] { return call; }, expected, code)
+#define OUTCOME(call, expected, code)                                                              \
+    Observe(                                                                                       \
+        #call, [] { return call; }, expected, code)
 
 TEST(Distributions, ValuesAndCodesAtTheEdges) {
     ExpectOutcomes({
@@ -225,8 +227,9 @@ struct RoundTrip {
 // absolute precision of long double near 1.
 constexpr double AbsoluteFloor = 2e-19;
 
-const double Probabilities[] = {1e-100, 1e-20, 1e-15, 1e-10, 1e-5, 0.001, 0.025, 0.05, 0.25, 0.3,
-                                0.5,    0.7,   0.75,  0.95,  0.975, 0.999, 1 - 1e-5, 1 - 1e-10};
+const double Probabilities[] = {1e-100, 1e-20, 1e-15, 1e-10, 1e-5,     0.001,
+                                0.025,  0.05,  0.25,  0.3,   0.5,      0.7,
+                                0.75,   0.95,  0.975, 0.999, 1 - 1e-5, 1 - 1e-10};
 
 class QuantileRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
@@ -276,31 +279,38 @@ int I(double v) {
 }
 
 const RoundTrip RoundTrips[] = {
-    {"InvNorm", {{}}, [](auto&, double p) { return InvNorm(p); },
+    {"InvNorm",
+     {{}},
+     [](auto&, double p) { return InvNorm(p); },
      [](auto&, double q, bool) { return PNorm(q) / 2; }},
-    {"InverseStudentT", {{1}, {2}, {3}, {5}, {10}, {30}, {100}, {1000}},
+    {"InverseStudentT",
+     {{1}, {2}, {3}, {5}, {10}, {30}, {100}, {1000}},
      [](auto& v, double p) { return InverseStudentT(I(v[0]), p); },
      [](auto& v, double q, bool) { return PStudent(I(v[0]), q) / 2; }},
-    {"InverseSnedecorF", {{1, 1}, {1, 10}, {2, 5}, {3, 3}, {5, 2}, {10, 30}, {50, 7}, {200, 200}},
+    {"InverseSnedecorF",
+     {{1, 1}, {1, 10}, {2, 5}, {3, 3}, {5, 2}, {10, 30}, {50, 7}, {200, 200}},
      [](auto& v, double p) { return InverseSnedecorF(I(v[0]), I(v[1]), p); },
      [](auto& v, double q, bool upper) {
          const double n1 = v[0];
          const double n2 = v[1];
          return upper ? PSnedecor(I(n1), I(n2), q) : IBeta(n1 / 2, n2 / 2, n1 * q / (n2 + n1 * q));
      }},
-    {"InvKhi2", {{1}, {2}, {5}, {10}, {50}, {300}},
+    {"InvKhi2",
+     {{1}, {2}, {5}, {10}, {50}, {300}},
      [](auto& v, double p) { return InvKhi2(I(v[0]), p); },
      [](auto& v, double q, bool upper) {
          return upper ? ComplementIGamma(v[0] / 2, q / 2) : IGamma(v[0] / 2, q / 2);
      },
      1e-15},
-    {"InverseIGamma", {{0.7}, {1}, {3.5}, {40}, {1000}},
+    {"InverseIGamma",
+     {{0.7}, {1}, {3.5}, {40}, {1000}},
      [](auto& v, double p) { return InverseIGamma(v[0], p); },
      [](auto& v, double q, bool upper) {
          return upper ? ComplementIGamma(v[0], q) : IGamma(v[0], q);
      },
      1e-15},
-    {"InverseIBeta", {{1, 1}, {2.5, 2.5}, {1, 10}, {10, 1}, {3, 40}, {0.7, 5}, {150, 100}},
+    {"InverseIBeta",
+     {{1, 1}, {2.5, 2.5}, {1, 10}, {10, 1}, {3, 40}, {0.7, 5}, {150, 100}},
      [](auto& v, double p) { return InverseIBeta(v[0], v[1], p); },
      [](auto& v, double q, bool upper) {
          return upper ? IBeta(v[1], v[0], 1 - q) : IBeta(v[0], v[1], q);

@@ -133,8 +133,8 @@ TEST(Gamma, ValuesPolesAndOverflow) {
 
 // gamma(x + 1) = x gamma(x) across the branch points at 1/32, 3, 13 and -13 of the algorithm.
 TEST(Gamma, RecurrenceHoldsAcrossTheBranches) {
-    for (double x : {0.03, 0.0313, 0.9, 2.5, 12.3, 12.99, 13.01, 40.2, -0.02, -0.04, -12.7,
-                     -13.2, -30.6}) {
+    for (double x :
+         {0.03, 0.0313, 0.9, 2.5, 12.3, 12.99, 13.01, 40.2, -0.02, -0.04, -12.7, -13.2, -30.6}) {
         SCOPED_TRACE(x);
         EXPECT_NEAR(Gamma(x + 1) / (x * Gamma(x)), 1.0, 8 * MachineEpsilon);
         EXPECT_NEAR(LogGamma(x + 1) - LogGamma(x), std::log(std::fabs(x)),
@@ -187,7 +187,8 @@ TEST(Binomial, WholeNumbersZeroOutsideAndOverflow) {
         {100, 50, 100891344545564193334812497256.0, MathOk},
         {1029, 514, 1.4298206864989041e308, MathOk},
         {1100, 550, MaxReal, MathOverflow},
-        {2000000000, 1000000000, MaxReal, MathOverflow}, // stops at the overflow, not after 1E9 steps
+        {2000000000, 1000000000, MaxReal,
+         MathOverflow}, // stops at the overflow, not after 1E9 steps
     };
     for (const BinomialCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.N << " over " << c.K);
@@ -272,7 +273,7 @@ TEST(IncompleteBeta, EndsDomainAndSymmetry) {
         int code;
     };
     const BetaCase cases[] = {
-        {2, 3, 0, 0, MathOk},  {2, 3, 1, 1, MathOk},         {0.5, 7, 0, 0, MathOk},
+        {2, 3, 0, 0, MathOk},        {2, 3, 1, 1, MathOk},       {0.5, 7, 0, 0, MathOk},
         {2, 3, -0.1, 0, MathDomain}, {2, 3, 1.1, 1, MathDomain}, {0, 3, 0.5, 0, MathDomain},
         {2, -1, 0.5, 0, MathDomain},
     };
@@ -326,8 +327,8 @@ TEST(LambertW, EdgeValuesAndDomain) {
         {InverseE, false, true, 0, MathDomain}, // x - 1/e >= 0 on the lower branch
     };
     for (const WCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "LambertW(" << c.x << ", " << c.upper << ", "
-                                        << c.offset << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "LambertW(" << c.x << ", " << c.upper << ", " << c.offset << ")");
         SetLastMathError(Stale);
         const double w = LambertW(c.x, c.upper, c.offset);
         EXPECT_EQ(LastMathError(), c.code);
