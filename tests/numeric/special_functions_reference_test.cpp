@@ -28,15 +28,14 @@ constexpr int Stale = -99; // a code no routine sets, to see whether a routine t
 
 // How close a routine must come to the 40-digit reference values, in units of MachineEpsilon.
 // Where a routine's formula is only absolutely accurate (1 - F for a small tail, a hyperbolic
-// function near 0, the arc cosine near 1) a row also passes within `absolute`; the inverse
-// incomplete gamma, which searches on 1 - p, may widen the bound for a row by `allowance`.
-// The worst relative error over all rows is printed either way.
+// function near 0, the arc cosine near 1) a row also passes within `absolute`. The worst
+// errors are printed: relative over the rows that meet the relative bound, absolute over those
+// that only meet the absolute one.
 struct Routine {
     const char* name;
     std::function<double(const ReferenceRow&)> call;
     double relativeEps;
     double absolute = 0.0;
-    double (*allowance)(const ReferenceRow&) = nullptr;
     bool leavesCodeOnSuccess = false;
 };
 
@@ -50,12 +49,6 @@ double A(const ReferenceRow& r, int i) {
 
 int N(const ReferenceRow& r, int i) {
     return r.IntArg(i);
-}
-
-// The search stops within 5 eps of 1 - p, which is 5 eps / p relative in p, and about
-// 1/(shape) of that in the quantile: the rows of small p get this much room.
-double SmallPAllowance(double shape, double p) {
-    return p < 0.5 ? 8.0 / (p * shape) : 0.0;
 }
 
 const Routine Routines[] = {
@@ -86,7 +79,7 @@ const Routine Routines[] = {
     {"DNorm", [](auto& r) { return DNorm(A(r, 0)); }, 2},
     {"FNorm", [](auto& r) { return FNorm(A(r, 0)); }, 2, 1e-19},
     {"PNorm", [](auto& r) { return PNorm(A(r, 0)); }, 4},
-    {"InvNorm", [](auto& r) { return InvNorm(A(r, 0)); }, 2, 0, nullptr, true},
+    {"InvNorm", [](auto& r) { return InvNorm(A(r, 0)); }, 2, 0, true},
     {"DGamma", [](auto& r) { return DGamma(A(r, 0), A(r, 1), A(r, 2)); }, 2},
     {"FGamma", [](auto& r) { return FGamma(A(r, 0), A(r, 1), A(r, 2)); }, 8},
     {"DBeta", [](auto& r) { return DBeta(A(r, 0), A(r, 1), A(r, 2)); }, 4},
@@ -94,8 +87,7 @@ const Routine Routines[] = {
     {"DKhi2", [](auto& r) { return DKhi2(N(r, 0), A(r, 1)); }, 2},
     {"FKhi2", [](auto& r) { return FKhi2(N(r, 0), A(r, 1)); }, 8},
     {"PKhi2", [](auto& r) { return PKhi2(N(r, 0), A(r, 1)); }, 4, 1e-19},
-    {"InvKhi2", [](auto& r) { return InvKhi2(N(r, 0), A(r, 1)); }, 2, 0,
-     [](const ReferenceRow& r) { return SmallPAllowance(N(r, 0) / 2.0, A(r, 1)); }},
+    {"InvKhi2", [](auto& r) { return InvKhi2(N(r, 0), A(r, 1)); }, 2},
     // ln gamma((nu + 1)/2) - ln gamma(nu/2) loses about 1E-19 of each term at large nu.
     {"DStudent", [](auto& r) { return DStudent(N(r, 0), A(r, 1)); }, 64},
     {"FStudent", [](auto& r) { return FStudent(N(r, 0), A(r, 1)); }, 4},
@@ -105,8 +97,7 @@ const Routine Routines[] = {
     {"FSnedecor", [](auto& r) { return FSnedecor(N(r, 0), N(r, 1), A(r, 2)); }, 4},
     {"PSnedecor", [](auto& r) { return PSnedecor(N(r, 0), N(r, 1), A(r, 2)); }, 8},
     {"InverseSnedecorF", [](auto& r) { return InverseSnedecorF(N(r, 0), N(r, 1), A(r, 2)); }, 4},
-    {"InverseIGamma", [](auto& r) { return InverseIGamma(A(r, 0), A(r, 1)); }, 2, 0,
-     [](const ReferenceRow& r) { return SmallPAllowance(A(r, 0), A(r, 1)); }},
+    {"InverseIGamma", [](auto& r) { return InverseIGamma(A(r, 0), A(r, 1)); }, 2},
     {"InverseIBeta", [](auto& r) { return InverseIBeta(A(r, 0), A(r, 1), A(r, 2)); }, 2},
 };
 
@@ -116,8 +107,10 @@ TEST_P(ReferenceValues, AgreeWithinTheRoutinesAccuracy) {
     const Routine& routine = GetParam();
     const auto rows = test::ReadReferenceTable(KYT_SPECIAL_DATA_DIR, routine.name);
     ASSERT_FALSE(rows.empty());
-    double worst = 0.0;
-    std::string worstCase;
+    double worstRelative = 0.0;
+    std::string worstRelativeCase;
+    double worstAbsolute = 0.0;
+    std::string worstAbsoluteCase;
     for (const ReferenceRow& row : rows) {
         std::string args;
         for (const std::string& a : row.args)
@@ -134,24 +127,30 @@ TEST_P(ReferenceValues, AgreeWithinTheRoutinesAccuracy) {
             EXPECT_EQ(y, static_cast<double>(ref)); // conventional values come exactly
             continue;
         }
-        const long double absError = std::fabs(y - ref);
+        const double absError = static_cast<double>(std::fabs(y - ref));
         const double relative = static_cast<double>(absError / std::fabs(ref) / MachineEpsilon);
         if (std::getenv("KYT_ACCURACY_ROWS") != nullptr)
             std::cout << "  " << routine.name << "(" << args << "): " << relative << " eps\n";
-        if (relative > worst) {
-            worst = relative;
-            worstCase = args;
-        }
-        double bound = routine.relativeEps;
-        if (routine.allowance != nullptr)
-            bound = std::max(bound, routine.allowance(row));
-        if (absError > routine.absolute) {
-            EXPECT_LE(relative, bound) << "got " << std::setprecision(17) << y;
+        if (relative <= routine.relativeEps) {
+            if (relative >= worstRelative) {
+                worstRelative = relative;
+                worstRelativeCase = args;
+            }
+        } else {
+            EXPECT_LE(absError, routine.absolute)
+                << relative << " eps, got " << std::setprecision(17) << y;
+            if (absError >= worstAbsolute) {
+                worstAbsolute = absError;
+                worstAbsoluteCase = args;
+            }
         }
     }
-    std::cout << "[ accuracy ] " << routine.name << ": worst " << std::setprecision(3) << worst
-              << " eps at (" << worstCase << ")\n";
-    RecordProperty("worst_relative_error_eps", std::to_string(worst));
+    std::cout << "[ accuracy ] " << routine.name << ": worst " << std::setprecision(3)
+              << worstRelative << " eps at (" << worstRelativeCase << ")";
+    if (!worstAbsoluteCase.empty())
+        std::cout << "; absolute " << worstAbsolute << " at (" << worstAbsoluteCase << ")";
+    std::cout << "\n";
+    RecordProperty("worst_relative_error_eps", std::to_string(worstRelative));
 }
 
 INSTANTIATE_TEST_SUITE_P(SpecialFunctions, ReferenceValues, testing::ValuesIn(Routines),
