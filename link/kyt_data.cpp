@@ -1,0 +1,36 @@
+#include "link/kyt_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kyt {
+
+void TKYTdata::SetData(const uint8_t* p, int32_t len) {
+    flen = p ? std::clamp(len, 0, BufferSize) : 0;
+    if (flen > 0)
+        std::memcpy(fbuf.data(), p, size_t(flen));
+    fix = 0;
+}
+
+uint8_t TKYTdata::CurrentTerm() {
+    if (Eof())
+        return 0;
+    fterm.clear();
+    uint8_t byte = 0;
+    while (fix < flen) {
+        byte = fbuf[size_t(fix++)];
+        if (byte == '#' || byte == ';')
+            break;
+        fterm.push_back(char(byte));
+    }
+    return byte;
+}
+
+int32_t TKYTdata::Pos(uint8_t val) const {
+    for (int32_t i = fix; i < flen; ++i)
+        if (fbuf[size_t(i)] == val)
+            return i;
+    return -1;
+}
+
+} // namespace kyt
