@@ -15,15 +15,12 @@ void TKYTdata::SetData(const uint8_t* p, int32_t len) {
 uint8_t TKYTdata::CurrentTerm() {
     if (Eof())
         return 0;
-    fterm.clear();
-    uint8_t byte = 0;
-    while (fix < flen) {
-        byte = fbuf[size_t(fix++)];
-        if (byte == '#' || byte == ';')
-            break;
-        fterm.push_back(char(byte));
-    }
-    return byte;
+    const int32_t start = fix;
+    while (fix < flen && fbuf[size_t(fix)] != '#' && fbuf[size_t(fix)] != ';')
+        ++fix;
+    fterm.assign(reinterpret_cast<const char*>(fbuf.data()) + start, size_t(fix - start));
+    // The delimiter is consumed; without one the packet's last byte is what ended the term.
+    return fix < flen ? fbuf[size_t(fix++)] : fbuf[size_t(flen - 1)];
 }
 
 int32_t TKYTdata::Pos(uint8_t val) const {
