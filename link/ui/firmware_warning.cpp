@@ -15,6 +15,7 @@ TFWarning::TFWarning(QWidget* parent, QUrl softwarePage)
     setWindowTitle(QStringLiteral("Warning"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumSize(480, 145);
+    resize(560, 160); // room for the message without wrapping
     setModal(false);
 
     fMessage->setObjectName(QStringLiteral("lblMessage"));
