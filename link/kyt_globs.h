@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/device_list.h"
 #include "link/device_types.h"
 #include "link/dlq_port.h"
 
@@ -16,6 +17,9 @@ struct KytGlobs {
     TExperiment CurrentExperiment;
     // posReady at start and after Stop, posSuspended after Pause.
     TPortState RunState = TPortState::posReady;
+    // The pending run request per unit, written by experiment control and settled by the units'
+    // status packets.
+    TDeviceList deviceList;
 };
 
 } // namespace kyt
