@@ -12,13 +12,7 @@
 
 namespace kyt {
 
-namespace {
-
-constexpr int64_t MsPerDay = 86400000;
-constexpr long double MsPerMinute = 60000;
-constexpr long double MinutesPerDay = 1440;
-
-} // namespace
+namespace {} // namespace
 
 TDLQPort::TDLQPort() = default;
 
@@ -148,16 +142,11 @@ int32_t TDLQPort::GetData(uint8_t* pbuf, int32_t maxlen) const {
 }
 
 float TDLQPort::Minutes() const {
-    const int64_t ms = (int64_t{fts.Date} - ffd.Date) * MsPerDay + (int64_t{fts.Time} - ffd.Time);
-    return static_cast<float>(static_cast<long double>(ms) / MsPerMinute);
+    return MinutesBetween(ffd, fts);
 }
 
 TTimeStamp TDLQPort::RunTimeStamp(const IClock& clock) const {
-    const long double minutes = Minutes();
-    const long double days = std::trunc(minutes / MinutesPerDay);
-    const long double ms = std::trunc((minutes - days * MinutesPerDay) * MsPerMinute);
-    return {static_cast<int32_t>(ms),
-            static_cast<int32_t>(static_cast<int64_t>(days) + clock.now().Date)};
+    return ElapsedStamp(Minutes(), clock.now().Date);
 }
 
 bool TDLQPort::HandOver(std::span<const uint8_t> frame) const {

@@ -107,6 +107,20 @@ int32_t MsOfDayDiff(int32_t a, int32_t b) {
     return static_cast<int32_t>(d < 0 ? d + 86400000 : d);
 }
 
+int64_t MsBetween(TTimeStamp from, TTimeStamp to) {
+    return (int64_t{to.Date} - from.Date) * 86400000 + (int64_t{to.Time} - from.Time);
+}
+
+float MinutesBetween(TTimeStamp from, TTimeStamp to) {
+    return static_cast<float>(static_cast<long double>(MsBetween(from, to)) / 60000);
+}
+
+TTimeStamp ElapsedStamp(long double minutes, int32_t today) {
+    const long double days = std::trunc(minutes / 1440);
+    const long double ms = std::trunc((minutes - days * 1440) * 60000);
+    return {static_cast<int32_t>(ms), static_cast<int32_t>(static_cast<int64_t>(days) + today)};
+}
+
 uint16_t CoefToWord(long double v) {
     const long double scaled = std::trunc((v >= 0 ? v : -v) * 100);
     // NaN and values beyond 64 bits convert to 8000000000000000 as the FPU does, which the

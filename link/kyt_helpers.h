@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +25,14 @@ std::string TextBefore(std::string_view text, std::string_view separator);
 
 // a - b for two millisecond-of-day values, taken across midnight when b is later.
 int32_t MsOfDayDiff(int32_t a, int32_t b);
+
+// Milliseconds from `from` to `to`; negative when `to` is earlier.
+int64_t MsBetween(TTimeStamp from, TTimeStamp to);
+// Elapsed minutes from `from` to `to`, as a single real.
+float MinutesBetween(TTimeStamp from, TTimeStamp to);
+// An elapsed time as a stamp: whole days and the milliseconds of the rest, the days counted
+// on from day number `today`.
+TTimeStamp ElapsedStamp(long double minutes, int32_t today);
 
 // Signed 8.8 fixed-point word of a temperature coefficient truncated to hundredths
 // (1.5 -> 0180, -1.5 -> FE80). The product with 100 is taken in long double, so 0.29L -> 004A.

@@ -1,5 +1,6 @@
 #include "link/trace_log.h"
 
+#include "link/kyt_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_cleanup.h"
 #include "platform/safe_file_name.h"
@@ -46,10 +47,6 @@ void PutTwo(std::string& out, int value) {
 void PutFour(std::string& out, int value) {
     PutTwo(out, value / 100 % 100);
     PutTwo(out, value % 100);
-}
-
-int64_t MsBetween(TTimeStamp from, TTimeStamp to) {
-    return (int64_t{to.Date} - from.Date) * MsPerDay + (int64_t{to.Time} - from.Time);
 }
 
 // Writes the lines, one per line, to `file` in `folder` (made when missing). A file of the same

@@ -6,13 +6,7 @@
 
 namespace kyt {
 
-namespace {
-
-constexpr int64_t MsPerDay = 86400000;
-constexpr long double MsPerMinute = 60000;
-constexpr long double MinutesPerDay = 1440;
-
-} // namespace
+namespace {} // namespace
 
 TXMLRec::~TXMLRec() {
     // Unchain the stack one document at a time rather than by nested destructors.
@@ -31,16 +25,11 @@ TXMLRec* TXMLRec::GiveTs(std::unique_ptr<TXMLRec> obj) {
 }
 
 float TXMLRec::Minutes() const {
-    const int64_t ms = (int64_t{fts.Date} - ffd.Date) * MsPerDay + (int64_t{fts.Time} - ffd.Time);
-    return static_cast<float>(static_cast<long double>(ms) / MsPerMinute);
+    return MinutesBetween(ffd, fts);
 }
 
 TTimeStamp TXMLRec::RunTimeStamp(const IClock& clock) const {
-    const long double minutes = Minutes();
-    const long double days = std::trunc(minutes / MinutesPerDay);
-    const long double ms = std::trunc((minutes - days * MinutesPerDay) * MsPerMinute);
-    return {static_cast<int32_t>(ms),
-            static_cast<int32_t>(static_cast<int64_t>(days) + clock.now().Date)};
+    return ElapsedStamp(Minutes(), clock.now().Date);
 }
 
 std::unique_ptr<TXMLRec> TXMLRec::Clone() const {
