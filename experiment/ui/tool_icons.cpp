@@ -91,11 +91,13 @@ void DrawPicture(QPainter& p, const QString& name) {
         p.setPen(QPen(QColor(30, 80, 150), 1));
         p.setBrush(QColor(120, 180, 240));
         QPainterPath cloud;
-        cloud.addEllipse(QRectF(8, 12, 12, 12));
-        cloud.addEllipse(QRectF(14, 6, 14, 14));
-        cloud.addEllipse(QRectF(22, 12, 12, 12));
-        cloud.addRect(QRectF(14, 16, 14, 8));
-        p.drawPath(cloud.simplified());
+        for (const QRectF& part : {QRectF(8, 12, 12, 12), QRectF(14, 6, 14, 14),
+                                   QRectF(22, 12, 12, 12), QRectF(14, 16, 14, 8)}) {
+            QPainterPath piece;
+            piece.addEllipse(part);
+            cloud = cloud.united(piece);
+        }
+        p.drawPath(cloud);
     } else if (name == QLatin1String("tbCalibration")) {
         // A test tube in a stand, partly filled.
         p.setPen(QPen(QColor(60, 60, 60), 1));
