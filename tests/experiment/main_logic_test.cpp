@@ -98,6 +98,12 @@ constexpr TTimeStamp StartTime{(10 * 60 + 30) * 60000, 738917};
 
 class MainLogic : public ::testing::Test {
 protected:
+    // The hooks see what a test body holds; the logic outlives that body.
+    void TearDown() override {
+        view.onCall = nullptr;
+        inhibitor.onCall = nullptr;
+    }
+
     // An identified unit in PortList whose latest update is to be registered.
     TDLQPort& AddUnit(const std::string& id) {
         TDLQPort* port = Context().PortList.Give(std::make_unique<TDLQPort>());
