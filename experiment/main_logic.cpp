@@ -209,6 +209,10 @@ TStoreResult TMainLogic::AppendDBRecord(TDLQPort* port) {
     return fContext.Store.AppendDBRecord(DevDataRecordOf(*port));
 }
 
+TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
+    return fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
+}
+
 std::string TMainLogic::DefaultDocumentName() const {
     return TExperimentStore::DefaultDocumentName(fContext.CurrentExperiment.experiment);
 }

@@ -123,6 +123,8 @@ public:
     // Appends the port's registered event to the live data table; nothing for no port, a port
     // whose unit is not in PortList, or one whose update is not to be registered.
     TStoreResult AppendDBRecord(TDLQPort* port);
+    // Gives every unit row of the port's unit the port's current baseline.
+    TStoreResult AppendDBEBaseline(const TDLQPort& port);
     // The file name the save dialog proposes.
     std::string DefaultDocumentName() const;
     // Saves the live experiment as `target`, with the page pictures when a painter is given.

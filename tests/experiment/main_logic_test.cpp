@@ -368,6 +368,13 @@ TEST_F(MainLogic, RegisteredEventsOfListedUnitsBecomeRowsAndASaveReadsBack) {
     EXPECT_EQ(rows[2].at("NickName"), "Ann");
     EXPECT_EQ(rows[2].at("rtype"), "3");
     EXPECT_EQ(rows[2].at("Time"), std::to_string(StartTime.Time + 60000));
+
+    // A new baseline reaches every row of that unit, and only those.
+    unit.SetBaseline(0.125f);
+    ASSERT_TRUE(logic.AppendDBEBaseline(unit));
+    const TDataTable& table = Context().dm.DevData();
+    EXPECT_EQ(table.AsFloat(1, DevDataField::Baseline), 0.125f);
+    EXPECT_TRUE(table.IsNull(2, DevDataField::Baseline));
 }
 
 TEST_F(MainLogic, TemporarySaveIsNamedAfterTheLiveExperiment) {
