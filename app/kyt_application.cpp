@@ -2,17 +2,35 @@
 
 #include <QLocale>
 #include <QMessageBox>
+#include <QProxyStyle>
 
 #include <clocale>
 #include <exception>
 
 namespace kyt {
 
+namespace {
+
+// Hints show after a second's rest on a control.
+class HintTimingStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 1000;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 KytApplication::KytApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kyt"));
     // Number text is '.'-separated whatever the operator's locale says.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
+    setStyle(new HintTimingStyle);
 }
 
 bool KytApplication::notify(QObject* receiver, QEvent* event) {

@@ -3,6 +3,7 @@
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/progress_window.h"
+#include "link/ui/tracer_window.h"
 
 #include <array>
 
@@ -12,8 +13,13 @@ namespace {
 
 const std::array<WindowSlot, 25> creationOrder = {{
     {"TFMain", [](AppWindows& w, TSystemCritical& critical) { w.FMain = new TFMain(critical); }},
-    {"TFTracer", {}},
-    {"Tdm", {}},
+    {"TFTracer",
+     [](AppWindows& w, TSystemCritical&) {
+         KytContext& context = w.FMain->Context();
+         w.FTracer = new TFTracer(context.Receiver.Tracer(), context.Clock, w.FMain);
+         w.FMain->SetTracer(w.FTracer);
+     }},
+    {"Tdm", [](AppWindows& w, TSystemCritical&) { w.dm = &w.FMain->Context().dm; }},
     {"TFPresets", {}},
     {"TFProgress", [](AppWindows& w, TSystemCritical&) { w.FProgress = new TFProgress(w.FMain); }},
     {"TFGraphScale", {}},

@@ -10,11 +10,17 @@ class QWidget;
 namespace kyt {
 
 class TFMain;
+class TFTracer;
 class TSystemCritical;
+class Tdm;
 
 // The windows of the program, created once at start-up and reached through these members.
 struct AppWindows {
     TFMain* FMain = nullptr;
+    TFTracer* FTracer = nullptr;
+    // The data module lives in the main window's context; from its place in the order on it is
+    // reached here.
+    Tdm* dm = nullptr;
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
 };

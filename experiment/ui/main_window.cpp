@@ -1,29 +1,564 @@
 #include "experiment/ui/main_window.h"
 
 #include "experiment/system_critical.h"
+#include "experiment/ui/tool_icons.h"
+#include "platform/ui/file_association.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <clocale>
 #include <cstdio>
 
 namespace kyt {
 
+namespace {
+
+constexpr int ToolButtonWidth = 48;
+constexpr int ToolButtonHeight = 36;
+constexpr int HintShowMs = 40000;
+constexpr int ExperimentNameLength = 128;
+constexpr int OperatorNameLength = 64;
+
+// The characters the experiment and operator edits refuse as typed keys: they cannot stand in
+// file names.
+const QString RefusedNameCharacters = QStringLiteral("\"*/:<>?[]\\{}|");
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::filesystem::path ToPath(const QString& fileName) {
+    return std::filesystem::path(fileName.toStdU16String());
+}
+
+QFrame* Panel(const QString& name, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
+QLabel* Label(const QString& text, QWidget* parent, const QString& name = {}) {
+    auto* label = new QLabel(text, parent);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QLineEdit* NameEdit(const QString& name, int maxLength, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+// The experiment details beside a page's plot panel: name and operator edits and the place of
+// the unit panel list.
+QFrame* DetailsPanel(const QString& name, QLineEdit* experiment, QLineEdit* staff,
+                     const QString& unitList, QWidget* parent) {
+    QFrame* details = Panel(name, parent);
+    details->setFixedWidth(320);
+    auto* layout = new QVBoxLayout(details);
+    QLabel* title = Label(QStringLiteral("Experiment details:"), details);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    layout->addWidget(Label(QStringLiteral("Experiment name"), details));
+    experiment->setParent(details);
+    layout->addWidget(experiment);
+    layout->addWidget(Label(QStringLiteral("Operator name"), details));
+    staff->setParent(details);
+    layout->addWidget(staff);
+    layout->addWidget(Panel(unitList, details), 1);
+    return details;
+}
+
+// Makes an editor refuse the paste keys (see TFMain::DisablePaste).
+class TPasteGuard final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            int code = key->key();
+            TFMain::DisablePaste(code, key->modifiers());
+            if (code == 0) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The device list, which says so when it is empty.
+class TDevListView final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QTreeWidget::paintEvent(event);
+        if (topLevelItemCount() > 0)
+            return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, QObject::tr("No devices found"));
+    }
+};
+
+TStoreResult SavePng(const QPixmap& picture, const std::filesystem::path& path) {
+    const QString fileName = QString::fromStdU16String(path.u16string());
+    if (picture.isNull())
+        return TStoreResult::Failure("Cannot write \"" + path.string() +
+                                     "\": the page could not be drawn");
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+        return TStoreResult::Failure("Cannot write \"" + path.string() +
+                                     "\": " + file.errorString().toStdString());
+    return TStoreResult::Success();
+}
+
+} // namespace
+
 TFMain::TFMain(TSystemCritical& systemCritical, QWidget* parent)
-    : QMainWindow(parent), systemCritical_(systemCritical) {
+    : QMainWindow(parent), fLogic(*this, systemCritical, fClock, fPoster) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(QStringLiteral("K Y T"));
+    // Every number the program writes or reads uses '.', whatever the operator's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    setWindowTitle(Caption());
     resize(1024, 700);
-    systemCritical_.SetIsCritical(true);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    BuildToolBar();
+    BuildMenus();
+    BuildPages();
+    BuildTimers();
+    // Keys for the whole window (Ctrl+T), the name edits' refused characters and the mouse
+    // wheel over profiling windows are looked at before any control gets them.
+    qApp->installEventFilter(this);
 }
 
 TFMain::~TFMain() {
-    systemCritical_.SetIsCritical(false);
+    qApp->removeEventFilter(this);
+    fLogic.FormDestroy();
+    // The other windows and the pages go while what they use is still here, and without
+    // calling back into a window that is half gone.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow())
+            delete child;
+    delete takeCentralWidget();
+}
+
+QString TFMain::Caption() {
+    return QStringLiteral("K Y T") + QStringLiteral(" control program, version 2.7.4.5");
+}
+
+void TFMain::BuildToolBar() {
+    sToolBar1 = new QToolBar(this);
+    sToolBar1->setObjectName(QStringLiteral("sToolBar1"));
+    sToolBar1->setMovable(false);
+    sToolBar1->setFloatable(false);
+    sToolBar1->setIconSize(QSize(ToolPictureWidth, ToolPictureHeight));
+    addToolBar(Qt::TopToolBarArea, sToolBar1);
+
+    const auto button = [this](const QString& name, const QString& hint) {
+        auto* b = new QToolButton(sToolBar1);
+        b->setObjectName(name);
+        b->setIcon(ToolIcon(name));
+        b->setIconSize(QSize(ToolPictureWidth, ToolPictureHeight));
+        b->setFixedSize(ToolButtonWidth, ToolButtonHeight);
+        b->setAutoRaise(true);
+        b->setToolTip(hint);
+        b->setToolTipDuration(HintShowMs);
+        return std::pair{b, sToolBar1->addWidget(b)};
+    };
+
+    auto [tbNew, tbNewAction] = button(QStringLiteral("tbNew"), {});
+    tbNew->setEnabled(false);
+    tbNewAction->setVisible(false);
+    auto [tbLoad, tbLoadAction] = button(QStringLiteral("tbLoad"), tr("Load experiment button."));
+    connect(tbLoad, &QToolButton::clicked, this, &TFMain::tbLoadClick);
+    auto [tbSave, tbSaveAction] = button(QStringLiteral("tbSave"), tr("Save experiment button."));
+    connect(tbSave, &QToolButton::clicked, this, &TFMain::S1Click);
+    sToolBar1->addSeparator();
+    button(QStringLiteral("tbRun"),
+           tr("Start experiment button. This button starts all connected devices."));
+    button(QStringLiteral("tbSuspend"),
+           tr("Pause experiment button. This button pauses the experiment on all connected "
+              "devices."));
+    button(QStringLiteral("tbStop"), tr("Stop experiment button. This button stops the "
+                                        "experiment on all connected devices."));
+    sToolBar1->addSeparator();
+    button(QStringLiteral("tbScreenshotFolder"), {});
+    sToolBar1->addSeparator();
+    button(QStringLiteral("tbPDF"), tr("Button Report provides a report to Adobe PDF file. The "
+                                       "file is saved in the root directory. "));
+    button(QStringLiteral("tbXLS"), tr("Button \u201CXLS\u201D exports data to Microsoft Excel "
+                                       "file. "));
+    button(QStringLiteral("tbCSV"), {});
+    auto [tbOnline, tbOnlineAction] = button(QStringLiteral("tbOnline"), {});
+    tbOnline->setToolTip(tr("This option is made specifically to enable remote monitoring of the "
+                            "course of the experiment in real time. ") +
+                         QStringLiteral("\n\r") +
+                         tr("The option was created using a third-party free application Google "
+                            "Drive. "));
+    button(QStringLiteral("tbCalibration"), {});
+    button(QStringLiteral("tbBaseline"), {});
+
+    // Shown while the timed online export runs.
+    QLabel* imgOnline = Label({}, sToolBar1, QStringLiteral("imgOnline"));
+    imgOnline->setPixmap(ToolPicture(QStringLiteral("imgOnline")));
+    sToolBar1->addWidget(imgOnline)->setVisible(false);
+
+    auto* spacer = new QWidget(sToolBar1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sToolBar1->addWidget(spacer);
+    QLabel* imgLogo = Label({}, sToolBar1, QStringLiteral("imgLogo"));
+    imgLogo->setPixmap(ToolPicture(QStringLiteral("imgLogo")));
+    sToolBar1->addWidget(imgLogo);
+}
+
+void TFMain::BuildMenus() {
+    const auto menu = [this](const QString& name, const QString& title) {
+        QMenu* m = menuBar()->addMenu(title);
+        m->setObjectName(name);
+        return m;
+    };
+    const auto item = [this](QMenu* m, const QString& name, const QString& text) {
+        QAction* a = m->addAction(text);
+        a->setObjectName(name);
+        return a;
+    };
+
+    QMenu* File1 = menu(QStringLiteral("File1"), tr("File"));
+    item(File1, QStringLiteral("New1"), tr("New"))->setVisible(false);
+    connect(item(File1, QStringLiteral("Open1"), tr("Open")), &QAction::triggered, this,
+            &TFMain::tbLoadClick);
+    connect(item(File1, QStringLiteral("S1"), tr("Save")), &QAction::triggered, this,
+            &TFMain::S1Click);
+    connect(item(File1, QStringLiteral("Exit1"), tr("Exit")), &QAction::triggered, this,
+            &TFMain::close);
+    QMenu* Edit1 = menu(QStringLiteral("Edit1"), tr("Edit"));
+    item(Edit1, QStringLiteral("Presets1"), tr("Presets"));
+    menu(QStringLiteral("View1"), tr("View"))->menuAction()->setVisible(false);
+    QMenu* Tools1 = menu(QStringLiteral("Tools1"), tr("Tools"));
+    item(Tools1, QStringLiteral("Settings1"), tr("Settings"))->setVisible(false);
+    Tools1->menuAction()->setVisible(false);
+    QMenu* Help1 = menu(QStringLiteral("Help1"), tr("Help"));
+    connect(item(Help1, QStringLiteral("Manual1"), tr("Manual")), &QAction::triggered, this,
+            &TFMain::Manual1Click);
+}
+
+void TFMain::BuildPages() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    DocPageControl = new QTabBar(central);
+    DocPageControl->setObjectName(QStringLiteral("DocPageControl"));
+    DocPageControl->setTabsClosable(true);
+    DocPageControl->setExpanding(false);
+    DocPageControl->addTab(QString());
+    // The live experiment's tab cannot be closed.
+    DocPageControl->setTabButton(0, QTabBar::RightSide, nullptr);
+    DocPageControl->setTabButton(0, QTabBar::LeftSide, nullptr);
+    layout->addWidget(DocPageControl);
+
+    sPageControl = new QTabWidget(central);
+    sPageControl->setObjectName(QStringLiteral("sPageControl"));
+    sPageControl->setDocumentMode(true);
+    layout->addWidget(sPageControl, 1);
+    InvisiblePage = new QTabWidget(central);
+    InvisiblePage->setObjectName(QStringLiteral("InvisiblePage"));
+    InvisiblePage->setVisible(false);
+    setCentralWidget(central);
+
+    const auto page = [this](TMainPage which, const QString& name, QWidget* widget = nullptr) {
+        if (!widget)
+            widget = new QWidget;
+        widget->setObjectName(name);
+        fPages[size_t(which)] = widget;
+        return widget;
+    };
+    const auto fillingPanel = [](QWidget* page, const QString& name) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(Panel(name, page));
+    };
+
+    using P = TMainPage;
+    sPageControl->addTab(page(P::tsMain, QStringLiteral("tsMain"), BuildMainPage()), tr("Main"));
+    sPageControl->addTab(page(P::tsPlots, QStringLiteral("tsPlots"), BuildPlotsPage()),
+                         tr("Plots"));
+    sPageControl->addTab(page(P::tsDevices, QStringLiteral("tsDevices"), BuildSetupPage()),
+                         tr("Setup"));
+    QWidget* tsTables = page(P::tsTables, QStringLiteral("tsTables"));
+    fillingPanel(tsTables, QStringLiteral("spEvents"));
+    sPageControl->addTab(tsTables, tr("Logger"));
+    sPageControl->addTab(page(P::ts3D, QStringLiteral("ts3D")), tr("3D graph"));
+
+    // The loaded-document pages wait on the hidden page control until a document tab is chosen.
+    InvisiblePage->addTab(page(P::tsSavedMain, QStringLiteral("tsSavedMain"), BuildSavedMainPage()),
+                          tr("Main"));
+    InvisiblePage->addTab(
+        page(P::tsSavedPlots, QStringLiteral("tsSavedPlots"), BuildSavedPlotsPage()), tr("Plots"));
+    QWidget* tsSavedTables = page(P::tsSavedTables, QStringLiteral("tsSavedTables"));
+    fillingPanel(tsSavedTables, QStringLiteral("spSavedEvents"));
+    InvisiblePage->addTab(tsSavedTables, tr("Logger"));
+    InvisiblePage->addTab(page(P::tsSaved3D, QStringLiteral("tsSaved3D")), tr("3D graph"));
+
+    connect(sPageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        TMainPage shown;
+        if (PageOf(sPageControl->widget(index), shown))
+            fLogic.sPageControlChange(shown);
+    });
+    connect(InvisiblePage, &QTabWidget::currentChanged, this, [this](int index) {
+        TMainPage parked;
+        if (PageOf(InvisiblePage->widget(index), parked))
+            fLogic.InvisiblePageChange(parked);
+    });
+    fLogic.sPageControlChange(P::tsMain);
+}
+
+QWidget* TFMain::BuildMainPage() {
+    auto* tsMain = new QWidget;
+    auto* layout = new QHBoxLayout(tsMain);
+    sMainGraphPan = Panel(QStringLiteral("sMainGraphPan"), tsMain);
+    layout->addWidget(sMainGraphPan, 1);
+    sedExp = NameEdit(QStringLiteral("sedExp"), ExperimentNameLength, tsMain);
+    sedStaff = NameEdit(QStringLiteral("sedStaff"), OperatorNameLength, tsMain);
+    layout->addWidget(DetailsPanel(QStringLiteral("Bevel2"), sedExp, sedStaff,
+                                   QStringLiteral("fDevMainFrame1"), tsMain));
+    connect(sedExp, &QLineEdit::textChanged, this, [this](const QString& text) {
+        fLogic.sedExpChange(text.toStdString());
+        DocPageControl->setTabText(DocPageControl->currentIndex(), text);
+    });
+    connect(sedStaff, &QLineEdit::textChanged, this,
+            [this](const QString& text) { fLogic.sedStaffChange(text.toStdString()); });
+    return tsMain;
+}
+
+QWidget* TFMain::BuildPlotsPage() {
+    auto* tsPlots = new QWidget;
+    auto* layout = new QVBoxLayout(tsPlots);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SBPlots = new QScrollArea(tsPlots);
+    SBPlots->setObjectName(QStringLiteral("SBPlots"));
+    SBPlots->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* box = new QWidget;
+    for (int tag = 0; tag < 3; ++tag) {
+        static const char* const names[] = {"PlotsOD", "PlotsG1", "PlotsG2"};
+        QFrame* plots = Panel(QLatin1String(names[tag]), box);
+        plots->setProperty("tag", tag);
+    }
+    SBPlots->setWidget(box);
+    layout->addWidget(SBPlots);
+    return tsPlots;
+}
+
+void TFMain::LayOutPlots() {
+    QWidget* box = SBPlots->widget();
+    const QSize area = SBPlots->viewport()->size();
+    const QList<QFrame*> panels = box->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
+    const bool scrolls = PlotsBoxScrolls(int(panels.size()));
+    SBPlots->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    int bottom = area.height();
+    for (QFrame* panel : panels) {
+        const TPanelRect r =
+            PlotsPanelRect(panel->property("tag").toInt(), area.width(), area.height());
+        panel->setGeometry(r.Left, r.Top, r.Width, r.Height);
+        bottom = std::max(bottom, r.Top + r.Height);
+    }
+    box->resize(area.width(), bottom);
+    if (scrolls)
+        SBPlots->ensureVisible(0, 0);
+}
+
+QWidget* TFMain::BuildSetupPage() {
+    auto* tsDevices = new QWidget;
+    auto* pageLayout = new QVBoxLayout(tsDevices);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* SBDevices = new QScrollArea(tsDevices);
+    SBDevices->setObjectName(QStringLiteral("SBDevices"));
+    SBDevices->setWidgetResizable(true);
+    pageLayout->addWidget(SBDevices);
+
+    auto* box = new QWidget;
+    // The setup frames of the units follow the left-hand column, side by side.
+    auto* frames = new QHBoxLayout(box);
+    auto* column = new QVBoxLayout;
+    frames->addLayout(column);
+    frames->addStretch(1);
+
+    column->addWidget(Label(tr("Enter the parameters, then press       button to confirm."), box));
+    column->addWidget(Label(tr("Set"), box));
+    auto* playRow = new QHBoxLayout;
+    playRow->addWidget(Label(tr("Then press        to start devices simultaneously."), box));
+    auto* btnPlay = new QToolButton(box);
+    btnPlay->setObjectName(QStringLiteral("btnPlay"));
+    btnPlay->setIcon(ToolIcon(QStringLiteral("tbRun")));
+    btnPlay->setIconSize(QSize(ToolPictureWidth, ToolPictureHeight));
+    connect(btnPlay, &QToolButton::clicked, this, [this] {
+        if (auto* tbRun = sToolBar1->findChild<QToolButton*>(QStringLiteral("tbRun")))
+            tbRun->click();
+    });
+    playRow->addWidget(btnPlay);
+    playRow->addStretch(1);
+    column->addLayout(playRow);
+
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(Label(tr("Total devices found:"), box));
+    lblDeviceCount = Label(QStringLiteral("0"), box, QStringLiteral("lblDeviceCount"));
+    counts->addWidget(lblDeviceCount);
+    QLabel* lblKYT = Label(tr("KYT-1:"), box, QStringLiteral("lblKYT"));
+    QLabel* lblKYTCount = Label(QStringLiteral("0"), box, QStringLiteral("lblKYTCount"));
+    lblKYT->setVisible(false);
+    lblKYTCount->setVisible(false);
+    counts->addWidget(lblKYT);
+    counts->addWidget(lblKYTCount);
+    counts->addStretch(1);
+    column->addLayout(counts);
+
+    QFrame* tspandev = Panel(QStringLiteral("tspandev"), box);
+    tspandev->setFixedWidth(300);
+    auto* devices = new QVBoxLayout(tspandev);
+    devices->addWidget(Label(tr("Devices available"), tspandev));
+    acDevList = new TDevListView(tspandev);
+    acDevList->setObjectName(QStringLiteral("acDevList"));
+    acDevList->setHeaderLabels({tr("Port"), tr("Type")});
+    acDevList->setRootIsDecorated(false);
+    acDevList->header()->setStretchLastSection(true);
+    devices->addWidget(acDevList, 1);
+    auto* buttons = new QHBoxLayout;
+    for (const auto& [name, text] :
+         {std::pair{"bselall", tr("Select all")}, std::pair{"bdselall", tr("Clear all")},
+          std::pair{"bAttach", tr("Connect")}}) {
+        auto* b = new QPushButton(text, tspandev);
+        b->setObjectName(QLatin1String(name));
+        buttons->addWidget(b);
+    }
+    devices->addLayout(buttons);
+    column->addWidget(tspandev, 1);
+
+    SBDevices->setWidget(box);
+    return tsDevices;
+}
+
+QWidget* TFMain::BuildSavedMainPage() {
+    auto* tsSavedMain = new QWidget;
+    auto* layout = new QHBoxLayout(tsSavedMain);
+    layout->addWidget(Panel(QStringLiteral("SavedOD"), tsSavedMain), 1);
+    sedSavedExp = NameEdit(QStringLiteral("sedSavedExp"), ExperimentNameLength, tsSavedMain);
+    sedSavedStaff = NameEdit(QStringLiteral("sedSavedStaff"), OperatorNameLength, tsSavedMain);
+    layout->addWidget(DetailsPanel(QStringLiteral("spExp"), sedSavedExp, sedSavedStaff,
+                                   QStringLiteral("fDevMainFrameSaved"), tsSavedMain));
+    return tsSavedMain;
+}
+
+QWidget* TFMain::BuildSavedPlotsPage() {
+    // Three charts in quarters of the page, one pixel apart.
+    auto* tsSavedPlots = new QWidget;
+    auto* layout = new QGridLayout(tsSavedPlots);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(Panel(QStringLiteral("SavedPlotsOD"), tsSavedPlots), 0, 0);
+    layout->addWidget(Panel(QStringLiteral("SavedPlotsG1"), tsSavedPlots), 0, 1);
+    layout->addWidget(Panel(QStringLiteral("SavedTemp"), tsSavedPlots), 1, 0);
+    layout->setRowStretch(0, 1);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    return tsSavedPlots;
+}
+
+void TFMain::BuildTimers() {
+    const auto timer = [this](const QString& name, int interval) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(interval);
+        return t;
+    };
+    ptmr = timer(QStringLiteral("ptmr"), 10000);
+    connect(ptmr, &QTimer::timeout, this, [this] {
+        ptmr->stop();
+        fLogic.ptmrTimer();
+    });
+    TimerSaveTMP = timer(QStringLiteral("TimerSaveTMP"), 900000);
+    connect(TimerSaveTMP, &QTimer::timeout, this, [this] {
+        if (const TStoreResult saved = fLogic.TimerSaveTMPTimer(); !saved)
+            ShowStoreFailure(saved.Message);
+    });
+    TimerWatchDog = timer(QStringLiteral("TimerWatchDog"), 30000);
+    connect(TimerWatchDog, &QTimer::timeout, this, [this] { fLogic.TimerWatchDogTimer(); });
+    TimerLoadingProgress = timer(QStringLiteral("TimerLoadingProgress"), 100);
+    connect(TimerLoadingProgress, &QTimer::timeout, this,
+            [this] { fLogic.TimerLoadingProgressTimer(); });
+    timerSwap = timer(QStringLiteral("timerSwap"), 1);
+    connect(timerSwap, &QTimer::timeout, this, [this] { fLogic.timerSwapTimer(); });
+    TimerSaveTMP->start();
+    TimerWatchDog->start();
+}
+
+bool TFMain::PageOf(const QObject* widget, TMainPage& page) const {
+    for (size_t i = 0; i < fPages.size(); ++i) {
+        if (fPages[i] && fPages[i] == widget) {
+            page = TMainPage(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TFMain::Activate(const QString& commandLineDocument) {
-    if (activated_)
+    const bool first = fLogic.FirstTime();
+    const TStoreResult activated = fLogic.Activate(commandLineDocument.toStdString());
+    if (!first)
         return;
-    activated_ = true;
     if (!commandLineDocument.isEmpty())
-        queueDocument(commandLineDocument);
+        RecordDocument(commandLineDocument, true);
+    std::string failures = fLogic.DataFolderError();
+    if (!activated)
+        failures += (failures.empty() ? "" : "\n") + activated.Message;
+    if (!failures.empty())
+        ShowStoreFailure(failures);
 }
 
 void TFMain::BringToFront() {
@@ -36,13 +571,222 @@ void TFMain::BringToFront() {
 
 void TFMain::OnDocumentHandedOver(const QString& path) {
     BringToFront();
-    if (!pendingDocuments_.contains(path))
-        queueDocument(path);
+    RecordDocument(path, fLogic.OnSecondInstanceofApplication(path.toStdString()));
 }
 
-void TFMain::queueDocument(const QString& path) {
-    pendingDocuments_.append(path);
-    std::fprintf(stderr, "kyt: document received: %s\n", path.toUtf8().constData());
+QStringList TFMain::PendingDocuments() const {
+    QStringList documents;
+    for (const std::string& path : fLogic.PendingDocuments())
+        documents.append(FromUtf8(path));
+    return documents;
+}
+
+void TFMain::RecordDocument(const QString& path, bool recorded) {
+    if (recorded)
+        std::fprintf(stderr, "kyt: document received: %s\n", path.toUtf8().constData());
+}
+
+void TFMain::S1Click() {
+    QFileDialog dialog(this, tr("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(tr("KYD document(*.kyd)"));
+    dialog.setDefaultSuffix(QStringLiteral("kyd"));
+    const QString opened = FromUtf8(Context().Store.GetFileDir());
+    if (!opened.isEmpty())
+        dialog.setDirectory(QFileInfo(opened).absolutePath());
+    dialog.selectFile(FromUtf8(fLogic.DefaultDocumentName()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    SaveTo(dialog.selectedFiles().constFirst());
+}
+
+bool TFMain::SaveTo(const QString& fileName) {
+    const TStoreResult saved = fLogic.Save(ToPath(fileName), this);
+    if (!saved)
+        ShowStoreFailure(saved.Message);
+    return bool(saved);
+}
+
+TStoreResult TFMain::SavePagePictures(const std::filesystem::path& mainPicture,
+                                      const std::filesystem::path& plotsPicture) {
+    QWidget* previous = sPageControl->currentWidget();
+    sPageControl->setCurrentWidget(Page(TMainPage::tsMain));
+    RefreshChart(TMainChart::fMainGraph);
+    const QPixmap main = sMainGraphPan->grab();
+    sPageControl->setCurrentWidget(Page(TMainPage::tsPlots));
+    for (TMainChart chart : {TMainChart::fPlotsOD, TMainChart::fPlotsG1, TMainChart::fPlotsG2})
+        RefreshChart(chart);
+    const QPixmap plots = Page(TMainPage::tsPlots)->grab();
+    if (previous)
+        sPageControl->setCurrentWidget(previous);
+    if (TStoreResult written = SavePng(main, mainPicture); !written)
+        return written;
+    return SavePng(plots, plotsPicture);
+}
+
+void TFMain::tbLoadClick() {
+    QFileDialog dialog(this, tr("Open"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({tr("KYD document(*.kyd)"), tr("XML document(*.xml)")});
+    dialog.setDefaultSuffix(QStringLiteral("kyd"));
+    const QString opened = FromUtf8(Context().Store.GetFileDir());
+    const QString beside = QDir(QCoreApplication::applicationDirPath())
+                               .filePath(QStringLiteral("Experiments at Tamrix"));
+    if (!opened.isEmpty())
+        dialog.setDirectory(QFileInfo(opened).absolutePath());
+    else if (QFileInfo(beside).isDir())
+        dialog.setDirectory(beside);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().constFirst();
+    if (const TStoreResult remembered = Context().Store.SetFileDir(fileName.toStdString());
+        !remembered)
+        ShowStoreFailure(remembered.Message);
+    RecordDocument(fileName, fLogic.OpenDocument(fileName.toStdString()));
+}
+
+void TFMain::Manual1Click() {
+    const QString manual =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("manual.pdf"));
+    if (QFileInfo::exists(manual)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Warning"), tr("File not found!"),
+                                QMessageBox::Ok | QMessageBox::Cancel, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TFMain::DisablePaste(int& Key, Qt::KeyboardModifiers Shift) {
+    const bool paste = (Key == Qt::Key_V && (Shift & Qt::ControlModifier)) ||
+                       (Key == Qt::Key_Insert && (Shift & Qt::ShiftModifier)) ||
+                       Key == Qt::Key_Menu;
+    if (!paste)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->text().isEmpty())
+        clipboard->clear();
+    Key = 0;
+}
+
+void TFMain::GuardPaste(QWidget* editor) {
+    editor->installEventFilter(new TPasteGuard(editor));
+}
+
+void TFMain::ShowStoreFailure(const std::string& message) {
+    // One box at a time: a failing timer does not pile boxes up.
+    if (!fStoreFailure) {
+        fStoreFailure =
+            new QMessageBox(QMessageBox::Critical, tr("Error"), {}, QMessageBox::Ok, this);
+        fStoreFailure->setObjectName(QStringLiteral("StoreFailure"));
+        fStoreFailure->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    fStoreFailure->setText(FromUtf8(message));
+    fStoreFailure->open();
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+    const TCloseOutcome outcome = fLogic.FormCloseQuery();
+    if (!outcome.CanClose) {
+        QMessageBox::information(this, tr("Information"), FromUtf8(outcome.Message));
+        event->ignore();
+        return;
+    }
+    if (!outcome.Failure.empty() &&
+        QMessageBox::warning(
+            this, tr("Warning"), FromUtf8(outcome.Failure) + tr("\n\nClose anyway?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TFMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fLogic.FormResize();
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (SBPlots && watched == SBPlots->viewport()) {
+            LayOutPlots();
+        } else if (TMainPage page; PageOf(watched, page)) {
+            fLogic.PageResized(page);
+        }
+        break;
+    case QEvent::Wheel:
+        // The mouse wheel would change a profiling program's cells by accident.
+        if (QWidget* active = QApplication::activeWindow();
+            active && active->objectName().startsWith(QLatin1String("FrmProfiling")))
+            return true;
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != this)
+            break;
+        if (key->key() == Qt::Key_T && key->modifiers() == Qt::ControlModifier) {
+            if (fTracer) {
+                fTracer->show();
+                fTracer->raise();
+            }
+            return true;
+        }
+        const bool nameEdit = watched == sedExp || watched == sedStaff || watched == sedSavedExp ||
+                              watched == sedSavedStaff;
+        if (nameEdit && key->text().size() == 1 && RefusedNameCharacters.contains(key->text()))
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFMain::RegisterFileAssociation() {
+    kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
+}
+
+void TFMain::CreateFrames() {
+    // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
+}
+
+void TFMain::ShowPage(TMainPage page) {
+    sPageControl->setCurrentWidget(Page(page));
+}
+
+void TFMain::ShowExperimentName(const std::string& name) {
+    sedExp->setText(FromUtf8(name));
+    DocPageControl->setTabText(DocPageControl->currentIndex(), FromUtf8(name));
+    sedSavedExp->clear();
+    sedSavedStaff->clear();
+}
+
+void TFMain::RefreshChart(TMainChart) {
+    // The plot frames rebuild their chart backgrounds here.
+}
+
+void TFMain::Show3DWindow(bool) {
+    // The 3D window follows the 3D pages here.
+}
+
+void TFMain::RequestIdle() {
+    if (fIdlePending)
+        return;
+    fIdlePending = true;
+    QTimer::singleShot(0, this, [this] {
+        fIdlePending = false;
+        fLogic.AppIdle();
+    });
+}
+
+void TFMain::StopWatchDog() {
+    TimerWatchDog->stop();
 }
 
 } // namespace kyt

@@ -1,37 +1,141 @@
 #pragma once
 
+#include "experiment/experiment_store.h"
+#include "experiment/main_logic.h"
+#include "platform/clock.h"
+#include "platform/ui/qt_poster.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QScrollArea;
+class QTabBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
 
 namespace kyt {
 
 class TSystemCritical;
 
-// The program's main window. While it exists the machine is kept awake.
-class TFMain : public QMainWindow {
+// The program's main window: tool bar, menus, the document tabs and the pages of the live
+// experiment (Main, Plots, Setup, Logger, 3D graph) with those of a reopened document parked on
+// a hidden page control, and the window's timers. What it does lives in TMainLogic; this class
+// owns the widgets and the timers and hands their events on. While it exists the machine is kept
+// awake.
+class TFMain : public QMainWindow, private IMainView, private IPagePictures {
     Q_OBJECT
 
 public:
+    // Creation: the data folder under DocumentsFolder(), the program's process-wide objects, the
+    // widgets; the timers for temporary saves and the watchdog start.
     explicit TFMain(TSystemCritical& systemCritical, QWidget* parent = nullptr);
+    // Shut-down (see TMainLogic::FormDestroy), then the windows it owns.
     ~TFMain() override;
 
-    // One-time activation after every window exists; `commandLineDocument` may be empty.
+    TMainLogic& Logic() { return fLogic; }
+    KytContext& Context() { return fLogic.Context(); }
+
+    // One-time activation after every window exists; `commandLineDocument` may be empty. What
+    // could not be written is shown.
     void Activate(const QString& commandLineDocument);
 
     // A second start asked for this window: bring it forward, restoring it when minimised.
     void BringToFront();
     // A second start handed over a document path.
     void OnDocumentHandedOver(const QString& path);
+    // Documents handed to this instance (command line, second start, open dialog) not yet opened.
+    QStringList PendingDocuments() const;
 
-    // Documents handed to this instance (command line or a second start) and not yet opened.
-    const QStringList& PendingDocuments() const { return pendingDocuments_; }
+    // The trace window, shown by Ctrl+T.
+    void SetTracer(QWidget* tracer) { fTracer = tracer; }
+
+    // Save: the save dialog, then SaveTo.
+    void S1Click();
+    // Saves the live experiment as `fileName` with its two page pictures; a failure is shown.
+    bool SaveTo(const QString& fileName);
+    // Open: the open dialog; the chosen document is remembered in the settings and waits to be
+    // opened.
+    void tbLoadClick();
+    // Help, Manual: "manual.pdf" beside the program, or "File not found!".
+    void Manual1Click();
+
+    // The paste guard of numeric editors: Ctrl+V, Shift+Insert and the context-menu key paste
+    // nothing. Key is set to 0 for them, and text on the clipboard is removed.
+    static void DisablePaste(int& Key, Qt::KeyboardModifiers Shift);
+    // Makes `editor` call DisablePaste for every key it is given.
+    static void GuardPaste(QWidget* editor);
+
+    static QString Caption();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void queueDocument(const QString& path);
+    // IMainView
+    void RegisterFileAssociation() override;
+    void CreateFrames() override;
+    void ShowPage(TMainPage page) override;
+    void ShowExperimentName(const std::string& name) override;
+    void RefreshChart(TMainChart chart) override;
+    void Show3DWindow(bool visible) override;
+    void RequestIdle() override;
+    void StopWatchDog() override;
+    // IPagePictures
+    TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
+                                  const std::filesystem::path& plotsPicture) override;
 
-    TSystemCritical& systemCritical_;
-    bool activated_ = false;
-    QStringList pendingDocuments_;
+    void BuildToolBar();
+    void BuildMenus();
+    void BuildPages();
+    void BuildTimers();
+    QWidget* BuildMainPage();
+    QWidget* BuildPlotsPage();
+    QWidget* BuildSetupPage();
+    QWidget* BuildSavedMainPage();
+    QWidget* BuildSavedPlotsPage();
+    QWidget* Page(TMainPage page) const { return fPages[size_t(page)]; }
+    bool PageOf(const QObject* widget, TMainPage& page) const;
+    void LayOutPlots();
+    void ShowStoreFailure(const std::string& message);
+    void RecordDocument(const QString& path, bool recorded);
+
+    SystemClock fClock;
+    QtPoster fPoster;
+    TMainLogic fLogic;
+    QPointer<QWidget> fTracer;
+    QPointer<QMessageBox> fStoreFailure;
+    bool fIdlePending = false;
+
+    QToolBar* sToolBar1 = nullptr;
+    QTabBar* DocPageControl = nullptr;
+    QTabWidget* sPageControl = nullptr;
+    QTabWidget* InvisiblePage = nullptr;
+    std::array<QWidget*, 9> fPages{};
+    QFrame* sMainGraphPan = nullptr;
+    QLineEdit* sedExp = nullptr;
+    QLineEdit* sedStaff = nullptr;
+    QLineEdit* sedSavedExp = nullptr;
+    QLineEdit* sedSavedStaff = nullptr;
+    QScrollArea* SBPlots = nullptr;
+    QTreeWidget* acDevList = nullptr;
+    QLabel* lblDeviceCount = nullptr;
+    QTimer* ptmr = nullptr;
+    QTimer* TimerSaveTMP = nullptr;
+    QTimer* TimerWatchDog = nullptr;
+    QTimer* TimerLoadingProgress = nullptr;
+    QTimer* timerSwap = nullptr;
 };
 
 } // namespace kyt

@@ -11,6 +11,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
+# The program's files and its document association stay in the test's folder.
+export KYT_DATA_DIR=$work/documents XDG_DATA_HOME=$work/share
 mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 

@@ -1,7 +1,10 @@
 #include "app/window_creation.h"
+#include "experiment/dm.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
+#include "link/ui/tracer_window.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -14,6 +17,12 @@ class WindowCreationTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        QVERIFY(folder.isValid());
+        qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("documents")).toUtf8());
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
+    }
+
     void windowsAreCreatedInTheirFixedOrder() {
         std::vector<std::string> names;
         for (const WindowSlot& slot : WindowCreationOrder())
@@ -54,7 +63,13 @@ private slots:
         QVERIFY(critical.IsCritical());
         QCOMPARE(windows.FProgress->parent(), main.get());
         QCOMPARE(windows.FLoadingProgress->parent(), main.get());
+        QCOMPARE(windows.FTracer->parent(), main.get());
+        QCOMPARE(windows.FTracer->windowTitle(), QStringLiteral("Tracer"));
+        QCOMPARE(windows.dm, &main->Context().dm);
     }
+
+private:
+    QTemporaryDir folder;
 };
 
 } // namespace kyt

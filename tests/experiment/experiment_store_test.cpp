@@ -1,7 +1,7 @@
 #include "experiment/datapacket_reader.h"
 #include "experiment/experiment_store.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/temp_folder.h"
 
 #include <cmath>
 #include <limits>

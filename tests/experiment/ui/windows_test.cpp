@@ -4,6 +4,7 @@
 #include "experiment/ui/progress_window.h"
 
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <vector>
@@ -21,12 +22,19 @@ class WindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The main window's files go to a folder of this test, never to the user's.
+        QVERIFY(folder.isValid());
+        qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("documents")).toUtf8());
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
+    }
+
     void mainWindowKeepsTheMachineAwakeWhileItExists() {
         RecordingInhibitor inhibitor;
         TSystemCritical critical(&inhibitor);
         {
             TFMain main(critical);
-            QCOMPARE(main.windowTitle(), QStringLiteral("K Y T"));
+            QCOMPARE(main.windowTitle(), QStringLiteral("K Y T control program, version 2.7.4.5"));
             QVERIFY(critical.IsCritical());
         }
         QVERIFY(!critical.IsCritical());
@@ -84,6 +92,9 @@ private slots:
         loading.Init();
         QCOMPARE(loading.Bar()->value(), 0);
     }
+
+private:
+    QTemporaryDir folder;
 };
 
 } // namespace kyt

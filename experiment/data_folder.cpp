@@ -1,0 +1,38 @@
+#include "experiment/data_folder.h"
+
+#include <system_error>
+
+namespace kyt {
+
+namespace {
+
+std::string MakeFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && std::filesystem::is_directory(folder, error))
+        return {};
+    if (!error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    return "Cannot create the folder \"" + folder.string() + "\": " + error.message();
+}
+
+} // namespace
+
+std::filesystem::path DataFolderPath(const std::filesystem::path& documents) {
+    return documents / "KYT";
+}
+
+TStoreResult CreateDataFolder(const std::filesystem::path& applDir) {
+    if (std::string failure = MakeFolder(applDir); !failure.empty())
+        return TStoreResult::Failure(failure +
+                                     "\nThe live data, temporary saves, presets and logs cannot "
+                                     "be written there.");
+    std::string failures;
+    for (const std::string_view name : DataSubfolders) {
+        if (std::string failure = MakeFolder(applDir / name); !failure.empty())
+            failures += (failures.empty() ? "" : "\n") + failure;
+    }
+    return failures.empty() ? TStoreResult::Success() : TStoreResult::Failure(failures);
+}
+
+} // namespace kyt

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "experiment/dm.h"
+#include "experiment/experiment_store.h"
+#include "link/kyt_globs.h"
+#include "link/receive_path.h"
+#include "platform/clock.h"
+#include "platform/poster.h"
+
+#include <filesystem>
+
+namespace kyt {
+
+// The program's process-wide objects: the port lists, the current experiment and the rack's run
+// state (KytGlobs), the data module with the live data table, the experiment store, the receive
+// path with its trace log, and the clock and poster they all use. The shell makes one for the
+// program's run; tests make a fresh one per case.
+//
+// Clock and poster must outlive the context. Destroying it stops the serial components of the
+// ports still listed.
+struct KytContext : KytGlobs {
+    // `applDir` is the data folder; files the store and the trace log write go under it.
+    KytContext(const IClock& clock, IPoster& poster, const std::filesystem::path& applDir)
+        : Clock(clock), Poster(poster), Store(dm, clock, applDir),
+          Receiver(*this, clock, poster, applDir) {}
+    KytContext(const KytContext&) = delete;
+    KytContext& operator=(const KytContext&) = delete;
+
+    const IClock& Clock;
+    IPoster& Poster;
+    Tdm dm;
+    TExperimentStore Store;
+    ReceivePath Receiver;
+};
+
+} // namespace kyt

@@ -1,0 +1,294 @@
+#include "experiment/main_logic.h"
+
+#include "experiment/data_folder.h"
+#include "experiment/port_record.h"
+#include "experiment/system_critical.h"
+#include "link/comm32.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace kyt {
+
+namespace {
+
+void Collect(std::string& failures, const TStoreResult& result) {
+    if (result)
+        return;
+    if (!failures.empty())
+        failures += '\n';
+    failures += result.Message;
+}
+
+TStoreResult Collected(std::string failures) {
+    return failures.empty() ? TStoreResult::Success() : TStoreResult::Failure(std::move(failures));
+}
+
+} // namespace
+
+std::string NewExperimentName(TTimeStamp now) {
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days{days{int64_t{now.Date} - UnixEpochDayNumber}}};
+    const int minutes = now.Time / 60000;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02u-%02u-%04d %02d:%02d", unsigned(ymd.day()),
+                  unsigned(ymd.month()), int(ymd.year()), minutes / 60 % 24, minutes % 60);
+    return std::string("New Experiment ") + text;
+}
+
+TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const IClock& clock,
+                       IPoster& poster, const std::filesystem::path& documents)
+    : fView(view), fSystemCritical(systemCritical), fApplDir(DataFolderPath(documents)),
+      fDataFolderError(CreateDataFolder(fApplDir).Message), fContext(clock, poster, fApplDir) {
+    fContext.RunState = TPortState::posReady;
+    SetFirstDataTimeStampReal(clock.now());
+    fSystemCritical.SetIsCritical(true);
+}
+
+TMainLogic::~TMainLogic() {
+    FormDestroy();
+}
+
+TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
+    if (!fFirstTime)
+        return TStoreResult::Success();
+    fFirstTime = false;
+    std::string failures;
+
+    fView.RegisterFileAssociation();
+    fView.CreateFrames();
+    for (TRedrawFlag flag : {TRedrawFlag::fMainRedraw, TRedrawFlag::fPlotsRedraw,
+                             TRedrawFlag::fSMainRedraw, TRedrawFlag::fSPlotsRedraw})
+        SetRedraw(flag);
+    fView.ShowPage(TMainPage::tsDevices);
+    fActiveSheet = TMainPage::tsDevices;
+
+    Collect(failures, fContext.Store.PreparePresets());
+    Collect(failures, fContext.Store.RecreateLiveTable());
+
+    ScanPorts();
+
+    TExperiment& experiment = fContext.CurrentExperiment;
+    experiment.experiment = NewExperimentName(fContext.Clock.now());
+    experiment.state = TPortState::posReady;
+    fView.ShowExperimentName(experiment.experiment);
+
+    if (!commandLineDocument.empty())
+        OpenDocument(std::string(commandLineDocument));
+    return Collected(std::move(failures));
+}
+
+void TMainLogic::ScanPorts() {
+    // The port discovery enumerates the serial ports and opens every candidate here.
+}
+
+TStoreResult TMainLogic::TimerSaveTMPTimer() {
+    return fContext.Store.TimerSaveTMPTimer(fContext.CurrentExperiment.experiment);
+}
+
+void TMainLogic::TimerWatchDogTimer() {
+    fContext.PortList.WriteWatchdogToAll();
+}
+
+void TMainLogic::ptmrTimer() {
+    // The port discovery closes the ports that stayed silent through the probe window here.
+}
+
+void TMainLogic::TimerLoadingProgressTimer() {
+    // Reopening documents moves the loading window's bar here.
+}
+
+void TMainLogic::timerSwapTimer() {
+    // The setup frames' swap animation takes its steps here.
+}
+
+void TMainLogic::SetRedraw(TRedrawFlag flag) {
+    fRedraw[size_t(flag)] = true;
+    fView.RequestIdle();
+}
+
+bool TMainLogic::TakeRedraw(TRedrawFlag flag, bool onScreen) {
+    bool& set = fRedraw[size_t(flag)];
+    if (!set || !onScreen)
+        return false;
+    set = false;
+    return true;
+}
+
+void TMainLogic::Refresh(std::initializer_list<TMainChart> charts) {
+    for (TMainChart chart : charts)
+        fView.RefreshChart(chart);
+}
+
+void TMainLogic::AppIdle() {
+    using P = TMainPage;
+    using C = TMainChart;
+    const auto showing = [this](P page) { return fShownPage == page; };
+    if (TakeRedraw(TRedrawFlag::fMainRedraw, showing(P::tsMain)))
+        Refresh({C::fMainGraph});
+    if (TakeRedraw(TRedrawFlag::fPlotsRedraw, showing(P::tsPlots)))
+        Refresh({C::fPlotsOD, C::fPlotsG1, C::fPlotsG2});
+    if (TakeRedraw(TRedrawFlag::f3DRedraw, true))
+        fView.Show3DWindow(showing(P::ts3D) || showing(P::tsSaved3D));
+    if (TakeRedraw(TRedrawFlag::fSMainRedraw, showing(P::tsSavedMain)))
+        Refresh({C::fSavedOD});
+    if (TakeRedraw(TRedrawFlag::fSPlotsRedraw,
+                   showing(P::tsSavedPlots) || fParkedPage == P::tsSavedPlots))
+        Refresh({C::fSavedPlotsOD, C::fSavedPlotsG1, C::fSavedTemp});
+    TakeRedraw(TRedrawFlag::fSTablesRedraw, showing(P::tsSavedTables));
+}
+
+void TMainLogic::sPageControlChange(TMainPage page) {
+    fShownPage = page;
+    switch (page) {
+    case TMainPage::tsMain:
+        SetRedraw(TRedrawFlag::fMainRedraw);
+        break;
+    case TMainPage::tsPlots:
+        SetRedraw(TRedrawFlag::fPlotsRedraw);
+        break;
+    case TMainPage::tsSavedMain:
+        SetRedraw(TRedrawFlag::fSMainRedraw);
+        break;
+    case TMainPage::tsSavedPlots:
+        SetRedraw(TRedrawFlag::fSPlotsRedraw);
+        break;
+    case TMainPage::tsSavedTables:
+        SetRedraw(TRedrawFlag::fSTablesRedraw);
+        break;
+    default:
+        break;
+    }
+    fView.Show3DWindow(page == TMainPage::ts3D || page == TMainPage::tsSaved3D);
+}
+
+void TMainLogic::InvisiblePageChange(TMainPage page) {
+    fParkedPage = page;
+}
+
+void TMainLogic::FormResize() {
+    if (!fCanResize)
+        return;
+    for (TRedrawFlag flag :
+         {TRedrawFlag::fMainRedraw, TRedrawFlag::fPlotsRedraw, TRedrawFlag::fSMainRedraw,
+          TRedrawFlag::fSPlotsRedraw, TRedrawFlag::fSTablesRedraw})
+        SetRedraw(flag);
+}
+
+void TMainLogic::PageResized(TMainPage page) {
+    switch (page) {
+    case TMainPage::tsMain:
+        SetRedraw(TRedrawFlag::fMainRedraw);
+        break;
+    case TMainPage::tsSavedMain:
+        SetRedraw(TRedrawFlag::fSMainRedraw);
+        break;
+    case TMainPage::tsSavedPlots:
+        SetRedraw(TRedrawFlag::fSPlotsRedraw);
+        break;
+    case TMainPage::tsSavedTables:
+        SetRedraw(TRedrawFlag::fSTablesRedraw);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainLogic::sedExpChange(std::string text) {
+    fContext.CurrentExperiment.experiment = std::move(text);
+}
+
+void TMainLogic::sedStaffChange(std::string text) {
+    fContext.CurrentExperiment.staff = std::move(text);
+}
+
+TStoreResult TMainLogic::AppendDBRecord(TDLQPort* port) {
+    if (!port || !fContext.PortList.FindID(port->IDDevice()) || !port->MustReg())
+        return TStoreResult::Success();
+    return fContext.Store.AppendDBRecord(DevDataRecordOf(*port));
+}
+
+TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
+    return fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
+}
+
+std::string TMainLogic::DefaultDocumentName() const {
+    return TExperimentStore::DefaultDocumentName(fContext.CurrentExperiment.experiment);
+}
+
+TStoreResult TMainLogic::Save(const std::filesystem::path& target, IPagePictures* pictures) {
+    const TExperiment& experiment = fContext.CurrentExperiment;
+    return fContext.Store.Save(target, experiment.experiment, experiment.staff, pictures);
+}
+
+bool TMainLogic::OpenDocument(std::string path) {
+    if (std::find(fPendingDocuments.begin(), fPendingDocuments.end(), path) !=
+        fPendingDocuments.end())
+        return false;
+    fPendingDocuments.push_back(std::move(path));
+    return true;
+}
+
+bool TMainLogic::OnSecondInstanceofApplication(std::string path) {
+    return OpenDocument(std::move(path));
+}
+
+TCloseOutcome TMainLogic::FormCloseQuery() {
+    bool anyUnitRuns = false;
+    bool anyPortRunning = false;
+    const TDLQPort& ports = fContext.PortList;
+    for (const TDLQPort* p = ports.Next(); p != &ports; p = p->Next()) {
+        anyUnitRuns = anyUnitRuns || p->Status() == 1;
+        anyPortRunning = anyPortRunning || p->PortState() == TPortState::posRunning;
+    }
+    TExperimentStore& store = fContext.Store;
+    const TCloseDecision decision = CloseQueryDecision(store.CloseQueryState(
+        anyUnitRuns, fContext.RunState == TPortState::posSuspended, anyPortRunning));
+    TCloseOutcome outcome;
+    if (!decision.CanClose) {
+        outcome.CanClose = false;
+        outcome.Message = decision.Message;
+        return outcome;
+    }
+    std::string failures;
+    // "TempData.xml" does not outlive the next start, so rows that no saved document holds get
+    // a temporary save of their own, as the 15-minute timer would have made.
+    if (store.ModifiedSinceSave())
+        Collect(failures, TimerSaveTMPTimer());
+    Collect(failures, store.FinishClose(decision));
+    outcome.Failure = std::move(failures);
+    // Late resize events of a closing window do nothing; the operator may still keep it open
+    // when something could not be written.
+    fCanResize = !outcome.Failure.empty();
+    return outcome;
+}
+
+void TMainLogic::FormDestroy() {
+    if (fDestroyed)
+        return;
+    fDestroyed = true;
+    deviceList.clear();
+    fView.StopWatchDog();
+    TDLQPort& ports = fContext.PortList;
+    ports.WriteExitStopToAll();
+    // Stopping a component lets its writer send what is queued (the exit frame) for a bounded
+    // time before both threads end and the port closes.
+    for (TDLQPort* p = ports.Next(); p != &ports; p = p->Next())
+        if (TComm32* comm = p->Port())
+            comm->StopComm();
+    fSystemCritical.SetIsCritical(false);
+    fXMLDocs.Clear();
+    fContext.UnknownPortList.Clear();
+    ports.Clear();
+}
+
+TTimeStamp TMainLogic::FirstDataTimeStampReal() const {
+    return fContext.Receiver.FirstDataTimeStampReal();
+}
+
+void TMainLogic::SetFirstDataTimeStampReal(TTimeStamp stamp) {
+    fContext.Receiver.SetFirstDataTimeStampReal(stamp);
+}
+
+} // namespace kyt

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "experiment/kyt_context.h"
+#include "experiment/main_pages.h"
+#include "experiment/store_result.h"
+#include "link/dlq_port.h"
+#include "link/xml_rec.h"
+#include "platform/documents_folder.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kyt {
+
+class IPagePictures;
+class TSystemCritical;
+
+// What the main window's logic asks of the window on screen.
+class IMainView {
+public:
+    virtual ~IMainView() = default;
+    // Makes the program the opener of experiment documents.
+    virtual void RegisterFileAssociation() = 0;
+    // Puts the event-log and plot frames on their panels.
+    virtual void CreateFrames() = 0;
+    virtual void ShowPage(TMainPage page) = 0;
+    // The live experiment's name goes into its edit and onto the live document tab; the edits of
+    // the loaded-document page are emptied.
+    virtual void ShowExperimentName(const std::string& name) = 0;
+    // Rebuilds the background of a plot frame, when that frame exists.
+    virtual void RefreshChart(TMainChart chart) = 0;
+    virtual void Show3DWindow(bool visible) = 0;
+    // Asks for one AppIdle once the events waiting now are handled.
+    virtual void RequestIdle() = 0;
+    virtual void StopWatchDog() = 0;
+};
+
+// Pages whose chart backgrounds are rebuilt at the next idle pass once they are on screen.
+enum class TRedrawFlag {
+    fMainRedraw,
+    fPlotsRedraw,
+    f3DRedraw,
+    fSMainRedraw,
+    fSPlotsRedraw,
+    fSTablesRedraw,
+};
+
+struct TCloseOutcome {
+    bool CanClose = true;
+    // Why the close is refused.
+    std::string Message;
+    // What could not be written on the way out: the recorded data may not be safe, so the
+    // operator decides whether to close anyway.
+    std::string Failure;
+};
+
+// "New Experiment " and the moment as "dd-mm-yyyy hh:nn".
+std::string NewExperimentName(TTimeStamp now);
+
+// The main window without its widgets: what it does when it is created, on its one-time
+// activation, when it is idle, when its pages change, on its timers, and when it closes and goes
+// away; and its share of the experiment store (the rows it appends, Save, temporary saves).
+// Everything runs on the GUI thread.
+class TMainLogic {
+public:
+    // Creation: the data folder under `documents` with its subfolders, the context with empty
+    // port lists, and the keep-awake request. A data folder that cannot be made does not stop
+    // the program: DataFolderError() says why, and the files that belong there fail on their own.
+    // view, systemCritical, clock and poster must outlive the logic.
+    TMainLogic(IMainView& view, TSystemCritical& systemCritical, const IClock& clock,
+               IPoster& poster, const std::filesystem::path& documents = DocumentsFolder());
+    // Shuts down (FormDestroy) unless that was done.
+    ~TMainLogic();
+    TMainLogic(const TMainLogic&) = delete;
+    TMainLogic& operator=(const TMainLogic&) = delete;
+
+    KytContext& Context() { return fContext; }
+    const KytContext& Context() const { return fContext; }
+    // The data folder.
+    const std::filesystem::path& ApplDir() const { return fApplDir; }
+    const std::string& DataFolderError() const { return fDataFolderError; }
+
+    // The one-time activation, once every window exists; later calls do nothing. The steps go
+    // on past a file that cannot be written; the failures come back together.
+    TStoreResult Activate(std::string_view commandLineDocument);
+    bool FirstTime() const { return fFirstTime; }
+    // Where the port discovery takes over: enumerate the serial ports and open every candidate.
+    void ScanPorts();
+
+    // Timers of the window.
+    // Every 15 minutes: the live table into "Temporary saves".
+    TStoreResult TimerSaveTMPTimer();
+    // Every 30 seconds: the watchdog byte to every port.
+    void TimerWatchDogTimer();
+    // End of the 10-second probe window of new ports.
+    void ptmrTimer();
+    // Every 100 ms while a document loads.
+    void TimerLoadingProgressTimer();
+    // Steps of the setup-frame swap animation.
+    void timerSwapTimer();
+
+    // Idle work and pages.
+    void SetRedraw(TRedrawFlag flag);
+    bool Redraw(TRedrawFlag flag) const { return fRedraw[size_t(flag)]; }
+    // Rebuilds the chart backgrounds of flagged pages that are on screen.
+    void AppIdle();
+    // The page control, resp. the hidden one holding the set not in use, shows `page` now.
+    void sPageControlChange(TMainPage page);
+    void InvisiblePageChange(TMainPage page);
+    TMainPage ShownPage() const { return fShownPage; }
+    void FormResize();
+    void PageResized(TMainPage page);
+    bool CanResize() const { return fCanResize; }
+
+    // The experiment name and operator edits of the Main page.
+    void sedExpChange(std::string text);
+    void sedStaffChange(std::string text);
+
+    // Appends the port's registered event to the live data table; nothing for no port, a port
+    // whose unit is not in PortList, or one whose update is not to be registered.
+    TStoreResult AppendDBRecord(TDLQPort* port);
+    // Gives every unit row of the port's unit the port's current baseline.
+    TStoreResult AppendDBEBaseline(const TDLQPort& port);
+    // The file name the save dialog proposes.
+    std::string DefaultDocumentName() const;
+    // Saves the live experiment as `target`, with the page pictures when a painter is given.
+    TStoreResult Save(const std::filesystem::path& target, IPagePictures* pictures);
+
+    // Documents handed to the program (command line, second start, the open dialog) wait here
+    // until they can be opened. Each returns false when the path was already waiting.
+    bool OpenDocument(std::string path);
+    bool OnSecondInstanceofApplication(std::string path);
+    const std::vector<std::string>& PendingDocuments() const { return fPendingDocuments; }
+
+    // The close query. Refused while a unit runs; otherwise the live table's rows that no saved
+    // document holds go into one more temporary save, and "TempData.xml" is kept or deleted.
+    TCloseOutcome FormCloseQuery();
+    // Shut-down: stop the watchdog, hand every port the exit frame, let each port's writer send
+    // it and stop both threads, withdraw the keep-awake request, free the lists.
+    void FormDestroy();
+
+    // Fields the other parts of the window read and write.
+    TMainPage fActiveSheet = TMainPage::tsDevices; // live page to return to from a document tab
+    TXMLRec fXMLDocs;                              // stack of reopened documents
+    TDLQPort fPort;                                // the frame parser's scratch port
+    std::vector<std::string> deviceList;           // run requests: device ID + "=1" / "=0"
+    bool FirstDataTimeStampRealStart = false;
+    bool canResize3d = false;
+    bool HertzFlag = true;
+    bool canSwap = true;
+    uint8_t frameAnimationCount = 0;
+
+    // The profiling vocabularies.
+    const std::vector<std::string> CommandList1 = {"Start",
+                                                   "Set temperature",
+                                                   "Hold for",
+                                                   "Fast set temperature",
+                                                   "Set meas. time",
+                                                   "If OD",
+                                                   "Stop",
+                                                   "Set speed",
+                                                   "Pause",
+                                                   "Set RS longitude",
+                                                   "Set volume",
+                                                   "Sound Alarm!",
+                                                   "Measure OD",
+                                                   "Random t°C (1°C)",
+                                                   "Random time (min)",
+                                                   "Random <=X, Goto",
+                                                   "If Growth rate"};
+    const std::vector<std::string> CommandList2 = {">", "<", ">=", "<=", "="};
+    const std::vector<std::string> CommandList3 = {"sec", "min", "hrs"};
+    const std::vector<std::string> CommandList5 = {"%", "10^-3%", "10^-6%", "10^-9%"};
+
+    // The experiment start stamp; the moment of creation until the first unit runs.
+    TTimeStamp FirstDataTimeStampReal() const;
+    void SetFirstDataTimeStampReal(TTimeStamp stamp);
+
+private:
+    void Refresh(std::initializer_list<TMainChart> charts);
+    bool TakeRedraw(TRedrawFlag flag, bool onScreen);
+
+    IMainView& fView;
+    TSystemCritical& fSystemCritical;
+    std::filesystem::path fApplDir;
+    std::string fDataFolderError;
+    KytContext fContext;
+    bool fFirstTime = true;
+    bool fCanResize = true;
+    bool fDestroyed = false;
+    std::array<bool, 6> fRedraw{};
+    TMainPage fShownPage = TMainPage::tsMain;
+    TMainPage fParkedPage = TMainPage::tsSavedMain;
+    std::vector<std::string> fPendingDocuments;
+};
+
+} // namespace kyt

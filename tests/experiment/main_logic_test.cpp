@@ -1,0 +1,493 @@
+#include "experiment/data_folder.h"
+#include "experiment/datapacket_reader.h"
+#include "experiment/main_logic.h"
+#include "experiment/system_critical.h"
+#include "link/comm32.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/queue_poster.h"
+#include "tests/support/temp_folder.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using Bytes = std::vector<uint8_t>;
+
+// Records what the logic asks of the window, in order; `onCall` lets a test look at the state of
+// things at the moment of a call.
+struct FakeView final : IMainView {
+    std::vector<std::string> calls;
+    int idleRequests = 0;
+    std::function<void(const std::string&)> onCall;
+
+    void Record(std::string call) {
+        if (onCall)
+            onCall(call);
+        calls.push_back(std::move(call));
+    }
+    void RegisterFileAssociation() override { Record("RegisterFileAssociation"); }
+    void CreateFrames() override { Record("CreateFrames"); }
+    void ShowPage(TMainPage page) override { Record("ShowPage " + std::to_string(int(page))); }
+    void ShowExperimentName(const std::string& name) override {
+        Record("ShowExperimentName " + name);
+    }
+    void RefreshChart(TMainChart chart) override {
+        Record("RefreshChart " + std::to_string(int(chart)));
+    }
+    void Show3DWindow(bool visible) override { Record(visible ? "Show3D" : "Hide3D"); }
+    void RequestIdle() override { ++idleRequests; }
+    void StopWatchDog() override { Record("StopWatchDog"); }
+};
+
+struct RecordingInhibitor final : IPowerInhibitor {
+    std::vector<bool> calls;
+    std::function<void(bool)> onCall;
+    void setKeepAwake(bool keepAwake) override {
+        if (onCall)
+            onCall(keepAwake);
+        calls.push_back(keepAwake);
+    }
+};
+
+struct RecordingPictures final : IPagePictures {
+    std::vector<fs::path> saved;
+    TStoreResult SavePagePictures(const fs::path& mainPicture,
+                                  const fs::path& plotsPicture) override {
+        saved = {mainPicture, plotsPicture};
+        return {};
+    }
+};
+
+using Row = std::map<std::string, std::string>;
+
+std::vector<Row> DocumentRows(const fs::path& file) {
+    std::vector<Row> rows;
+    const TStoreResult read =
+        ReadDatapacket(file, [&](std::span<const TDatapacketAttribute> attributes) {
+            Row& row = rows.emplace_back();
+            for (const TDatapacketAttribute& a : attributes)
+                row[std::string(a.Name)] = std::string(a.Value);
+            return true;
+        });
+    EXPECT_TRUE(read) << read.Message;
+    return rows;
+}
+
+size_t EntriesIn(const fs::path& folder) {
+    std::error_code error;
+    size_t n = 0;
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error))
+        ++n;
+    return n;
+}
+
+// 01-02-2024 10:30.
+constexpr TTimeStamp StartTime{(10 * 60 + 30) * 60000, 738917};
+
+class MainLogic : public ::testing::Test {
+protected:
+    // The hooks see what a test body holds; the logic outlives that body.
+    void TearDown() override {
+        view.onCall = nullptr;
+        inhibitor.onCall = nullptr;
+    }
+
+    // An identified unit in PortList whose latest update is to be registered.
+    TDLQPort& AddUnit(const std::string& id) {
+        TDLQPort* port = Context().PortList.Give(std::make_unique<TDLQPort>());
+        port->SetPort(poster, "/dev/ttyACM7", 9600, 100);
+        port->SetIDDevice(id);
+        port->SetDevType(TDevType::dtKYT);
+        port->SetMustReg(true);
+        return *port;
+    }
+    KytContext& Context() { return logic.Context(); }
+    fs::path ApplDir() const { return documents / "KYT"; }
+
+    test::TempFolder documents;
+    test::ManualClock clock{StartTime};
+    test::QueuePoster poster;
+    FakeView view;
+    RecordingInhibitor inhibitor;
+    TSystemCritical critical{&inhibitor};
+    TMainLogic logic{view, critical, clock, poster, documents.path()};
+};
+
+TEST_F(MainLogic, CreationMakesTheDataFolderAndKeepsTheMachineAwake) {
+    EXPECT_EQ(logic.ApplDir(), ApplDir());
+    EXPECT_TRUE(logic.DataFolderError().empty());
+    for (const std::string_view name : DataSubfolders)
+        EXPECT_TRUE(fs::is_directory(ApplDir() / name)) << name;
+    EXPECT_THAT(inhibitor.calls, ElementsAre(true));
+    EXPECT_EQ(Context().RunState, TPortState::posReady);
+    EXPECT_TRUE(Context().PortList.Eof());
+    EXPECT_TRUE(Context().UnknownPortList.Eof());
+    EXPECT_EQ(logic.FirstDataTimeStampReal(), StartTime);
+    EXPECT_FALSE(logic.FirstDataTimeStampRealStart);
+    EXPECT_TRUE(logic.HertzFlag);
+    EXPECT_EQ(logic.CommandList1.size(), 17u);
+    EXPECT_EQ(logic.CommandList1[13], "Random t°C (1°C)");
+    EXPECT_THAT(logic.CommandList2, ElementsAre(">", "<", ">=", "<=", "="));
+    EXPECT_THAT(logic.CommandList3, ElementsAre("sec", "min", "hrs"));
+    EXPECT_THAT(logic.CommandList5, ElementsAre("%", "10^-3%", "10^-6%", "10^-9%"));
+}
+
+TEST(DataFolder, WhatCannotBeCreatedIsNamedAndTheRestIsStillMade) {
+    test::TempFolder documents;
+    // A file where the "Log" folder belongs.
+    fs::create_directories(documents / "KYT");
+    test::WriteFile(documents / "KYT" / "Log", "x");
+    const TStoreResult made = CreateDataFolder(documents / "KYT");
+    EXPECT_FALSE(made);
+    EXPECT_NE(made.Message.find((documents / "KYT" / "Log").string()), std::string::npos)
+        << made.Message;
+    EXPECT_TRUE(fs::is_directory(documents / "KYT" / "Temporary saves"));
+    EXPECT_TRUE(fs::is_directory(documents / "KYT" / "Tmp random profiling saves"));
+
+    // A file where the data folder itself belongs: the program still starts, and says why its
+    // files will fail.
+    test::TempFolder blocked;
+    test::WriteFile(blocked / "KYT", "x");
+    test::QueuePoster poster;
+    test::ManualClock clock;
+    FakeView view;
+    TSystemCritical critical;
+    TMainLogic logic(view, critical, clock, poster, blocked.path());
+    EXPECT_NE(logic.DataFolderError().find("Cannot create the folder \"" +
+                                           (blocked / "KYT").string() + "\""),
+              std::string::npos)
+        << logic.DataFolderError();
+    EXPECT_FALSE(logic.Activate(""));
+}
+
+TEST(DataFolder, LivesUnderTheDocumentsFolderNeverAtTheRoot) {
+    // Nothing about the user is known: the documents folder still is not the file-system root.
+    const fs::path documents = DocumentsFolder([](const char*) { return std::nullopt; });
+    EXPECT_NE(DataFolderPath(documents), fs::path("/KYT"));
+    EXPECT_EQ(DataFolderPath("/home/ann/Documents"), fs::path("/home/ann/Documents/KYT"));
+}
+
+TEST_F(MainLogic, ActivationRunsOnceInItsOrder) {
+    // What is on disk and in the table at each step.
+    std::vector<std::string> seen;
+    view.onCall = [&](const std::string& call) {
+        seen.push_back(call + (fs::exists(ApplDir() / "Presets.xml") ? " presets" : "") + " rows " +
+                       std::to_string(Context().dm.DevData().RecordCount()));
+    };
+    test::WriteFile(ApplDir() / "TempData.xml", "left over by an earlier run");
+
+    ASSERT_TRUE(logic.Activate("/data/run 1.kyd"));
+    EXPECT_THAT(seen, ElementsAre("RegisterFileAssociation rows 0", "CreateFrames rows 0",
+                                  "ShowPage 2 rows 0",
+                                  "ShowExperimentName New Experiment 01-02-2024 10:30 presets "
+                                  "rows 1"));
+    EXPECT_FALSE(logic.FirstTime());
+    EXPECT_EQ(logic.fActiveSheet, TMainPage::tsDevices);
+    for (TRedrawFlag flag : {TRedrawFlag::fMainRedraw, TRedrawFlag::fPlotsRedraw,
+                             TRedrawFlag::fSMainRedraw, TRedrawFlag::fSPlotsRedraw})
+        EXPECT_TRUE(logic.Redraw(flag));
+    EXPECT_GT(view.idleRequests, 0);
+
+    // The leftover live table is gone; the fresh one holds the start's header row only.
+    EXPECT_FALSE(fs::exists(ApplDir() / "TempData.xml"));
+    const TDataTable& table = Context().dm.DevData();
+    ASSERT_EQ(table.RecordCount(), 1u);
+    EXPECT_EQ(table.AsString(0, DevDataField::Experiment), "<empty>");
+    EXPECT_EQ(table.AsString(0, DevDataField::NickName), "");
+    EXPECT_EQ(table.AsInteger(0, DevDataField::rtype), HeaderRowType);
+
+    // The presets file holds its one default row.
+    const std::vector<Row> presets = DocumentRows(ApplDir() / "Presets.xml");
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].at("Name"), "default");
+
+    EXPECT_EQ(Context().CurrentExperiment.experiment, "New Experiment 01-02-2024 10:30");
+    EXPECT_EQ(Context().CurrentExperiment.state, TPortState::posReady);
+    EXPECT_THAT(logic.PendingDocuments(), ElementsAre("/data/run 1.kyd"));
+
+    // A second call changes nothing.
+    const auto calls = view.calls;
+    clock.advanceMs(60000);
+    EXPECT_TRUE(logic.Activate("/data/other.kyd"));
+    EXPECT_EQ(view.calls, calls);
+    EXPECT_EQ(Context().CurrentExperiment.experiment, "New Experiment 01-02-2024 10:30");
+    EXPECT_THAT(logic.PendingDocuments(), ElementsAre("/data/run 1.kyd"));
+
+    // A document handed over by a second start waits once.
+    EXPECT_TRUE(logic.OnSecondInstanceofApplication("/data/b.kyd"));
+    EXPECT_FALSE(logic.OnSecondInstanceofApplication("/data/run 1.kyd"));
+    EXPECT_THAT(logic.PendingDocuments(), ElementsAre("/data/run 1.kyd", "/data/b.kyd"));
+}
+
+TEST_F(MainLogic, ActivationLeavesExistingPresetsAsTheyAre) {
+    const std::string presets = "<DATAPACKET><ROWDATA><ROW Name=\"mine\"/></ROWDATA></DATAPACKET>";
+    test::WriteFile(ApplDir() / "Presets.xml", presets);
+    ASSERT_TRUE(logic.Activate(""));
+    EXPECT_EQ(test::ReadFile(ApplDir() / "Presets.xml"), presets);
+    EXPECT_TRUE(logic.PendingDocuments().empty());
+}
+
+TEST(NewExperimentName, IsTheDateAndTimeInTheFixedFormat) {
+    EXPECT_EQ(NewExperimentName(StartTime), "New Experiment 01-02-2024 10:30");
+    // 31-12-1999 00:05, the seconds dropped.
+    EXPECT_EQ(NewExperimentName({5 * 60000 + 59999, 730119}), "New Experiment 31-12-1999 00:05");
+}
+
+TEST_F(MainLogic, IdleRedrawsFlaggedPagesOnlyOnceTheyAreOnScreen) {
+    using C = TMainChart;
+    const auto refreshed = [&] {
+        view.calls.clear();
+        logic.AppIdle();
+        return view.calls;
+    };
+    auto chart = [](C c) { return "RefreshChart " + std::to_string(int(c)); };
+
+    logic.sPageControlChange(TMainPage::tsMain);
+    logic.FormResize();
+    EXPECT_THAT(refreshed(), ElementsAre(chart(C::fMainGraph)));
+    EXPECT_TRUE(refreshed().empty()); // once per change
+
+    // The Plots flag waited for its page.
+    view.calls.clear();
+    logic.sPageControlChange(TMainPage::tsPlots);
+    EXPECT_THAT(view.calls, ElementsAre("Hide3D"));
+    EXPECT_THAT(refreshed(),
+                ElementsAre(chart(C::fPlotsOD), chart(C::fPlotsG1), chart(C::fPlotsG2)));
+
+    // The 3D window follows the page whenever its flag is set.
+    logic.sPageControlChange(TMainPage::ts3D);
+    logic.SetRedraw(TRedrawFlag::f3DRedraw);
+    EXPECT_THAT(refreshed(), ElementsAre("Show3D"));
+
+    // Loaded Plots redraws while it is the active page of the hidden page control, too.
+    logic.InvisiblePageChange(TMainPage::tsSavedPlots);
+    EXPECT_THAT(refreshed(), ElementsAre(chart(C::fSavedPlotsOD), chart(C::fSavedPlotsG1),
+                                         chart(C::fSavedTemp)));
+    logic.sPageControlChange(TMainPage::tsSavedMain);
+    EXPECT_THAT(refreshed(), ElementsAre(chart(C::fSavedOD)));
+    logic.sPageControlChange(TMainPage::tsSavedTables);
+    EXPECT_TRUE(refreshed().empty());
+    EXPECT_FALSE(logic.Redraw(TRedrawFlag::fSTablesRedraw));
+
+    logic.PageResized(TMainPage::tsSavedMain);
+    EXPECT_TRUE(logic.Redraw(TRedrawFlag::fSMainRedraw));
+}
+
+TEST(PlotsPage, PanelsFormATwoColumnGridOfHalves) {
+    EXPECT_EQ(PlotsPanelRect(0, 801, 601), (TPanelRect{0, 0, 400, 300}));
+    EXPECT_EQ(PlotsPanelRect(1, 801, 601), (TPanelRect{400, 0, 400, 300}));
+    EXPECT_EQ(PlotsPanelRect(2, 801, 601), (TPanelRect{0, 300, 400, 300}));
+    EXPECT_FALSE(PlotsBoxScrolls(4));
+    EXPECT_TRUE(PlotsBoxScrolls(5));
+}
+
+TEST_F(MainLogic, RegisteredEventsOfListedUnitsBecomeRowsAndASaveReadsBack) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    unit.SetLastActivity({36000123, 738917});
+    unit.SetRealValue(0.75L);
+    unit.SetBaseline(0.25f);
+    unit.SetStatus(1);
+    unit.SetVelocity3(2000.4f);
+    unit.SetPeriodValue(2.5f); // halves go to the even neighbour
+    unit.SetDirChangeTime(3.5f);
+    unit.SetTemperature(36.75f);
+    unit.SetTemperature3(37);
+    unit.SetPortEvent(TPortEvent::peData);
+    unit.SetColor(0x00FF8040);
+    unit.SetNickName("Left tube");
+    unit.SetWaveLen(600);
+    unit.SetVolumeValue(10);
+    unit.SetPortState(TPortState::posRunning);
+    unit.SetHertz(123456);
+
+    // Nothing for no port, a unit that left PortList, or an update not to be registered.
+    EXPECT_TRUE(logic.AppendDBRecord(nullptr));
+    TDLQPort gone;
+    gone.SetIDDevice("KYT20240001ZZ9");
+    gone.SetMustReg(true);
+    EXPECT_TRUE(logic.AppendDBRecord(&gone));
+    unit.SetMustReg(false);
+    EXPECT_TRUE(logic.AppendDBRecord(&unit));
+    EXPECT_EQ(Context().dm.DevData().RecordCount(), 1u);
+    unit.SetMustReg(true);
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+
+    logic.sedExpChange("Growth run 7");
+    logic.sedStaffChange("Ann");
+    EXPECT_EQ(logic.DefaultDocumentName(), "Growth run 7");
+    RecordingPictures pictures;
+    const fs::path target = documents / "out" / "run.1.kyd";
+    fs::create_directories(target.parent_path());
+    clock.advanceMs(60000);
+    ASSERT_TRUE(logic.Save(target, &pictures));
+    EXPECT_THAT(pictures.saved,
+                ElementsAre(documents / "out" / "runMain.png", documents / "out" / "runPlots.png"));
+    EXPECT_EQ(Context().Store.LastSaved(), target);
+    EXPECT_FALSE(Context().Store.ModifiedSinceSave());
+
+    const std::vector<Row> rows = DocumentRows(target);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].at("Experiment"), "<empty>");
+    const Row expected = {
+        {"Port", "/dev/ttyACM7"},
+        {"Time", "36000123"},
+        {"Date", "738917"},
+        {"od", "0.75"},
+        {"devstat", "1"},
+        {"Velocity", "2000"},
+        {"Period", "2"},
+        {"rsPeriod", "4"},
+        {"Temperature", "36.75"},
+        {"event", "3"},
+        {"Color", std::to_string(0x00FF8040)},
+        {"NickName", "Left tube"},
+        {"rtype", "1"},
+        {"WaveLen", "600"},
+        {"Volume", "10"},
+        {"Temperature3", "37"},
+        {"ID", "KYT20240001AB7"},
+        {"PortState", "1"},
+        {"Hz", "123456"},
+        {"Baseline", "0.25"},
+    };
+    EXPECT_EQ(rows[1], expected);
+    EXPECT_EQ(rows[2].at("Experiment"), "Growth run 7");
+    EXPECT_EQ(rows[2].at("NickName"), "Ann");
+    EXPECT_EQ(rows[2].at("rtype"), "3");
+    EXPECT_EQ(rows[2].at("Time"), std::to_string(StartTime.Time + 60000));
+
+    // A new baseline reaches every row of that unit, and only those.
+    unit.SetBaseline(0.125f);
+    ASSERT_TRUE(logic.AppendDBEBaseline(unit));
+    const TDataTable& table = Context().dm.DevData();
+    EXPECT_EQ(table.AsFloat(1, DevDataField::Baseline), 0.125f);
+    EXPECT_TRUE(table.IsNull(2, DevDataField::Baseline));
+}
+
+TEST_F(MainLogic, TemporarySaveIsNamedAfterTheLiveExperiment) {
+    ASSERT_TRUE(logic.Activate(""));
+    ASSERT_TRUE(logic.TimerSaveTMPTimer());
+    const fs::path saved = ApplDir() / "Temporary saves" / "New Experiment 01-02-2024 10_30.kyd";
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(DocumentRows(saved).size(), 1u);
+}
+
+TEST_F(MainLogic, CloseIsRefusedWhileTheRackRuns) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    unit.SetStatus(1);
+    TCloseOutcome outcome = logic.FormCloseQuery();
+    EXPECT_FALSE(outcome.CanClose);
+    EXPECT_EQ(outcome.Message, "The experiment still is active. Stop it and try again");
+    EXPECT_TRUE(logic.CanResize());
+
+    // After Pause a port still running keeps the window open too.
+    unit.SetStatus(0);
+    unit.SetPortState(TPortState::posRunning);
+    Context().RunState = TPortState::posSuspended;
+    EXPECT_FALSE(logic.FormCloseQuery().CanClose);
+    EXPECT_EQ(EntriesIn(ApplDir() / "Temporary saves"), 0u);
+
+    unit.SetPortState(TPortState::posDelStop);
+    EXPECT_TRUE(logic.FormCloseQuery().CanClose);
+}
+
+TEST_F(MainLogic, RowsNoDocumentHoldsGetATemporarySaveAtClose) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+
+    const TCloseOutcome outcome = logic.FormCloseQuery();
+    EXPECT_TRUE(outcome.CanClose);
+    EXPECT_EQ(outcome.Failure, "");
+    EXPECT_FALSE(logic.CanResize());
+    const std::vector<Row> saved =
+        DocumentRows(ApplDir() / "Temporary saves" / "New Experiment 01-02-2024 10_30.kyd");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].at("ID"), "KYT20240001AB7");
+    EXPECT_EQ(DocumentRows(ApplDir() / "TempData.xml").size(), 2u);
+}
+
+TEST_F(MainLogic, ClosingWithEverythingSavedLeavesNoWorkingFile) {
+    ASSERT_TRUE(logic.Activate(""));
+    // A fresh start holds only the header row.
+    EXPECT_TRUE(logic.FormCloseQuery().CanClose);
+    EXPECT_FALSE(fs::exists(ApplDir() / "TempData.xml"));
+
+    // Right after a save with no new rows.
+    ASSERT_TRUE(logic.AppendDBRecord(&AddUnit("KYT20240001AB7")));
+    ASSERT_TRUE(logic.Save(documents / "run.kyd", nullptr));
+    const TCloseOutcome outcome = logic.FormCloseQuery();
+    EXPECT_TRUE(outcome.CanClose);
+    EXPECT_EQ(outcome.Failure, "");
+    EXPECT_FALSE(fs::exists(ApplDir() / "TempData.xml"));
+    EXPECT_EQ(EntriesIn(ApplDir() / "Temporary saves"), 0u);
+}
+
+TEST_F(MainLogic, CloseSaysWhatCouldNotBeWritten) {
+    ASSERT_TRUE(logic.Activate(""));
+    ASSERT_TRUE(logic.AppendDBRecord(&AddUnit("KYT20240001AB7")));
+    fs::remove(ApplDir() / "Temporary saves");
+    test::WriteFile(ApplDir() / "Temporary saves", "in the way");
+
+    const TCloseOutcome outcome = logic.FormCloseQuery();
+    EXPECT_TRUE(outcome.CanClose);
+    EXPECT_NE(outcome.Failure.find("Temporary saves"), std::string::npos) << outcome.Failure;
+    EXPECT_TRUE(logic.CanResize()); // the operator may keep the window open
+    // The working file still holds the rows.
+    EXPECT_EQ(DocumentRows(ApplDir() / "TempData.xml").size(), 2u);
+}
+
+TEST_F(MainLogic, ShutDownHandsEveryPortTheExitFrameBeforeItCloses) {
+    test::PseudoTerminal identified;
+    test::PseudoTerminal silent;
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    unit.SetPort(poster, identified.path(), 9600, 100);
+    ASSERT_TRUE(unit.Port()->StartComm());
+    TDLQPort* other = Context().PortList.Give(std::make_unique<TDLQPort>());
+    other->SetPort(poster, silent.path(), 9600, 100);
+    ASSERT_TRUE(other->Port()->StartComm());
+
+    logic.TimerWatchDogTimer();
+    bool closedBeforeSleepAllowed = false;
+    inhibitor.onCall = [&](bool keepAwake) {
+        if (!keepAwake)
+            closedBeforeSleepAllowed = identified.portClosed(std::chrono::milliseconds(0)) &&
+                                       silent.portClosed(std::chrono::milliseconds(0));
+    };
+    bool watchdogStoppedFirst = false;
+    view.onCall = [&](const std::string& call) {
+        if (call == "StopWatchDog")
+            watchdogStoppedFirst = !identified.portClosed(std::chrono::milliseconds(0));
+    };
+
+    logic.FormDestroy();
+    const Bytes expected = {0x23, 0xFF, 0x26, 0x00, 0x25};
+    EXPECT_EQ(identified.receive(expected.size()), expected);
+    EXPECT_EQ(silent.receive(expected.size()), expected);
+    EXPECT_TRUE(watchdogStoppedFirst);
+    EXPECT_TRUE(closedBeforeSleepAllowed);
+    EXPECT_THAT(inhibitor.calls, ElementsAre(true, false));
+    EXPECT_TRUE(Context().PortList.Eof());
+
+    // Only once.
+    logic.FormDestroy();
+    EXPECT_THAT(inhibitor.calls, ElementsAre(true, false));
+    poster.drain();
+}
+
+} // namespace
+} // namespace kyt

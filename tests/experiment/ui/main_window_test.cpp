@@ -1,0 +1,433 @@
+#include "experiment/datapacket_reader.h"
+#include "experiment/system_critical.h"
+#include "experiment/ui/main_window.h"
+#include "link/dlq_port.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+namespace kyt {
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    template <class T>
+    static T* Find(const QWidget& main, const char* name) {
+        T* found = main.findChild<T*>(QLatin1String(name));
+        if (!found)
+            qWarning("no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+    QString Documents() const { return folder.filePath(QStringLiteral("documents")); }
+    QString DataHome() const { return folder.filePath(QStringLiteral("share")); }
+    QString ApplDir() const { return Documents() + QStringLiteral("/KYT/"); }
+
+    // The message box the window opened last, once it shows.
+    static QMessageBox* ShownBox(const QWidget& main) {
+        QMessageBox* box = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QMessageBox* b : main.findChildren<QMessageBox*>())
+                    if (b->isVisible())
+                        box = b;
+                return box != nullptr;
+            },
+            2000);
+        return box;
+    }
+
+private slots:
+    void initTestCase() {
+        // The window's files and the document association go to this test's folder.
+        QVERIFY(folder.isValid());
+        qputenv("KYT_DATA_DIR", Documents().toUtf8());
+        qputenv("XDG_DATA_HOME", DataHome().toUtf8());
+    }
+
+    void captionAndTimers() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        QCOMPARE(main.windowTitle(), QStringLiteral("K Y T control program, version 2.7.4.5"));
+        struct Expected {
+            const char* name;
+            int interval;
+            bool running;
+        };
+        for (const Expected& e :
+             {Expected{"ptmr", 10000, false}, Expected{"TimerSaveTMP", 900000, true},
+              Expected{"TimerWatchDog", 30000, true}, Expected{"TimerLoadingProgress", 100, false},
+              Expected{"timerSwap", 1, false}}) {
+            auto* timer = Find<QTimer>(main, e.name);
+            QVERIFY(timer);
+            QCOMPARE(timer->interval(), e.interval);
+            QCOMPARE(timer->isActive(), e.running);
+        }
+    }
+
+    void toolBarButtonsInOrderWithTheirHints() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.show();
+        auto* bar = Find<QToolBar>(main, "sToolBar1");
+        QVERIFY(bar);
+        struct Expected {
+            const char* name;
+            QString hint;
+        };
+        const QString online =
+            QStringLiteral("This option is made specifically to enable remote monitoring of the "
+                           "course of the experiment in real time. \n\rThe option was created "
+                           "using a third-party free application Google Drive. ");
+        const std::vector<Expected> expected = {
+            {"tbLoad", QStringLiteral("Load experiment button.")},
+            {"tbSave", QStringLiteral("Save experiment button.")},
+            {nullptr, {}},
+            {"tbRun",
+             QStringLiteral("Start experiment button. This button starts all connected devices.")},
+            {"tbSuspend", QStringLiteral("Pause experiment button. This button pauses the "
+                                         "experiment on all connected devices.")},
+            {"tbStop", QStringLiteral("Stop experiment button. This button stops the experiment "
+                                      "on all connected devices.")},
+            {nullptr, {}},
+            {"tbScreenshotFolder", {}},
+            {nullptr, {}},
+            {"tbPDF", QStringLiteral("Button Report provides a report to Adobe PDF file. The file "
+                                     "is saved in the root directory. ")},
+            {"tbXLS", QStringLiteral("Button \u201CXLS\u201D exports data to Microsoft Excel "
+                                     "file. ")},
+            {"tbCSV", {}},
+            {"tbOnline", online},
+            {"tbCalibration", {}},
+            {"tbBaseline", {}},
+        };
+        // What shows on the bar, left to right (a separator as nullptr).
+        std::vector<QAction*> shown;
+        for (QAction* action : bar->actions())
+            if (action->isVisible())
+                shown.push_back(action);
+        QVERIFY(shown.size() >= expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QAction* action = shown[i];
+            if (!expected[i].name) {
+                QVERIFY2(action->isSeparator(), qPrintable(QString::number(i)));
+                continue;
+            }
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+            QVERIFY(button);
+            QCOMPARE(button->objectName(), QLatin1String(expected[i].name));
+            QCOMPARE(button->toolTip(), expected[i].hint);
+            QCOMPARE(button->size(), QSize(48, 36));
+            QCOMPARE(button->iconSize(), QSize(41, 30));
+            QVERIFY(!button->icon().isNull());
+        }
+        auto* tbNew = Find<QToolButton>(main, "tbNew");
+        QVERIFY(tbNew && !tbNew->isVisible() && !tbNew->isEnabled());
+        auto* imgOnline = Find<QLabel>(main, "imgOnline");
+        QVERIFY(imgOnline && !imgOnline->isVisible());
+        QVERIFY(Find<QLabel>(main, "imgLogo")->isVisible());
+    }
+
+    void menus() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        struct Expected {
+            const char* name;
+            QString text;
+            bool visible;
+        };
+        for (const Expected& e : {Expected{"New1", QStringLiteral("New"), false},
+                                  Expected{"Open1", QStringLiteral("Open"), true},
+                                  Expected{"S1", QStringLiteral("Save"), true},
+                                  Expected{"Exit1", QStringLiteral("Exit"), true},
+                                  Expected{"Presets1", QStringLiteral("Presets"), true},
+                                  Expected{"Settings1", QStringLiteral("Settings"), false},
+                                  Expected{"Manual1", QStringLiteral("Manual"), true}}) {
+            auto* action = main.findChild<QAction*>(QLatin1String(e.name));
+            QVERIFY2(action, e.name);
+            QCOMPARE(action->text(), e.text);
+            QCOMPARE(action->isVisible(), e.visible);
+        }
+        for (const auto& [name, visible] :
+             {std::pair{"File1", true}, std::pair{"Edit1", true}, std::pair{"View1", false},
+              std::pair{"Tools1", false}, std::pair{"Help1", true}}) {
+            auto* menu = Find<QMenu>(main, name);
+            QVERIFY(menu);
+            QCOMPARE(menu->menuAction()->isVisible(), visible);
+        }
+    }
+
+    void pagesPanelsAndEdits() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        const auto tabs = [](QTabWidget* pages) {
+            QStringList texts, names;
+            for (int i = 0; i < pages->count(); ++i) {
+                texts << pages->tabText(i);
+                names << pages->widget(i)->objectName();
+            }
+            return std::pair{texts, names};
+        };
+        auto* sPageControl = Find<QTabWidget>(main, "sPageControl");
+        QCOMPARE(tabs(sPageControl),
+                 (std::pair{QStringList{"Main", "Plots", "Setup", "Logger", "3D graph"},
+                            QStringList{"tsMain", "tsPlots", "tsDevices", "tsTables", "ts3D"}}));
+        auto* InvisiblePage = Find<QTabWidget>(main, "InvisiblePage");
+        QVERIFY(InvisiblePage->isHidden());
+        QCOMPARE(tabs(InvisiblePage), (std::pair{QStringList{"Main", "Plots", "Logger", "3D graph"},
+                                                 QStringList{"tsSavedMain", "tsSavedPlots",
+                                                             "tsSavedTables", "tsSaved3D"}}));
+        auto* DocPageControl = Find<QTabBar>(main, "DocPageControl");
+        QCOMPARE(DocPageControl->count(), 1);
+        QVERIFY(!DocPageControl->tabButton(0, QTabBar::RightSide));
+
+        // Where the frames and the unit panel lists come.
+        for (const char* panel :
+             {"sMainGraphPan", "Bevel2", "fDevMainFrame1", "PlotsOD", "PlotsG1", "PlotsG2",
+              "spEvents", "SavedOD", "spExp", "fDevMainFrameSaved", "SavedPlotsOD", "SavedPlotsG1",
+              "SavedTemp", "spSavedEvents", "tspandev"})
+            QVERIFY2(main.findChild<QWidget*>(QLatin1String(panel)), panel);
+        QCOMPARE(Find<QFrame>(main, "PlotsG2")->property("tag").toInt(), 2);
+
+        for (const auto& [name, length] :
+             {std::pair{"sedExp", 128}, std::pair{"sedStaff", 64}, std::pair{"sedSavedExp", 128},
+              std::pair{"sedSavedStaff", 64}}) {
+            auto* edit = Find<QLineEdit>(main, name);
+            QVERIFY(edit);
+            QCOMPARE(edit->maxLength(), length);
+            QCOMPARE(edit->text(), QString());
+        }
+
+        auto* acDevList = Find<QTreeWidget>(main, "acDevList");
+        QCOMPARE(acDevList->headerItem()->text(0), QStringLiteral("Port"));
+        QCOMPARE(acDevList->headerItem()->text(1), QStringLiteral("Type"));
+        QCOMPARE(acDevList->topLevelItemCount(), 0);
+        for (const auto& [name, text] :
+             {std::pair{"bselall", "Select all"}, std::pair{"bdselall", "Clear all"},
+              std::pair{"bAttach", "Connect"}})
+            QCOMPARE(Find<QAbstractButton>(main, name)->text(), QLatin1String(text));
+        QVERIFY(Find<QLabel>(main, "lblKYT")->isHidden());
+        QCOMPARE(Find<QLabel>(main, "lblDeviceCount")->text(), QStringLiteral("0"));
+    }
+
+    void plotsPanelsShareThePageInHalves() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.setWindowState(Qt::WindowNoState);
+        main.resize(1000, 700);
+        main.show();
+        Find<QTabWidget>(main, "sPageControl")->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* box = Find<QWidget>(main, "SBPlots");
+        const QSize area = static_cast<QAbstractScrollArea*>(box)->viewport()->size();
+        const QRect od = Find<QWidget>(main, "PlotsOD")->geometry();
+        const QRect g1 = Find<QWidget>(main, "PlotsG1")->geometry();
+        const QRect g2 = Find<QWidget>(main, "PlotsG2")->geometry();
+        QCOMPARE(od, QRect(0, 0, area.width() / 2, area.height() / 2));
+        QCOMPARE(g1, QRect(area.width() / 2, 0, area.width() / 2, area.height() / 2));
+        QCOMPARE(g2, QRect(0, area.height() / 2, area.width() / 2, area.height() / 2));
+    }
+
+    void activationShowsSetupNamesTheExperimentAndRegistersDocuments() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.Activate({});
+        QCOMPARE(Find<QTabWidget>(main, "sPageControl")->currentWidget()->objectName(),
+                 QStringLiteral("tsDevices"));
+        const QString name = Find<QLineEdit>(main, "sedExp")->text();
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^New Experiment \d\d-\d\d-\d{4} \d\d:\d\d$)"))
+                     .match(name)
+                     .hasMatch(),
+                 qPrintable(name));
+        QCOMPARE(Find<QTabBar>(main, "DocPageControl")->tabText(0), name);
+        QCOMPARE(QString::fromStdString(main.Context().CurrentExperiment.experiment), name);
+        QVERIFY(QFile::exists(ApplDir() + QStringLiteral("Presets.xml")));
+        QVERIFY(QFile::exists(DataHome() + QStringLiteral("/mime/packages/kyt-kyd.xml")));
+        QVERIFY(QFile::exists(DataHome() + QStringLiteral("/applications/kyt.desktop")));
+
+        // The pages flagged at activation are redrawn once the window is idle and shows them.
+        main.show();
+        Find<QTabWidget>(main, "sPageControl")->setCurrentIndex(0);
+        QTRY_VERIFY(!main.Logic().Redraw(TRedrawFlag::fMainRedraw));
+        QVERIFY(main.Logic().Redraw(TRedrawFlag::fPlotsRedraw));
+    }
+
+    void nameEditsFeedTheExperimentAndRefuseFileNameCharacters() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.Activate({});
+        auto* sedExp = Find<QLineEdit>(main, "sedExp");
+        sedExp->clear();
+        QTest::keyClicks(sedExp, QStringLiteral("Run: 7/a?"));
+        QCOMPARE(sedExp->text(), QStringLiteral("Run 7a"));
+        QCOMPARE(main.Context().CurrentExperiment.experiment, std::string("Run 7a"));
+        QCOMPARE(Find<QTabBar>(main, "DocPageControl")->tabText(0), QStringLiteral("Run 7a"));
+        auto* sedStaff = Find<QLineEdit>(main, "sedStaff");
+        QTest::keyClicks(sedStaff, QStringLiteral("Ann <B>"));
+        QCOMPARE(main.Context().CurrentExperiment.staff, std::string("Ann B"));
+    }
+
+    void pasteGuardRefusesThePasteKeys() {
+        // A guarded editor pastes nothing, and the clipboard's text is gone.
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        for (const Case& c :
+             {Case{Qt::Key_V, Qt::ControlModifier}, Case{Qt::Key_Insert, Qt::ShiftModifier},
+              Case{Qt::Key_Menu, Qt::NoModifier},
+              Case{Qt::Key_Menu, Qt::ControlModifier | Qt::ShiftModifier}}) {
+            QLineEdit editor;
+            TFMain::GuardPaste(&editor);
+            editor.show();
+            QGuiApplication::clipboard()->setText(QStringLiteral("12.5"));
+            QTest::keyClick(&editor, c.key, c.modifiers);
+            QCOMPARE(editor.text(), QString());
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+            // Other keys still type.
+            QTest::keyClicks(&editor, QStringLiteral("3v"));
+            QCOMPARE(editor.text(), QStringLiteral("3v"));
+        }
+        int key = Qt::Key_V;
+        TFMain::DisablePaste(key, Qt::NoModifier);
+        QCOMPARE(key, int(Qt::Key_V));
+        key = Qt::Key_Insert;
+        TFMain::DisablePaste(key, Qt::ControlModifier);
+        QCOMPARE(key, int(Qt::Key_Insert));
+    }
+
+    void mouseWheelDoesNothingOverAProfilingWindow() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        for (const auto& [windowName, changes] :
+             {std::pair{"FrmProfilingKYT20240001AB7", false}, std::pair{"SomeWindow", true}}) {
+            QWidget window;
+            window.setObjectName(QLatin1String(windowName));
+            auto* spin = new QSpinBox(&window);
+            spin->setValue(5);
+            window.show();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QWheelEvent wheel(QPointF(5, 5), spin->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(spin, &wheel);
+            QCOMPARE(spin->value() != 5, changes);
+        }
+    }
+
+    void ctrlTShowsTheTraceWindow() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        QWidget tracer(&main, Qt::Window);
+        main.SetTracer(&tracer);
+        main.show();
+        QVERIFY(!tracer.isVisible());
+        QTest::keyClick(Find<QLineEdit>(main, "sedStaff"), Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(tracer.isVisible());
+        QCOMPARE(Find<QLineEdit>(main, "sedStaff")->text(), QString());
+    }
+
+    void saveWritesTheDocumentAndPicturesOfBothPages() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.setWindowState(Qt::WindowNoState);
+        main.resize(1000, 700);
+        main.show();
+        main.Activate({});
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* pages = Find<QTabWidget>(main, "sPageControl");
+        QCOMPARE(pages->currentIndex(), 2);
+
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("out"))));
+        const QString document = folder.filePath(QStringLiteral("out/run.1.kyd"));
+        QVERIFY(main.SaveTo(document));
+        QCOMPARE(pages->currentIndex(), 2); // back where the operator was
+        size_t rows = 0;
+        QVERIFY(ReadDatapacket(document.toStdString(), [&](auto) { return ++rows, true; }));
+        QCOMPARE(rows, size_t(2)); // the start's header and the save's
+
+        QImage mainPicture(folder.filePath(QStringLiteral("out/runMain.png")));
+        QImage plotsPicture(folder.filePath(QStringLiteral("out/runPlots.png")));
+        QCOMPARE(mainPicture.size(), Find<QWidget>(main, "sMainGraphPan")->size());
+        QCOMPARE(plotsPicture.size(), Find<QWidget>(main, "tsPlots")->size());
+    }
+
+    void saveFailureIsShownWithItsReason() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.show();
+        main.Activate({});
+        const QString document = folder.filePath(QStringLiteral("missing/run.kyd"));
+        QVERIFY(!main.SaveTo(document));
+        QMessageBox* box = ShownBox(main);
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(document), qPrintable(box->text()));
+        box->close();
+    }
+
+    void missingManualSaysFileNotFound() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.show();
+        main.findChild<QAction*>(QStringLiteral("Manual1"))->trigger();
+        QMessageBox* box = ShownBox(main);
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("File not found!"));
+        QCOMPARE(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        box->close();
+    }
+
+    void closeIsRefusedWhileAUnitRuns() {
+        TSystemCritical critical;
+        TFMain main(critical);
+        main.show();
+        main.Activate({});
+        TDLQPort* unit = main.Context().PortList.Give(std::make_unique<TDLQPort>());
+        unit->SetStatus(1);
+        QString shown;
+        QTimer::singleShot(0, &main, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QVERIFY(!main.close());
+        QCOMPARE(shown, QStringLiteral("The experiment still is active. Stop it and try again"));
+        QVERIFY(main.isVisible());
+
+        unit->SetStatus(0);
+        QVERIFY(main.close());
+        QVERIFY(!QFile::exists(ApplDir() + QStringLiteral("TempData.xml")));
+    }
+
+private:
+    QTemporaryDir folder;
+};
+
+} // namespace kyt
+
+QTEST_MAIN(kyt::MainWindowTest)
+#include "main_window_test.moc"
