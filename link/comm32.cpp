@@ -206,8 +206,11 @@ void TComm32::Impl::readerMain() {
     }
     if (length > 0)
         postChunk(chunk, length);
-    if (lineLost)
+    if (lineLost) {
+        // Whoever handles the hang-up must already see the reader as gone.
+        readerRunning = false;
         postHangup();
+    }
 }
 
 // Sends the queued blocks one by one, each whole. After the stop request it goes on with what
@@ -246,8 +249,10 @@ void TComm32::Impl::writerMain() {
         accepting = false;
         queue.clear();
     }
-    if (result == WriteResult::Failed)
+    if (result == WriteResult::Failed) {
+        writerRunning = false;
         postHangup();
+    }
 }
 
 WriteResult TComm32::Impl::writeBlock(const std::vector<uint8_t>& block) {
