@@ -101,8 +101,8 @@ std::string GetCurveLegend(int I);
 bool GetCurveStyle(int I, TCurveStyle& style);
 
 // Axis units to pixels: Round((x - X.Min) * factor) + Xmin, and Round((Y.Max - y) * factor) +
-// Ymin for rows, with factor the window's pixels per axis unit; OffAxisPixel for a value whose
-// pixel would be 30000 or more away from the origin, and for NaN.
+// Ymin for rows, with factor the window's pixels per axis unit; OffAxisPixel where that pixel
+// would be 30000 or more in magnitude, and for NaN.
 int XToPixel(double x);
 int YToPixel(double y);
 // Both pixels; true when the point lies in the window, edges included.

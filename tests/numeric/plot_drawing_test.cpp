@@ -54,7 +54,7 @@ TEST_F(PlotDrawingTest, ASmallPlotIsDrawnAsExpected) {
     DrawGraphTitle(canvas);
     // (5, 4) lies right of the window: neither it nor its neighbours' lines to it are drawn.
     DrawCurve(canvas, {0, 1, 2, 3, 5, 4}, {0, 2, 4, 8, 4, 0}, 1, 5, 1);
-    // x² leaves the window above 2.
+    // x * x leaves the window above 2.
     DrawFunction(
         canvas, [](double x) { return x * x; }, 0.0, 0.0, 4, 2);
 
