@@ -5,6 +5,7 @@
 #include "link/parser_hooks.h"
 
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace kyt {
@@ -63,22 +64,22 @@ void TStateMerge::WMRxData() {
         }
     } guard{*this};
     fDraining = true;
-    fFailure = nullptr;
-    const TMergeSink sink = [this](TDLQPort& port, TParsedPacket parsed) {
+    std::exception_ptr failure;
+    const TMergeSink sink = [this, &failure](TDLQPort& port, TParsedPacket parsed) {
         // A failing party costs its own packet's registration, not the other packets.
         try {
             MergeParsed(port, std::move(parsed));
         } catch (...) {
-            if (!fFailure)
-                fFailure = std::current_exception();
+            if (!failure)
+                failure = std::current_exception();
         }
     };
     do {
         fDrainAgain = false;
         fParser.ParseQueued(sink);
     } while (fDrainAgain);
-    if (fFailure)
-        std::rethrow_exception(std::exchange(fFailure, nullptr));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TStateMerge::MergeParsed(TDLQPort& port, TParsedPacket parsed) {

@@ -5,7 +5,6 @@
 #include "link/merge_hooks.h"
 
 #include <cstdint>
-#include <exception>
 
 namespace kyt {
 
@@ -74,7 +73,6 @@ private:
     const ISavedKytData* fSaved = nullptr;
     bool fDraining = false;
     bool fDrainAgain = false;
-    std::exception_ptr fFailure;
 };
 
 } // namespace kyt
