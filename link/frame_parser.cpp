@@ -370,10 +370,12 @@ void TFrameParser::Reconcile(TDLQPort& dlqp, const std::string& ID, uint8_t run)
             control->StartStopButtons();
         }
     } else if (*request == "1") {
-        if (run == 0)
-            dlqp.RunDevice();
-        else
+        // Run asks every unit, but a unit the operator left out must not be started; its request
+        // stays and is followed up once the unit takes part again.
+        if (run == 1)
             requests.Delete(ID);
+        else if (dlqp.PortState() != TPortState::posIdle)
+            dlqp.RunDevice();
     } else if (*request == "0") {
         if (run == 0)
             requests.Delete(ID);

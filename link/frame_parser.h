@@ -84,8 +84,8 @@ public:
     // The setpoint block of a 55-, 57- or 59-byte status packet of dlqp, a port with a setup
     // frame: shows changed setpoints in the frame, and, for 57 and 59 bytes, reconciles the
     // unit's run bit with its run request (re-sending Run or Stop until the unit reports what
-    // was asked, then dropping the request). A run bit that is not a digit skips the
-    // reconciliation. Other lengths do nothing.
+    // was asked, then dropping the request; Run only to a port that takes part, not posIdle).
+    // A run bit that is not a digit skips the reconciliation. Other lengths do nothing.
     void CheckParameters(TDLQPort& dlqp, std::span<const uint8_t> packet);
 
     static uint8_t GetBitsRunStop(uint8_t status) { return status & 1; }

@@ -175,6 +175,7 @@ TEST_F(ParserEndToEnd, RunRequestIsResentUntilTheUnitRuns) {
     unit.IgnoreRunStop(2); // the first two Run frames get lost on the way
     TDLQPort* port = Connect(unit);
     port->SetDevFrame(reinterpret_cast<TfrDevFrame*>(&parties)); // any address names a frame
+    port->SetPortState(TPortState::posReady);                    // takes part
     globs.deviceList.Add("KYT00000000001", "1");
 
     ASSERT_TRUE(poster.drainUntil([&] { return globs.deviceList.Count() == 0; }, 4s));

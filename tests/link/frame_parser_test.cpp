@@ -495,6 +495,7 @@ protected:
     CheckParametersTest() {
         port = AddUnit("/dev/ttyKYT1", UnitA);
         port->SetDevFrame(frame);
+        port->SetPortState(TPortState::posReady); // takes part
     }
     // Any address names the frame; the fake never looks behind it.
     TfrDevFrame* frame = reinterpret_cast<TfrDevFrame*>(&parties);

@@ -1,0 +1,214 @@
+#include "link/state_merge.h"
+
+#include "link/dlq_port.h"
+#include "link/kyt_globs.h"
+#include "link/parser_hooks.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace kyt {
+namespace {
+
+// The run state a port's update leaves it in. A delayed start or stop settles on the bit that
+// was asked for as soon as the unit reports it: a unit that already stood where it was sent
+// never changes its bit, and waiting for a change would leave the request pending for good.
+TPortState Settle(TPortState state, bool changed, uint8_t s, TPortState RunState) {
+    const TPortState stopped =
+        RunState == TPortState::posSuspended ? TPortState::posSuspended : TPortState::posReady;
+    switch (state) {
+    case TPortState::posRunning:
+        return changed && s == 0 ? TPortState::posSuspended : state;
+    case TPortState::posDelStart:
+        if (s == 1)
+            return TPortState::posRunning;
+        return changed ? stopped : state;
+    case TPortState::posSuspended:
+        return changed && s == 1 ? TPortState::posRunning : state;
+    case TPortState::posDelStop:
+        if (s == 0)
+            return stopped;
+        return changed ? TPortState::posReady : state;
+    default:
+        return state;
+    }
+}
+
+// Whether a reading is a temperature change worth registering. Near the set point small steps
+// matter; away from it (warming up, cooling down) only half a degree does. Readings are single
+// reals compared in extended precision, so 37.2 against 37.0 is away from the set point.
+bool TemperatureCounts(float reading, float setPoint, float lastRegistered) {
+    const long double r = reading;
+    if (std::fabs(r - setPoint) <= 0.2L)
+        return std::fabs(r - lastRegistered) > 0.2L;
+    return std::fabs(r - lastRegistered) >= 0.5L;
+}
+
+} // namespace
+
+TStateMerge::TStateMerge(KytGlobs& globs, TFrameParser& parser) : fGlobs(globs), fParser(parser) {}
+
+void TStateMerge::WMRxData() {
+    if (fDraining) {
+        // A nested event loop must not start a second walk over the ports and queues the running
+        // one is in the middle of; the running drain picks up what arrived.
+        fDrainAgain = true;
+        return;
+    }
+    struct Guard {
+        TStateMerge& m;
+        ~Guard() {
+            m.fDraining = false;
+            m.fDrainAgain = false;
+        }
+    } guard{*this};
+    fDraining = true;
+    std::exception_ptr failure;
+    const TMergeSink sink = [this, &failure](TDLQPort& port, TParsedPacket parsed) {
+        // A failing party costs its own packet's registration, not the other packets.
+        try {
+            MergeParsed(port, std::move(parsed));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    do {
+        fDrainAgain = false;
+        fParser.ParseQueued(sink);
+    } while (fDrainAgain);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TStateMerge::MergeParsed(TDLQPort& port, TParsedPacket parsed) {
+    if (parsed.fPort)
+        MergePortData(port, *parsed.fPort, parsed.reconnect);
+    parsed.fPort.reset();
+    const TDLQPort* queue = port.rxqueue();
+    if (fRegistrar && (!queue || queue->Eof()))
+        fRegistrar->FeedProfiling(port);
+}
+
+void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) {
+    // The port's own stamp is that of its latest chunk, which may still be queued behind this
+    // packet: the update is timed by the packet it comes from.
+    P.SetLastActivity(S.LastActivity());
+    // S started from P's values: a field that differs is one the packet carried.
+    const int32_t waveLenBefore = P.WaveLen();
+
+    P.SetMustReg(false);
+    P.SetPortEvent(TPortEvent::peNone);
+    P.SetIDDevice(S.IDDevice());
+    P.SetProgramVersionDevice(S.ProgramVersionDevice());
+    // The remembered state is older than the packet: restored first, so that the packet's own
+    // values are applied over it.
+    if (reconnect)
+        RestoreSavedData(P);
+
+    bool mustReg = false;
+    TPortEvent event = TPortEvent::peNone;
+    if (S.DataAvailable()) {
+        P.SetValue(S.Value());
+        P.SetRealValue(S.RealValue());
+        P.SetHertz(S.Hertz());
+        P.SetODnormal(S.ODnormal());
+        mustReg = true;
+        event = TPortEvent::peData;
+    }
+
+    const uint8_t s = S.Status();
+    const bool changed = P.Status() != s;
+    if (changed) {
+        mustReg = true;
+        event = TPortEvent::peStat;
+    }
+    P.SetPortState(Settle(P.PortState(), changed, s, fGlobs.RunState));
+
+    if (TemperatureCounts(S.Temperature(), S.Temperature3(), P.Temperature())) {
+        P.SetTemperature(S.Temperature());
+        mustReg = true;
+        event = TPortEvent::peTemp;
+    }
+
+    P.Setxon(S.xon());
+    P.SetVelocityValue(S.Velocity());
+    P.SetPeriodValue(S.Period());
+    P.SetVelocity3(S.Velocity3());
+    P.SetDirChangeTime(S.DirChangeTime());
+    P.SetStatus(s);
+    P.SetTemperature3(S.Temperature3());
+    P.SetDataAvailable(S.DataAvailable());
+    P.SetDevType(S.DevType());
+    if (S.WaveLen() != waveLenBefore)
+        P.SetWaveLen(S.WaveLen());
+    P.SetVolumeValue(S.Volume());
+
+    if (reconnect) {
+        mustReg = true;
+        event = TPortEvent::peConnect;
+    }
+
+    // Until the unit reports what was asked, every packet of it repeats the command.
+    if (P.PortState() == TPortState::posDelStart && s == 0)
+        P.RunDevice();
+    else if (P.PortState() == TPortState::posDelStop && s == 1)
+        P.StopDevice();
+
+    if (BaselinePending(P))
+        mustReg = false;
+    P.SetPortEvent(event);
+    P.SetMustReg(mustReg);
+    if (mustReg)
+        Register(P);
+}
+
+void TStateMerge::RestoreSavedData(TDLQPort& P) {
+    P.SetPortState(TPortState::posReady);
+    if (!fSaved)
+        return;
+    if (const auto saved = fSaved->FindByID(P.IDDevice()))
+        P.SetSavedData(*saved);
+}
+
+void TStateMerge::TimerWatchDogTimer() {
+    fGlobs.PortList.WriteWatchdogToAll();
+}
+
+bool TStateMerge::BaselinePending(const TDLQPort& P) const {
+    IBaselineMeasurement* baseline = fParser.Hooks().baseline;
+    return baseline && baseline->CheckForBaselineMeasuring(P.IDDevice());
+}
+
+void TStateMerge::Register(TDLQPort& P) {
+    // Hours since the experiment start.
+    const double t = static_cast<double>(P.Minutes()) / 60;
+    IEventRegistrar* const r = fRegistrar;
+    if (r)
+        r->AppendDBRecord(P);
+    if (P.DataAvailable()) {
+        TRawData* const raw = P.RawData();
+        if (raw)
+            raw->SetGrowthRateAndTime(static_cast<float>(t), static_cast<float>(P.Value()));
+        if (r) {
+            const int32_t cn = P.CurveID();
+            const auto od = static_cast<double>(P.Value());
+            r->SaveRealTimeData(P);
+            r->Addxy(TLivePlot::MainOD, cn, t, od);
+            r->Addxy(TLivePlot::OD, cn, t, od);
+            // The first update has no slope yet.
+            if (raw && raw->GetGrowthRateLength() > 1)
+                r->Addxy(TLivePlot::GrowthRate, cn, t, raw->GetGrowthRate());
+            r->Addxy(TLivePlot::Temperature, cn, t, P.Temperature());
+        }
+    }
+    if (!r)
+        return;
+    r->InitItemDB(P);
+    r->FillStringGridDB(P);
+    if (P.PortEvent() == TPortEvent::peTemp && P.PortState() != TPortState::posIdle)
+        r->Addxy(TLivePlot::Temperature, P.CurveID(), t, P.Temperature());
+}
+
+} // namespace kyt

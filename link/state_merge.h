@@ -1,0 +1,78 @@
+#pragma once
+
+#include "link/device_types.h"
+#include "link/frame_parser.h"
+#include "link/merge_hooks.h"
+
+#include <cstdint>
+
+namespace kyt {
+
+class TDLQPort;
+struct KytGlobs;
+
+// Interval of the main window's watchdog timer, which calls TimerWatchDogTimer.
+inline constexpr int32_t WatchDogIntervalMs = 30000;
+
+// Brings the parsed packets into their ports: the new values, the event of each update, the
+// settlement of delayed starts and stops against the rack's RunState, the re-sending of Run or
+// Stop until the unit reports what was asked, the growth-rate step, and the registration of
+// every event with the live table, the plots, the 3D view and the event log. Once a port's queue
+// is empty its state goes to the unit's profiling program.
+//
+// Merge of one packet S into its port P:
+// - P's LastActivity becomes the packet's arrival, so every update is timed by its own packet;
+// - a reconnection (the packet identified the unit) first restores the unit's remembered state
+//   and then applies the packet's values, which are newer;
+// - events, a later one replacing an earlier one: peData (a new OD), peStat (the run bit
+//   changed), peTemp (a temperature change worth registering: > 0.2 °C while the reading is
+//   within 0.2 °C of the set point, else >= 0.5 °C), peConnect (a reconnection);
+// - run state, with s the reported run bit: posRunning -> posSuspended when s drops to 0;
+//   posSuspended -> posRunning when s rises to 1; posDelStart settles on s = 1 (posRunning) and
+//   posDelStop on s = 0 (posSuspended while the rack is paused, else posReady), whether or not
+//   s changed with this packet; a delayed state whose bit flips the other way settles to
+//   posReady (posSuspended for a delayed start while the rack is paused);
+// - a port still in posDelStart reporting s = 0 gets Run again, one in posDelStop reporting
+//   s = 1 gets Stop again;
+// - nothing is registered while a baseline point is pending for the unit.
+//
+// Everything runs on the GUI thread.
+class TStateMerge {
+public:
+    // globs and parser must outlive the merge.
+    TStateMerge(KytGlobs& globs, TFrameParser& parser);
+
+    void SetRegistrar(IEventRegistrar* registrar) { fRegistrar = registrar; }
+    void SetSavedKytData(const ISavedKytData* saved) { fSaved = saved; }
+
+    // The data message: parses and merges every queued packet of every port. A call that comes
+    // while a drain runs (from a nested event loop of a party) only makes the running drain walk
+    // the ports once more. An exception from a party is thrown on after every queued packet is
+    // merged (the first one, when several fail).
+    void WMRxData();
+    bool Draining() const { return fDraining; }
+
+    // One parsed packet of port, as the drain hands it over: merged, and when port's queue is
+    // empty its state goes to the profiling program.
+    void MergeParsed(TDLQPort& port, TParsedPacket parsed);
+    // Merges S, the packet parsed into a scratch record of P, into P.
+    void MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect);
+    // P becomes posReady and gets the remembered state of its unit, when there is one.
+    void RestoreSavedData(TDLQPort& P);
+
+    // The watchdog timer: the watchdog byte to every port.
+    void TimerWatchDogTimer();
+
+private:
+    void Register(TDLQPort& P);
+    bool BaselinePending(const TDLQPort& P) const;
+
+    KytGlobs& fGlobs;
+    TFrameParser& fParser;
+    IEventRegistrar* fRegistrar = nullptr;
+    const ISavedKytData* fSaved = nullptr;
+    bool fDraining = false;
+    bool fDrainAgain = false;
+};
+
+} // namespace kyt
