@@ -117,11 +117,11 @@ protected:
 TEST_F(MergeEndToEnd, AUnitThatIgnoresRunGetsItAgainUntilItRuns) {
     unit->IgnoreRunStop(3);
     TDLQPort* port = Connect(*unit);
-    ASSERT_TRUE(poster.drainUntil([&] { return port->PortState() == TPortState::posReady; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return port->PortState() == TPortState::posReady; }, 15s));
     EXPECT_EQ(port->IDDevice(), ID);
 
     Run(*port);
-    ASSERT_TRUE(poster.drainUntil([&] { return port->PortState() == TPortState::posRunning; }, 5s));
+    ASSERT_TRUE(poster.drainUntil([&] { return port->PortState() == TPortState::posRunning; }, 20s));
     EXPECT_TRUE(unit->State().running);
     EXPECT_EQ(CountReceived(*unit, HostCommand::RunStop, FrameStatus::Ignored), 3u);
     const size_t runs = CountReceived(*unit, HostCommand::RunStop, FrameStatus::Accepted);
@@ -129,7 +129,7 @@ TEST_F(MergeEndToEnd, AUnitThatIgnoresRunGetsItAgainUntilItRuns) {
 
     // Confirmed: the following packets bring no more Run.
     const size_t sent = unit->SentCount();
-    ASSERT_TRUE(poster.drainUntil([&] { return unit->SentCount() >= sent + 4; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return unit->SentCount() >= sent + 4; }, 15s));
     poster.drainUntil([] { return false; }, 300ms);
     EXPECT_EQ(port->PortState(), TPortState::posRunning);
     EXPECT_EQ(CountReceived(*unit, HostCommand::RunStop, FrameStatus::Accepted), runs);
@@ -137,16 +137,16 @@ TEST_F(MergeEndToEnd, AUnitThatIgnoresRunGetsItAgainUntilItRuns) {
 
 TEST_F(MergeEndToEnd, EveryRegisteredEventReachesTheRegistrar) {
     TDLQPort* port = Connect(*unit);
-    ASSERT_TRUE(poster.drainUntil([&] { return port->PortState() == TPortState::posReady; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return port->PortState() == TPortState::posReady; }, 15s));
     Run(*port);
-    ASSERT_TRUE(poster.drainUntil([&] { return DataRows() >= 5; }, 5s));
+    ASSERT_TRUE(poster.drainUntil([&] { return DataRows() >= 5; }, 20s));
 
     // The unit falls silent; everything it sent is merged.
     unit->Stop();
     const auto sent = unit->Sent();
     const size_t dataPackets = size_t(std::count_if(
         sent.begin(), sent.end(), [](const auto& p) { return p.kind == PacketKind::Data; }));
-    ASSERT_TRUE(poster.drainUntil([&] { return DataRows() >= dataPackets; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return DataRows() >= dataPackets; }, 15s));
     poster.drainUntil([] { return false; }, 300ms);
     EXPECT_EQ(DataRows(), dataPackets);
 

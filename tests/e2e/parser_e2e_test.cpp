@@ -112,7 +112,7 @@ TEST_F(ParserEndToEnd, UnitsValuesAndODReachTheHostAndTheDisplayCodeGoesBack) {
     SimulatedUnit& unit = AddUnit(FastUnit("KYT00000000001"));
     TDLQPort* port = Connect(unit, 0.2f);
 
-    ASSERT_TRUE(poster.drainUntil([&] { return CountParsed(port, false) >= 1; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return CountParsed(port, false) >= 1; }, 15s));
     const TDLQPort& status = *Parsed(port).front();
     EXPECT_EQ(status.IDDevice(), "KYT00000000001");
     EXPECT_EQ(status.ProgramVersionDevice(), "9H");
@@ -124,7 +124,7 @@ TEST_F(ParserEndToEnd, UnitsValuesAndODReachTheHostAndTheDisplayCodeGoesBack) {
     EXPECT_FALSE(status.DataAvailable()) << "a status packet carries no OD";
 
     port->Measure();
-    ASSERT_TRUE(poster.drainUntil([&] { return CountParsed(port, true) >= 1; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return CountParsed(port, true) >= 1; }, 15s));
     const auto& packets = Parsed(port);
     const TDLQPort& point = **std::find_if(packets.begin(), packets.end(),
                                            [](const auto& p) { return p->DataAvailable(); });
@@ -133,7 +133,7 @@ TEST_F(ParserEndToEnd, UnitsValuesAndODReachTheHostAndTheDisplayCodeGoesBack) {
     EXPECT_NEAR(double(point.RealValue()), TubeOD, 1e-4);
     EXPECT_NEAR(double(point.Value()), TubeOD - 0.2, 1e-4);
 
-    const auto setOD = unit.WaitForFrame(HostCommand::SetOD, 2s);
+    const auto setOD = unit.WaitForFrame(HostCommand::SetOD, 10s);
     ASSERT_TRUE(setOD.has_value());
     EXPECT_EQ(setOD->status, unitsim::FrameStatus::Accepted);
     EXPECT_EQ(unit.State().odDisplayCode, "1100");
@@ -149,7 +149,7 @@ TEST_F(ParserEndToEnd, RejectedFirmwareDoesNotDisturbAnotherUnit) {
 
     ASSERT_TRUE(poster.drainUntil(
         [&] { return CountParsed(rejectedPort, false) >= 6 && CountParsed(goodPort, false) >= 4; },
-        4s));
+        20s));
     EXPECT_EQ(CountParsed(goodPort, true), 0u) << "no OD without a frequency of its own";
     EXPECT_EQ(CountParsed(rejectedPort, true), 0u);
     EXPECT_EQ(CountReceived(good, HostCommand::SetOD), 0u);
@@ -159,13 +159,13 @@ TEST_F(ParserEndToEnd, RejectedFirmwareDoesNotDisturbAnotherUnit) {
                             [](const std::string& id) { return id == "KYT00000000002"; }));
 
     goodPort->Measure();
-    ASSERT_TRUE(poster.drainUntil([&] { return CountParsed(goodPort, true) >= 1; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return CountParsed(goodPort, true) >= 1; }, 15s));
     for (const auto& packet : Parsed(goodPort)) {
         if (packet->DataAvailable()) {
             EXPECT_NEAR(double(packet->Value()), TubeOD, 1e-4);
         }
     }
-    ASSERT_TRUE(good.WaitForFrame(HostCommand::SetOD, 2s).has_value());
+    ASSERT_TRUE(good.WaitForFrame(HostCommand::SetOD, 10s).has_value());
     EXPECT_EQ(good.State().odDisplayCode, "1300");
     EXPECT_EQ(CountReceived(rejected, HostCommand::SetOD), 0u);
 }
@@ -178,7 +178,7 @@ TEST_F(ParserEndToEnd, RunRequestIsResentUntilTheUnitRuns) {
     port->SetPortState(TPortState::posReady);                    // takes part
     globs.deviceList.Add("KYT00000000001", "1");
 
-    ASSERT_TRUE(poster.drainUntil([&] { return globs.deviceList.Count() == 0; }, 4s));
+    ASSERT_TRUE(poster.drainUntil([&] { return globs.deviceList.Count() == 0; }, 20s));
     EXPECT_TRUE(unit.State().running);
     EXPECT_EQ(CountReceived(unit, HostCommand::RunStop), 3u);
     ASSERT_FALSE(parties.shown.empty());

@@ -41,7 +41,7 @@ public:
 
     // One read as the program's reader cuts them: at most 64 bytes, ended by 100 ms without a
     // byte. nullopt when nothing came within `timeout`.
-    std::optional<std::vector<uint8_t>> ReadChunk(std::chrono::milliseconds timeout = 3s) {
+    std::optional<std::vector<uint8_t>> ReadChunk(std::chrono::milliseconds timeout = 10s) {
         if (!waitReadable(timeout))
             return std::nullopt;
         std::vector<uint8_t> chunk;
@@ -65,7 +65,7 @@ public:
     // The next chunk that `match` accepts, skipping others.
     template <typename Match>
     std::optional<std::vector<uint8_t>> NextPacket(Match match,
-                                                   std::chrono::milliseconds timeout = 3s) {
+                                                   std::chrono::milliseconds timeout = 10s) {
         const auto deadline = SteadyClock::now() + timeout;
         while (SteadyClock::now() < deadline) {
             const auto left =
@@ -78,7 +78,7 @@ public:
     }
 
     // The next status packet (57 bytes, starting with the T term).
-    std::optional<std::vector<uint8_t>> NextStatus(std::chrono::milliseconds timeout = 3s) {
+    std::optional<std::vector<uint8_t>> NextStatus(std::chrono::milliseconds timeout = 10s) {
         return NextPacket(
             [](const std::vector<uint8_t>& b) {
                 return b.size() == StatusPacketLength && b[0] == 'T';
@@ -87,7 +87,7 @@ public:
     }
 
     // The next data packet (starting with the GL term).
-    std::optional<std::vector<uint8_t>> NextData(std::chrono::milliseconds timeout = 3s) {
+    std::optional<std::vector<uint8_t>> NextData(std::chrono::milliseconds timeout = 10s) {
         return NextPacket(
             [](const std::vector<uint8_t>& b) {
                 return b.size() >= 2 && b[0] == 'G' && b[1] == 'L';

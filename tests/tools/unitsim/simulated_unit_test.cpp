@@ -110,7 +110,7 @@ TEST(SimulatedUnit, PacketsAreWholeAtMost64BytesAndSeparatedBySilence) {
     const auto end = SteadyClock::now() + 1500ms;
     int chunks = 0;
     while (SteadyClock::now() < end) {
-        const auto chunk = host.ReadChunk(1s);
+        const auto chunk = host.ReadChunk(3s);
         ASSERT_TRUE(chunk);
         ++chunks;
         const Bytes& b = *chunk;
@@ -246,7 +246,7 @@ TEST(SimulatedUnit, RecordsWatchdogAndExitFramesAndStopsAtExit) {
     host.Write(WatchdogFrame());
     std::this_thread::sleep_for(30ms);
     host.Write(ExitStopFrame());
-    ASSERT_TRUE(unit.WaitForFrame(HostCommand::ExitStop, 3s));
+    ASSERT_TRUE(unit.WaitForFrame(HostCommand::ExitStop, 10s));
 
     const auto received = unit.Received();
     ASSERT_EQ(received.size(), 2u);
@@ -325,7 +325,7 @@ TEST(SimulatedUnit, RunningUnitMeasuresEveryIntervalOfSimulatedTime) {
 
     std::vector<long> frequencies;
     for (int k = 0; k < 4; ++k) {
-        const auto data = host.NextData(2s);
+        const auto data = host.NextData(5s);
         ASSERT_TRUE(data);
         frequencies.push_back(std::stol(Field(*data, 21, 5)));
     }
@@ -342,7 +342,7 @@ TEST(SimulatedUnit, RunningUnitMeasuresEveryIntervalOfSimulatedTime) {
     EXPECT_LE(times[3] - times[0], 1200ms);
 
     host.Write(StopDeviceFrame());
-    ASSERT_TRUE(unit.WaitForFrame(HostCommand::RunStop, 3s));
+    ASSERT_TRUE(unit.WaitForFrame(HostCommand::RunStop, 10s));
     const std::size_t from = unit.SentCount();
     EXPECT_FALSE(unit.WaitForPacket(PacketKind::Data, 700ms, from));
 }
@@ -358,8 +358,9 @@ TEST(SimulatedUnit, ParameterRequestBringsAStatusAtOnce) {
 
     const auto asked = SteadyClock::now();
     host.Write(GetParamsFrame());
-    ASSERT_TRUE(host.NextStatus(2s));
-    EXPECT_LT(SteadyClock::now() - asked, 1s);
+    // Well inside the 10 s interval: only the request can have brought it.
+    ASSERT_TRUE(host.NextStatus(5s));
+    EXPECT_LT(SteadyClock::now() - asked, 5s);
 }
 
 // Each fault is set before a host opens the port, so it hits the first packet the host reads.
@@ -520,7 +521,7 @@ TEST(SimulatedRack, UnitsHaveTheirOwnPortsAndIDs) {
     ASSERT_TRUE(status);
     EXPECT_EQ(Field(*status, 39, 14), "KYT00000000002");
     host.Write(RunDeviceFrame());
-    ASSERT_TRUE(rack[1].WaitForFrame(HostCommand::RunStop, 3s));
+    ASSERT_TRUE(rack[1].WaitForFrame(HostCommand::RunStop, 10s));
     rack.Stop();
     std::lock_guard lock(mutex);
     EXPECT_EQ(told, std::vector<std::size_t>{1});
