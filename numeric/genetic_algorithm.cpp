@@ -13,6 +13,9 @@ namespace {
 thread_local TGeneticParams geneticParams;
 
 constexpr int MaxChildAttempts = 100;
+// A generator seeded below 65536 keeps its upper half 0 and draws reals that all lie within
+// 2^-16 of 1/2: redrawing a second parent could then never end.
+constexpr int MaxParentDraws = 100;
 
 // The population: individuals 1..NP, each a row of the four matrices (parameters over Lb..Ub)
 // and a value.
@@ -110,10 +113,11 @@ private:
         if (survivors_ >= 2) {
             for (int i = survivors_ + 1; i <= np_; ++i) {
                 const int p1 = 1 + static_cast<int>(NextRandomReal() * survivors_);
-                int p2;
-                do
+                int p2 = p1;
+                for (int draw = 0; p2 == p1 && draw < MaxParentDraws; ++draw)
                     p2 = 1 + static_cast<int>(NextRandomReal() * survivors_);
-                while (p2 == p1);
+                if (p2 == p1)
+                    p2 = p1 % survivors_ + 1;
                 const double fMax = std::max(pop_.value[p1], pop_.value[p2]);
                 int attempts = 0;
                 do

@@ -25,8 +25,9 @@ TGeneticParams GeneticParams();
 // start. X receives the best phenotype of all generations and F its value. Always code 0.
 //
 // With fewer than two survivors (NP * SR < 2) no children can be bred and the population changes
-// by mutation only. A child is bred again while it is worse than its worse parent, at most 100
-// times; the last one is kept.
+// by mutation only. The second parent is drawn again while it equals the first, at most 100 times
+// (then the next survivor is taken). A child is bred again while it is worse than its worse
+// parent, at most 100 times; the last one is kept.
 void GeneticMinimize(const TObjectiveFunc& Func, TVector& X, const TVector& Xmin,
                      const TVector& Xmax, int Lb, int Ub, double& F);
 
