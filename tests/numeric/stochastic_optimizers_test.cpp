@@ -130,7 +130,7 @@ TEST(StochasticSettings, OnlyValidValuesAreStored) {
 }
 
 // Rastrigin's function in two variables: a bowl covered with local minima at the integer points,
-// the global one 0 at the origin.
+// the global one 0 at the origin. The box is off centre, its middle (1, 1) a local minimum.
 double Rastrigin(const TVector& X) {
     double s = 20;
     for (int i = 1; i <= 2; ++i)
@@ -138,8 +138,8 @@ double Rastrigin(const TVector& X) {
     return s;
 }
 
-const TVector BoxMin{0, -5.12, -5.12};
-const TVector BoxMax{0, 5.12, 5.12};
+const TVector BoxMin{0, -4.12, -4.12};
+const TVector BoxMax{0, 6.12, 6.12};
 
 enum class Method { Annealing, Genetic };
 
@@ -184,7 +184,7 @@ TEST(StochasticOptimizers, FindTheGlobalMinimumReproducibly) {
         };
         for (const Case c :
              {Case{Method::Annealing, 0.05, 0.2}, Case{Method::Genetic, 1e-3, 1e-5}}) {
-            for (uint32_t seed : {1u, 777u, 31415926u}) {
+            for (uint32_t seed : {65536u, 7770000u, 31415926u}) {
                 SCOPED_TRACE(std::string(c.method == Method::Annealing ? "annealing" : "genetic") +
                              " seed " + std::to_string(seed));
                 const Outcome a = Minimize(c.method, seed);
@@ -198,7 +198,7 @@ TEST(StochasticOptimizers, FindTheGlobalMinimumReproducibly) {
                 EXPECT_EQ(a.F, b.F);
                 EXPECT_EQ(a.evaluations, b.evaluations);
             }
-            EXPECT_NE(Minimize(c.method, 1).X, Minimize(c.method, 2).X);
+            EXPECT_NE(Minimize(c.method, 1000000).X, Minimize(c.method, 2000000).X);
         }
     });
 }
@@ -208,19 +208,19 @@ TEST(StochasticOptimizers, FindTheGlobalMinimumReproducibly) {
 TEST(SimulatedAnnealing, CycleWithoutUphillMovesEndsAfterOneStep) {
     double next = 0;
     const TObjectiveFunc falling = [&](const TVector&) { return next -= 1; };
-    EXPECT_EQ(Minimize(Method::Annealing, 5, falling).evaluations, 52 + 5 * 15 * 2);
+    EXPECT_EQ(Minimize(Method::Annealing, 5000000, falling).evaluations, 52 + 5 * 15 * 2);
 
     OnFreshThread([] {
         SetAnnealingParams(2, 3, 2, 0.5);
         double value = 0;
         const TObjectiveFunc f = [&](const TVector&) { return value -= 1; };
-        EXPECT_EQ(Minimize(Method::Annealing, 5, f).evaluations, 2 * (52 + 2 * 3 * 2));
+        EXPECT_EQ(Minimize(Method::Annealing, 5000000, f).evaluations, 2 * (52 + 2 * 3 * 2));
     });
 }
 
 TEST(SimulatedAnnealing, NegligibleMinimumEndsTheCycle) {
     const TObjectiveFunc zero = [](const TVector&) { return 0.0; };
-    const Outcome o = Minimize(Method::Annealing, 5, zero);
+    const Outcome o = Minimize(Method::Annealing, 5000000, zero);
     EXPECT_EQ(o.evaluations, 52 + 5 * 15 * 2);
     EXPECT_EQ(o.F, 0.0);
 }
@@ -231,7 +231,7 @@ TEST(SimulatedAnnealing, LogsOneLinePerTemperatureStep) {
         SetOptimizerLogFolder(folder.path());
         SetAnnealingParams(0, 0, 2, 0); // two cycles
         OpenAnnealingLog("simann.txt");
-        Minimize(Method::Annealing, 3);
+        Minimize(Method::Annealing, 3000000);
         const std::string text = test::ReadFile(folder / "simann.txt");
         ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
         std::vector<std::string> lines;
@@ -264,7 +264,7 @@ TEST(SimulatedAnnealing, LogsOneLinePerTemperatureStep) {
         EXPECT_GT(lines.size(), 20u);
 
         // Logging ended with that run.
-        Minimize(Method::Annealing, 3);
+        Minimize(Method::Annealing, 3000000);
         EXPECT_EQ(test::ReadFile(folder / "simann.txt"), text);
     });
 }
@@ -273,7 +273,7 @@ TEST(GeneticAlgorithm, FewerThanTwoSurvivorsOnlyMutate) {
     OnFreshThread([] {
         for (int np : {1, 3}) {
             SetGeneticParams(np, 10, 0.5, 0.1, 0.5); // 0 and 1 survivors
-            const Outcome o = Minimize(Method::Genetic, 11);
+            const Outcome o = Minimize(Method::Genetic, 11000000);
             EXPECT_EQ(o.evaluations, np * 11);
             EXPECT_EQ(o.outside, 0);
             EXPECT_EQ(o.F, Rastrigin(o.X));
