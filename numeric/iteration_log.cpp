@@ -43,8 +43,4 @@ void SetOptimizerLogFolder(const std::filesystem::path& folder) {
     logFolder = folder;
 }
 
-const std::filesystem::path& OptimizerLogFolder() {
-    return logFolder;
-}
-
 } // namespace kyt

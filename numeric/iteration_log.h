@@ -43,6 +43,5 @@ private:
 // The folder that relative log names ("marquard.txt", "simann.txt", ...) are created in. Empty,
 // the initial value, means the working directory. Kept per thread.
 void SetOptimizerLogFolder(const std::filesystem::path& folder);
-const std::filesystem::path& OptimizerLogFolder();
 
 } // namespace kyt

@@ -40,7 +40,10 @@ double InitialTemperature(const TObjectiveFunc& Func, TVector& X, const TVector&
     const int count = static_cast<int>(rises.size()) - 1;
     if (count == 0)
         return 1.0;
-    return MedianOf(rises, 1, count, false) * InvLn2;
+    // An objective that reaches infinity would give an infinite temperature that never falls below
+    // the end of the cycle; the largest real still does.
+    const double T = MedianOf(rises, 1, count, false) * InvLn2;
+    return T <= MaxReal ? T : MaxReal;
 }
 
 void AnnealingCycle(const TObjectiveFunc& Func, TVector& X, const TVector& Xmin,

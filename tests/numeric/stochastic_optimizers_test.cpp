@@ -225,6 +225,20 @@ TEST(SimulatedAnnealing, NegligibleMinimumEndsTheCycle) {
     EXPECT_EQ(o.F, 0.0);
 }
 
+// An objective that is infinite at every other call: every rise the temperature probe collects is
+// infinite, and so would be the temperature, which then never falls and accepts every level move.
+// The run must still end (here when the temperature, from the largest real, falls below 1E-30).
+TEST(SimulatedAnnealing, InfiniteObjectiveValuesStillEnd) {
+    OnFreshThread([] {
+        SetAnnealingParams(1, 1, 1, 0.9);
+        int calls = 0;
+        const TObjectiveFunc flicker = [&](const TVector&) { return ++calls % 2 ? 1.0 : HUGE_VAL; };
+        const Outcome o = Minimize(Method::Annealing, 5000000, flicker);
+        EXPECT_EQ(o.F, 1.0);
+        EXPECT_LT(o.evaluations, 52 + 2 * 8000);
+    });
+}
+
 TEST(SimulatedAnnealing, LogsOneLinePerTemperatureStep) {
     test::TempFolder folder;
     OnFreshThread([&] {
