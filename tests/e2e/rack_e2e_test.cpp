@@ -107,8 +107,8 @@ protected:
                          std::string list;
                          for (const std::string& path : configured)
                              list += path + ":";
-                         return ListPresentSerialPorts(
-                             folder / "no-sysfs", [list](const char*) { return list; });
+                         return ListPresentSerialPorts(folder / "no-sysfs",
+                                                       [list](const char*) { return list; });
                      }};
 };
 
@@ -123,8 +123,8 @@ TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheO
     EXPECT_EQ(view.probeTimerMs, ProbeWindowMs);
     EXPECT_TRUE(view.progressShown);
     clock.advanceMs(ProbeWindowMs - 1);
-    ASSERT_TRUE(poster.drainUntil(
-        [&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+    ASSERT_TRUE(
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
     for (const SimulatedUnit* unit : {&a, &b, &c}) {
         EXPECT_EQ(Port(*unit)->IDDevice(), unit->State().deviceID);
         EXPECT_EQ(Port(*unit)->ProgramVersionDevice(), "9H");
@@ -180,8 +180,8 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
     SimulatedUnit& b = AddUnit("KYT00000000002");
     SimulatedUnit& c = AddUnit("KYT00000000003");
     ASSERT_TRUE(logic.Activate(""));
-    ASSERT_TRUE(poster.drainUntil(
-        [&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+    ASSERT_TRUE(
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
 
     // The units identified in whatever order their packets came; the one on curve 0 leaves.
     SimulatedUnit* leaving = nullptr;

@@ -30,8 +30,8 @@ class ExperimentControlTest : public ::testing::Test {
 protected:
     TDLQPort& AddPort(const std::string& id, TPortState state, uint8_t status = 0) {
         TDLQPort* port = context.PortList.Give(std::make_unique<TDLQPort>());
-        port->SetPort(poster, "/dev/ttyACM" + std::to_string(context.PortList.NumOfEntries()),
-                      9600, 100);
+        port->SetPort(poster, "/dev/ttyACM" + std::to_string(context.PortList.NumOfEntries()), 9600,
+                      100);
         port->SetActive(port->Port()->StartComm());
         port->SetIDDevice(id);
         port->SetDevType(TDevType::dtKYT);
