@@ -502,7 +502,11 @@ QWidget* TFMain::BuildSetupPage() {
     acDevList->setObjectName(QStringLiteral("acDevList"));
     acDevList->setHeaderLabels({tr("Port"), tr("Type")});
     acDevList->setRootIsDecorated(false);
-    acDevList->header()->setStretchLastSection(true);
+    // Port names are device paths: the end that tells them apart stays in sight.
+    acDevList->header()->setStretchLastSection(false);
+    acDevList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    acDevList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    acDevList->setTextElideMode(Qt::ElideMiddle);
     acDevList->setEnabled(false);
     connect(acDevList, &QTreeWidget::itemChanged, this, &TFMain::acDevListItemChanged);
     devices->addWidget(acDevList, 1);
@@ -868,6 +872,7 @@ void TFMain::ShowDevList(const std::vector<TDevListItem>& items, bool enabled) {
         acDevList->clear();
         for (const TDevListItem& item : items) {
             auto* entry = new QTreeWidgetItem(acDevList, {FromUtf8(item.Caption)});
+            entry->setToolTip(0, entry->text(0));
             entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         }
     }
