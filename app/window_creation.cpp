@@ -3,6 +3,7 @@
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/progress_window.h"
+#include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
 
 #include <array>
@@ -21,7 +22,12 @@ const std::array<WindowSlot, 25> creationOrder = {{
      }},
     {"Tdm", [](AppWindows& w, TSystemCritical&) { w.dm = &w.FMain->Context().dm; }},
     {"TFPresets", {}},
-    {"TFProgress", [](AppWindows& w, TSystemCritical&) { w.FProgress = new TFProgress(w.FMain); }},
+    {"TFProgress",
+     [](AppWindows& w, TSystemCritical&) {
+         auto* progress = new TFProgress(w.FMain);
+         w.FProgress = progress;
+         w.FMain->SetProgressWindow(progress);
+     }},
     {"TFGraphScale", {}},
     {"TF3d", {}},
     {"TOnlineExcel", {}},
@@ -39,7 +45,11 @@ const std::array<WindowSlot, 25> creationOrder = {{
     {"TFormCurve", {}},
     {"TFormCalibrationError", {}},
     {"TFormEditor", {}},
-    {"TFWarning", {}},
+    {"TFWarning",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FWarning = new TFWarning(w.FMain);
+         w.FMain->Logic().SetFirmwareWarning(w.FWarning);
+     }},
     {"TFLoadingProgress",
      [](AppWindows& w, TSystemCritical&) { w.FLoadingProgress = new TFLoadingProgress(w.FMain); }},
     {"TFBaseline", {}},

@@ -11,6 +11,7 @@ namespace kyt {
 
 class TFMain;
 class TFTracer;
+class TFWarning;
 class TSystemCritical;
 class Tdm;
 
@@ -23,6 +24,7 @@ struct AppWindows {
     Tdm* dm = nullptr;
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
+    TFWarning* FWarning = nullptr;
 };
 
 struct WindowSlot {

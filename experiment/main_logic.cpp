@@ -4,6 +4,7 @@
 #include "experiment/port_record.h"
 #include "experiment/system_critical.h"
 #include "link/comm32.h"
+#include "platform/serial_port_list.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,9 +39,25 @@ std::string NewExperimentName(TTimeStamp now) {
 }
 
 TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const IClock& clock,
-                       IPoster& poster, const std::filesystem::path& documents)
+                       IPoster& poster, const std::filesystem::path& documents, TPortSource ports)
     : fView(view), fSystemCritical(systemCritical), fApplDir(DataFolderPath(documents)),
-      fDataFolderError(CreateDataFolder(fApplDir).Message), fContext(clock, poster, fApplDir) {
+      fDataFolderError(CreateDataFolder(fApplDir).Message), fContext(clock, poster, fApplDir),
+      fParser(fContext),
+      fDiscovery(fContext, fContext.Receiver, clock, poster, view,
+                 ports ? std::move(ports) : TPortSource([] { return ListPresentSerialPorts(); })),
+      fControl(fContext, view) {
+    TParserHooks hooks;
+    hooks.deviceFound = &fDiscovery;
+    hooks.runRequests = &fControl;
+    fParser.SetHooks(hooks);
+    fContext.Receiver.SetOnDataMessage([this] {
+        fParser.ParseQueued([this](TDLQPort& port, TParsedPacket parsed) {
+            OnParsedPacket(port, std::move(parsed));
+        });
+    });
+    fContext.Receiver.SetOnCheckParameters([this](TDLQPort& port, std::span<const uint8_t> packet) {
+        fParser.CheckParameters(port, packet);
+    });
     fContext.RunState = TPortState::posReady;
     SetFirstDataTimeStampReal(clock.now());
     fSystemCritical.SetIsCritical(true);
@@ -80,7 +97,20 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
 }
 
 void TMainLogic::ScanPorts() {
-    // The port discovery enumerates the serial ports and opens every candidate here.
+    fDiscovery.ScanPorts();
+}
+
+void TMainLogic::SetFirmwareWarning(IFirmwareWarning* warning) {
+    TParserHooks hooks = fParser.Hooks();
+    hooks.firmwareWarning = warning;
+    fParser.SetHooks(hooks);
+}
+
+void TMainLogic::OnParsedPacket(TDLQPort& port, TParsedPacket parsed) {
+    const TDLQPort& unit = *parsed.fPort;
+    port.SetIDDevice(unit.IDDevice());
+    port.SetProgramVersionDevice(unit.ProgramVersionDevice());
+    port.SetDevType(unit.DevType());
 }
 
 TStoreResult TMainLogic::TimerSaveTMPTimer() {
@@ -92,7 +122,7 @@ void TMainLogic::TimerWatchDogTimer() {
 }
 
 void TMainLogic::ptmrTimer() {
-    // The port discovery closes the ports that stayed silent through the probe window here.
+    fDiscovery.ptmrTimer();
 }
 
 void TMainLogic::TimerLoadingProgressTimer() {
@@ -268,7 +298,7 @@ void TMainLogic::FormDestroy() {
     if (fDestroyed)
         return;
     fDestroyed = true;
-    deviceList.clear();
+    fContext.deviceList.Clear();
     fView.StopWatchDog();
     TDLQPort& ports = fContext.PortList;
     ports.WriteExitStopToAll();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "experiment/experiment_control.h"
 #include "experiment/kyt_context.h"
 #include "experiment/main_pages.h"
 #include "experiment/store_result.h"
 #include "link/dlq_port.h"
+#include "link/frame_parser.h"
+#include "link/port_discovery.h"
 #include "link/xml_rec.h"
 #include "platform/documents_folder.h"
 
@@ -19,8 +22,9 @@ namespace kyt {
 class IPagePictures;
 class TSystemCritical;
 
-// What the main window's logic asks of the window on screen.
-class IMainView {
+// What the main window's logic asks of the window on screen, the port discovery's and experiment
+// control's share included.
+class IMainView : public IPortDiscoveryView, public IExperimentControlView {
 public:
     virtual ~IMainView() = default;
     // Makes the program the opener of experiment documents.
@@ -70,9 +74,12 @@ public:
     // Creation: the data folder under `documents` with its subfolders, the context with empty
     // port lists, and the keep-awake request. A data folder that cannot be made does not stop
     // the program: DataFolderError() says why, and the files that belong there fail on their own.
-    // view, systemCritical, clock and poster must outlive the logic.
+    // `ports` lists the serial ports present (by default the USB virtual COM ports and the paths
+    // of KYT_SERIAL_PORTS that exist). view, systemCritical, clock and poster must outlive the
+    // logic.
     TMainLogic(IMainView& view, TSystemCritical& systemCritical, const IClock& clock,
-               IPoster& poster, const std::filesystem::path& documents = DocumentsFolder());
+               IPoster& poster, const std::filesystem::path& documents = DocumentsFolder(),
+               TPortSource ports = {});
     // Shuts down (FormDestroy) unless that was done.
     ~TMainLogic();
     TMainLogic(const TMainLogic&) = delete;
@@ -88,8 +95,23 @@ public:
     // on past a file that cannot be written; the failures come back together.
     TStoreResult Activate(std::string_view commandLineDocument);
     bool FirstTime() const { return fFirstTime; }
-    // Where the port discovery takes over: enumerate the serial ports and open every candidate.
+    // Enumerates the serial ports and brings the port list in line: new ports are opened and
+    // probed, ports that went away are dropped. At activation, on every device-change notice and
+    // on the periodic rescan.
     void ScanPorts();
+
+    TPortDiscovery& Discovery() { return fDiscovery; }
+    TExperimentControl& Control() { return fControl; }
+    TFrameParser& Parser() { return fParser; }
+    // The remembered states of units that went away, for the merge of a reconnection.
+    const ISavedStateLookup& SavedStates() const { return fDiscovery.SavedKytData(); }
+    // The firmware warning window, which the parser brings up; null: none.
+    void SetFirmwareWarning(IFirmwareWarning* warning);
+
+    // Every packet the data message parses comes here, port by port in arrival order. Until the
+    // state merge takes over, the port only takes what identification needs of the packet: the
+    // unit's ID, its firmware version and its identification state.
+    void OnParsedPacket(TDLQPort& port, TParsedPacket parsed);
 
     // Timers of the window.
     // Every 15 minutes: the live table into "Temporary saves".
@@ -147,8 +169,6 @@ public:
     TMainPage fActiveSheet = TMainPage::tsDevices; // live page to return to from a document tab
     TXMLRec fXMLDocs;                              // stack of reopened documents
     TDLQPort fPort;                                // the frame parser's scratch port
-    std::vector<std::string> deviceList;           // run requests: device ID + "=1" / "=0"
-    bool FirstDataTimeStampRealStart = false;
     bool canResize3d = false;
     bool HertzFlag = true;
     bool canSwap = true;
@@ -179,6 +199,7 @@ public:
     // The experiment start stamp; the moment of creation until the first unit runs.
     TTimeStamp FirstDataTimeStampReal() const;
     void SetFirstDataTimeStampReal(TTimeStamp stamp);
+    bool FirstDataTimeStampRealStart() const { return fControl.FirstDataTimeStampRealStart(); }
 
 private:
     void Refresh(std::initializer_list<TMainChart> charts);
@@ -189,6 +210,9 @@ private:
     std::filesystem::path fApplDir;
     std::string fDataFolderError;
     KytContext fContext;
+    TFrameParser fParser;
+    TPortDiscovery fDiscovery;
+    TExperimentControl fControl;
     bool fFirstTime = true;
     bool fCanResize = true;
     bool fDestroyed = false;

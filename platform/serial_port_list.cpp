@@ -59,4 +59,14 @@ std::vector<std::string> ListSerialPorts(const std::filesystem::path& sysClassTt
     return ports;
 }
 
+std::vector<std::string> ListPresentSerialPorts(const std::filesystem::path& sysClassTty,
+                                                const EnvironmentLookup& environment) {
+    std::vector<std::string> ports = ListSerialPorts(sysClassTty, environment);
+    std::erase_if(ports, [](const std::string& path) {
+        std::error_code ec;
+        return !std::filesystem::exists(path, ec);
+    });
+    return ports;
+}
+
 } // namespace kyt

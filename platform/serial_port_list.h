@@ -16,4 +16,11 @@ std::vector<std::string>
 ListSerialPorts(const std::filesystem::path& sysClassTty = "/sys/class/tty",
                 const EnvironmentLookup& environment = ProcessEnvironment);
 
+// ListSerialPorts without the paths that do not exist now: the ports a unit can be on at this
+// moment. A configured path whose device went away (a unit unplugged, its link removed) drops out
+// of the list, and comes back with the device.
+std::vector<std::string>
+ListPresentSerialPorts(const std::filesystem::path& sysClassTty = "/sys/class/tty",
+                       const EnvironmentLookup& environment = ProcessEnvironment);
+
 } // namespace kyt

@@ -1,9 +1,13 @@
 #include "experiment/ui/main_window.h"
 
 #include "experiment/system_critical.h"
+#include "experiment/ui/progress_window.h"
 #include "experiment/ui/tool_icons.h"
+#include "platform/device_watch.h"
+#include "platform/serial_port_list.h"
 #include "platform/ui/file_association.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +31,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -140,6 +146,17 @@ protected:
     }
 };
 
+// Clicks the button of a window found by its name; nothing when either is missing.
+void ClickButtonOf(const QString& windowName, const QString& buttonName) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != windowName)
+            continue;
+        if (auto* button = window->findChild<QAbstractButton*>(buttonName))
+            button->click();
+        return;
+    }
+}
+
 TStoreResult SavePng(const QPixmap& picture, const std::filesystem::path& path) {
     const QString fileName = QString::fromStdU16String(path.u16string());
     if (picture.isNull())
@@ -154,8 +171,9 @@ TStoreResult SavePng(const QPixmap& picture, const std::filesystem::path& path) 
 
 } // namespace
 
-TFMain::TFMain(TSystemCritical& systemCritical, QWidget* parent)
-    : QMainWindow(parent), fLogic(*this, systemCritical, fClock, fPoster) {
+TFMain::TFMain(TSystemCritical& systemCritical, TPortSource ports, QWidget* parent)
+    : QMainWindow(parent),
+      fLogic(*this, systemCritical, fClock, fPoster, DocumentsFolder(), std::move(ports)) {
     setObjectName(QStringLiteral("FMain"));
     // Every number the program writes or reads uses '.', whatever the operator's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -175,6 +193,10 @@ TFMain::TFMain(TSystemCritical& systemCritical, QWidget* parent)
 
 TFMain::~TFMain() {
     qApp->removeEventFilter(this);
+    // The notifier goes before the watch closes the descriptor it listens to.
+    delete fDeviceNotifier;
+    fDeviceNotifier = nullptr;
+    fLogic.SetFirmwareWarning(nullptr);
     fLogic.FormDestroy();
     // The other windows and the pages go while what they use is still here, and without
     // calling back into a window that is half gone.
@@ -218,13 +240,27 @@ void TFMain::BuildToolBar() {
     auto [tbSave, tbSaveAction] = button(QStringLiteral("tbSave"), tr("Save experiment button."));
     connect(tbSave, &QToolButton::clicked, this, &TFMain::S1Click);
     sToolBar1->addSeparator();
-    button(QStringLiteral("tbRun"),
-           tr("Start experiment button. This button starts all connected devices."));
-    button(QStringLiteral("tbSuspend"),
-           tr("Pause experiment button. This button pauses the experiment on all connected "
-              "devices."));
-    button(QStringLiteral("tbStop"), tr("Stop experiment button. This button stops the "
-                                        "experiment on all connected devices."));
+    tbRun = button(QStringLiteral("tbRun"),
+                   tr("Start experiment button. This button starts all connected devices."))
+                .first;
+    tbSuspend = button(QStringLiteral("tbSuspend"),
+                       tr("Pause experiment button. This button pauses the experiment on all "
+                          "connected devices."))
+                    .first;
+    tbStop = button(QStringLiteral("tbStop"), tr("Stop experiment button. This button stops the "
+                                                 "experiment on all connected devices."))
+                 .first;
+    // Down shows the rack's state; a click asks experiment control, which sets all three.
+    const auto command = [this](QToolButton* b, void (TExperimentControl::*click)()) {
+        b->setCheckable(true);
+        connect(b, &QToolButton::clicked, this, [this, click] {
+            (fLogic.Control().*click)();
+            ApplyRunButtons();
+        });
+    };
+    command(tbRun, &TExperimentControl::tbRunClick);
+    command(tbSuspend, &TExperimentControl::tbSuspendClick);
+    command(tbStop, &TExperimentControl::tbStopClick);
     sToolBar1->addSeparator();
     button(QStringLiteral("tbScreenshotFolder"), {});
     sToolBar1->addSeparator();
@@ -245,7 +281,8 @@ void TFMain::BuildToolBar() {
     // Shown while the timed online export runs.
     QLabel* imgOnline = Label({}, sToolBar1, QStringLiteral("imgOnline"));
     imgOnline->setPixmap(ToolPicture(QStringLiteral("imgOnline")));
-    sToolBar1->addWidget(imgOnline)->setVisible(false);
+    imgOnlineAction = sToolBar1->addWidget(imgOnline);
+    imgOnlineAction->setVisible(false);
 
     auto* spacer = new QWidget(sToolBar1);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -465,16 +502,26 @@ QWidget* TFMain::BuildSetupPage() {
     acDevList->setObjectName(QStringLiteral("acDevList"));
     acDevList->setHeaderLabels({tr("Port"), tr("Type")});
     acDevList->setRootIsDecorated(false);
-    acDevList->header()->setStretchLastSection(true);
+    // Port names are device paths: the end that tells them apart stays in sight.
+    acDevList->header()->setStretchLastSection(false);
+    acDevList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    acDevList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    acDevList->setTextElideMode(Qt::ElideMiddle);
+    acDevList->setEnabled(false);
+    connect(acDevList, &QTreeWidget::itemChanged, this, &TFMain::acDevListItemChanged);
     devices->addWidget(acDevList, 1);
     auto* buttons = new QHBoxLayout;
-    for (const auto& [name, text] :
-         {std::pair{"bselall", tr("Select all")}, std::pair{"bdselall", tr("Clear all")},
-          std::pair{"bAttach", tr("Connect")}}) {
+    const auto listButton = [&](const char* name, const QString& text) {
         auto* b = new QPushButton(text, tspandev);
         b->setObjectName(QLatin1String(name));
         buttons->addWidget(b);
-    }
+        return b;
+    };
+    connect(listButton("bselall", tr("Select all")), &QPushButton::clicked, this,
+            [this] { fLogic.Discovery().bselallClick(); });
+    connect(listButton("bdselall", tr("Clear all")), &QPushButton::clicked, this,
+            [this] { fLogic.Discovery().bdselallClick(); });
+    listButton("bAttach", tr("Connect"));
     devices->addLayout(buttons);
     column->addWidget(tspandev, 1);
 
@@ -516,7 +563,10 @@ void TFMain::BuildTimers() {
         t->setInterval(interval);
         return t;
     };
-    ptmr = timer(QStringLiteral("ptmr"), 10000);
+    ptmr = timer(QStringLiteral("ptmr"), ProbeWindowMs);
+    // Each port's probe window ends on time: the timer is set for the end of the next one.
+    ptmr->setSingleShot(true);
+    ptmr->setTimerType(Qt::PreciseTimer);
     connect(ptmr, &QTimer::timeout, this, [this] {
         ptmr->stop();
         fLogic.ptmrTimer();
@@ -533,6 +583,10 @@ void TFMain::BuildTimers() {
             [this] { fLogic.TimerLoadingProgressTimer(); });
     timerSwap = timer(QStringLiteral("timerSwap"), 1);
     connect(timerSwap, &QTimer::timeout, this, [this] { fLogic.timerSwapTimer(); });
+    // Catches what no device-change notice told: a port that could not be opened yet (its
+    // permissions are set just after the device appears), a system without notices.
+    tmrPortScan = timer(QStringLiteral("tmrPortScan"), PortRescanMs);
+    connect(tmrPortScan, &QTimer::timeout, this, [this] { fLogic.ScanPorts(); });
     TimerSaveTMP->start();
     TimerWatchDog->start();
 }
@@ -554,6 +608,7 @@ void TFMain::Activate(const QString& commandLineDocument) {
         return;
     if (!commandLineDocument.isEmpty())
         RecordDocument(commandLineDocument, true);
+    StartHotPlug();
     std::string failures = fLogic.DataFolderError();
     if (!activated)
         failures += (failures.empty() ? "" : "\n") + activated.Message;
@@ -787,6 +842,126 @@ void TFMain::RequestIdle() {
 
 void TFMain::StopWatchDog() {
     TimerWatchDog->stop();
+}
+
+void TFMain::SetProgressWindow(TFProgress* progress) {
+    fProgress = progress;
+}
+
+void TFMain::StartHotPlug() {
+    fDeviceWatch = std::make_unique<DeviceWatch>(DeviceFolders(ListSerialPorts()));
+    if (fDeviceWatch->fd() >= 0) {
+        fDeviceNotifier = new QSocketNotifier(fDeviceWatch->fd(), QSocketNotifier::Read, this);
+        connect(fDeviceNotifier, &QSocketNotifier::activated, this, [this] {
+            if (fDeviceWatch->ReadChanges())
+                fLogic.ScanPorts();
+        });
+    }
+    tmrPortScan->start();
+}
+
+void TFMain::ShowDevList(const std::vector<TDevListItem>& items, bool enabled) {
+    // What is shown here is not the operator's click.
+    const QSignalBlocker blocker(acDevList);
+    bool sameEntries = acDevList->topLevelItemCount() == int(items.size());
+    for (int i = 0; sameEntries && i < int(items.size()); ++i)
+        sameEntries = acDevList->topLevelItem(i)->text(0) == FromUtf8(items[size_t(i)].Caption);
+    // The entries are kept while their ports stay: the list may be redrawn from within the
+    // handler of one of its entries' clicks.
+    if (!sameEntries) {
+        acDevList->clear();
+        for (const TDevListItem& item : items) {
+            auto* entry = new QTreeWidgetItem(acDevList, {FromUtf8(item.Caption)});
+            entry->setToolTip(0, entry->text(0));
+            entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        }
+    }
+    for (int i = 0; i < int(items.size()); ++i) {
+        QTreeWidgetItem* entry = acDevList->topLevelItem(i);
+        entry->setText(1, FromUtf8(items[size_t(i)].SubItem));
+        entry->setCheckState(0, items[size_t(i)].Checked ? Qt::Checked : Qt::Unchecked);
+    }
+    acDevList->setEnabled(enabled);
+    lblDeviceCount->setText(QString::number(items.size()));
+}
+
+void TFMain::acDevListItemChanged(QTreeWidgetItem* item, int column) {
+    const int index = acDevList->indexOfTopLevelItem(item);
+    if (column != 0 || index < 0)
+        return;
+    fLogic.Discovery().acDevListClick(size_t(index), item->checkState(0) == Qt::Checked);
+}
+
+void TFMain::StartProbeTimer(int32_t ms) {
+    ptmr->start(ms);
+}
+
+void TFMain::StopProbeTimer() {
+    ptmr->stop();
+}
+
+void TFMain::ShowProgress() {
+    if (!fProgress)
+        return;
+    if (fProgress->isVisible()) {
+        fProgress->Restart();
+        return;
+    }
+    // Bottom right over the main window's client area, 12 pixels in from its corner.
+    fProgress->adjustSize();
+    const QPoint corner = mapToGlobal(rect().bottomRight()) - QPoint(12, 12);
+    const QSize size = fProgress->frameGeometry().size();
+    fProgress->move(corner - QPoint(size.width() - 1, size.height() - 1));
+    fProgress->show();
+}
+
+void TFMain::CloseProgress() {
+    if (fProgress && fProgress->isVisible())
+        fProgress->close();
+}
+
+void TFMain::UnitFound(TDLQPort&) {
+    // The unit's setup frame, main-page panel and baseline row are added here.
+}
+
+void TFMain::UnitLeft(const TDLQPort&, int32_t) {
+    // The live charts move the unit's series to the end and its main-page panel goes here.
+}
+
+void TFMain::PortsChanged() {
+    // Setup frames of ports that have gone are dropped, and the calibration window shows only
+    // the connected units, here.
+}
+
+void TFMain::SetRunButtons(bool runDown, bool suspendDown, bool stopDown) {
+    fRunButtons = {runDown, suspendDown, stopDown};
+    ApplyRunButtons();
+}
+
+void TFMain::ApplyRunButtons() {
+    tbRun->setChecked(fRunButtons[0]);
+    tbSuspend->setChecked(fRunButtons[1]);
+    tbStop->setChecked(fRunButtons[2]);
+}
+
+bool TFMain::CalibrationRequired() {
+    // The setup frames are asked for their calibration here, and the calibration-required
+    // dialog shown; without setup frames no unit lacks one.
+    return false;
+}
+
+void TFMain::AnimateRun(TfrDevFrame&, bool) {
+    // The setup frame plays its run or stop animation here.
+}
+
+void TFMain::ClickProfiling(const std::string& ID, bool start) {
+    ClickButtonOf(QStringLiteral("FrmProfiling") + FromUtf8(ID),
+                  start ? QStringLiteral("btnStart") : QStringLiteral("btnStop"));
+}
+
+void TFMain::StopOnlineExport() {
+    if (imgOnlineAction->isVisible())
+        ClickButtonOf(QStringLiteral("OnlineExcel"), QStringLiteral("bStop"));
 }
 
 } // namespace kyt

@@ -10,21 +10,26 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QScrollArea;
+class QSocketNotifier;
 class QTabBar;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace kyt {
 
+class DeviceWatch;
+class TFProgress;
 class TSystemCritical;
 
 // The program's main window: tool bar, menus, the document tabs and the pages of the live
@@ -37,8 +42,10 @@ class TFMain : public QMainWindow, private IMainView, private IPagePictures {
 
 public:
     // Creation: the data folder under DocumentsFolder(), the program's process-wide objects, the
-    // widgets; the timers for temporary saves and the watchdog start.
-    explicit TFMain(TSystemCritical& systemCritical, QWidget* parent = nullptr);
+    // widgets; the timers for temporary saves and the watchdog start. `ports` lists the serial
+    // ports present; by default the USB virtual COM ports and the existing KYT_SERIAL_PORTS paths.
+    explicit TFMain(TSystemCritical& systemCritical, TPortSource ports = {},
+                    QWidget* parent = nullptr);
     // Shut-down (see TMainLogic::FormDestroy), then the windows it owns.
     ~TFMain() override;
 
@@ -46,7 +53,9 @@ public:
     KytContext& Context() { return fLogic.Context(); }
 
     // One-time activation after every window exists; `commandLineDocument` may be empty. What
-    // could not be written is shown.
+    // could not be written is shown. The ports found are opened, and from then on ports that
+    // come and go are followed: at once on a device-change notice, and by a rescan every
+    // PortRescanMs.
     void Activate(const QString& commandLineDocument);
 
     // A second start asked for this window: bring it forward, restoring it when minimised.
@@ -58,6 +67,10 @@ public:
 
     // The trace window, shown by Ctrl+T.
     void SetTracer(QWidget* tracer) { fTracer = tracer; }
+    // The progress window shown while new ports are probed.
+    void SetProgressWindow(TFProgress* progress);
+
+    static constexpr int PortRescanMs = 10000;
 
     // Save: the save dialog, then SaveTo.
     void S1Click();
@@ -92,6 +105,21 @@ private:
     void Show3DWindow(bool visible) override;
     void RequestIdle() override;
     void StopWatchDog() override;
+    // IPortDiscoveryView
+    void ShowDevList(const std::vector<TDevListItem>& items, bool enabled) override;
+    void StartProbeTimer(int32_t ms) override;
+    void StopProbeTimer() override;
+    void ShowProgress() override;
+    void CloseProgress() override;
+    void UnitFound(TDLQPort& port) override;
+    void UnitLeft(const TDLQPort& port, int32_t curve) override;
+    void PortsChanged() override;
+    // IExperimentControlView
+    void SetRunButtons(bool runDown, bool suspendDown, bool stopDown) override;
+    bool CalibrationRequired() override;
+    void AnimateRun(TfrDevFrame& frame, bool run) override;
+    void ClickProfiling(const std::string& ID, bool start) override;
+    void StopOnlineExport() override;
     // IPagePictures
     TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
                                   const std::filesystem::path& plotsPicture) override;
@@ -110,15 +138,27 @@ private:
     void LayOutPlots();
     void ShowStoreFailure(const std::string& message);
     void RecordDocument(const QString& path, bool recorded);
+    void acDevListItemChanged(QTreeWidgetItem* item, int column);
+    // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.
+    void ApplyRunButtons();
+    void StartHotPlug();
 
     SystemClock fClock;
     QtPoster fPoster;
     TMainLogic fLogic;
     QPointer<QWidget> fTracer;
     QPointer<QMessageBox> fStoreFailure;
+    QPointer<TFProgress> fProgress;
     bool fIdlePending = false;
+    std::array<bool, 3> fRunButtons{}; // Run, Pause, Stop down
+    std::unique_ptr<DeviceWatch> fDeviceWatch;
+    QSocketNotifier* fDeviceNotifier = nullptr;
 
     QToolBar* sToolBar1 = nullptr;
+    QToolButton* tbRun = nullptr;
+    QToolButton* tbSuspend = nullptr;
+    QToolButton* tbStop = nullptr;
+    QAction* imgOnlineAction = nullptr;
     QTabBar* DocPageControl = nullptr;
     QTabWidget* sPageControl = nullptr;
     QTabWidget* InvisiblePage = nullptr;
@@ -136,6 +176,7 @@ private:
     QTimer* TimerWatchDog = nullptr;
     QTimer* TimerLoadingProgress = nullptr;
     QTimer* timerSwap = nullptr;
+    QTimer* tmrPortScan = nullptr;
 };
 
 } // namespace kyt

@@ -27,6 +27,10 @@ TFProgress::TFProgress(QWidget* parent) : QDialog(parent, Qt::Tool) {
 
 void TFProgress::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    Restart();
+}
+
+void TFProgress::Restart() {
     fCurrValue = 0;
     spBar->setValue(0);
     tmr.start();

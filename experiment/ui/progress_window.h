@@ -24,6 +24,8 @@ public:
 
     // One timer tick (public so the ticks can be driven without waiting).
     void tmrTimer();
+    // The bar starts again from empty, as when the window is shown.
+    void Restart();
 
 protected:
     void showEvent(QShowEvent* event) override;

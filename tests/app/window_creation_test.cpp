@@ -2,6 +2,7 @@
 #include "experiment/dm.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
+#include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
 
 #include <QTemporaryDir>
@@ -66,6 +67,11 @@ private slots:
         QCOMPARE(windows.FTracer->parent(), main.get());
         QCOMPARE(windows.FTracer->windowTitle(), QStringLiteral("Tracer"));
         QCOMPARE(windows.dm, &main->Context().dm);
+        // The frame parser brings up the firmware warning.
+        QVERIFY(windows.FWarning);
+        QCOMPARE(windows.FWarning->parent(), main.get());
+        QCOMPARE(main->Logic().Parser().Hooks().firmwareWarning,
+                 static_cast<IFirmwareWarning*>(windows.FWarning));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "experiment/main_logic.h"
 #include "experiment/system_critical.h"
 #include "link/comm32.h"
+#include "tests/experiment/fake_main_view.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/queue_poster.h"
@@ -24,31 +25,12 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using Bytes = std::vector<uint8_t>;
 
-// Records what the logic asks of the window, in order; `onCall` lets a test look at the state of
-// things at the moment of a call.
-struct FakeView final : IMainView {
-    std::vector<std::string> calls;
-    int idleRequests = 0;
-    std::function<void(const std::string&)> onCall;
+using FakeView = test::FakeMainView;
 
-    void Record(std::string call) {
-        if (onCall)
-            onCall(call);
-        calls.push_back(std::move(call));
-    }
-    void RegisterFileAssociation() override { Record("RegisterFileAssociation"); }
-    void CreateFrames() override { Record("CreateFrames"); }
-    void ShowPage(TMainPage page) override { Record("ShowPage " + std::to_string(int(page))); }
-    void ShowExperimentName(const std::string& name) override {
-        Record("ShowExperimentName " + name);
-    }
-    void RefreshChart(TMainChart chart) override {
-        Record("RefreshChart " + std::to_string(int(chart)));
-    }
-    void Show3DWindow(bool visible) override { Record(visible ? "Show3D" : "Hide3D"); }
-    void RequestIdle() override { ++idleRequests; }
-    void StopWatchDog() override { Record("StopWatchDog"); }
-};
+// A machine without serial ports: no test opens a real one.
+std::vector<std::string> NoPorts() {
+    return {};
+}
 
 struct RecordingInhibitor final : IPowerInhibitor {
     std::vector<bool> calls;
@@ -122,7 +104,7 @@ protected:
     FakeView view;
     RecordingInhibitor inhibitor;
     TSystemCritical critical{&inhibitor};
-    TMainLogic logic{view, critical, clock, poster, documents.path()};
+    TMainLogic logic{view, critical, clock, poster, documents.path(), NoPorts};
 };
 
 TEST_F(MainLogic, CreationMakesTheDataFolderAndKeepsTheMachineAwake) {
@@ -135,7 +117,7 @@ TEST_F(MainLogic, CreationMakesTheDataFolderAndKeepsTheMachineAwake) {
     EXPECT_TRUE(Context().PortList.Eof());
     EXPECT_TRUE(Context().UnknownPortList.Eof());
     EXPECT_EQ(logic.FirstDataTimeStampReal(), StartTime);
-    EXPECT_FALSE(logic.FirstDataTimeStampRealStart);
+    EXPECT_FALSE(logic.FirstDataTimeStampRealStart());
     EXPECT_TRUE(logic.HertzFlag);
     EXPECT_EQ(logic.CommandList1.size(), 17u);
     EXPECT_EQ(logic.CommandList1[13], "Random t°C (1°C)");
@@ -164,7 +146,7 @@ TEST(DataFolder, WhatCannotBeCreatedIsNamedAndTheRestIsStillMade) {
     test::ManualClock clock;
     FakeView view;
     TSystemCritical critical;
-    TMainLogic logic(view, critical, clock, poster, blocked.path());
+    TMainLogic logic(view, critical, clock, poster, blocked.path(), NoPorts);
     EXPECT_NE(logic.DataFolderError().find("Cannot create the folder \"" +
                                            (blocked / "KYT").string() + "\""),
               std::string::npos)

@@ -50,5 +50,16 @@ TEST_F(SerialPortListTest, MissingSysfsAndNoVariableGiveNothing) {
               std::vector<std::string>{"/dev/pts/3"});
 }
 
+TEST_F(SerialPortListTest, PresentPortsAreTheListedOnesThatExistNow) {
+    const fs::path unit = root / "ttyKYT1";
+    const fs::path unplugged = root / "ttyKYT2";
+    fs::create_symlink("/dev/null", unit);
+    fs::create_symlink(root / "gone", unplugged); // a link whose device went away
+    const auto configured = ports(unit.string() + ":" + unplugged.string() + ":/dev/pts/999999");
+    EXPECT_EQ(ListSerialPorts(root / "absent", configured).size(), 3u);
+    EXPECT_EQ(ListPresentSerialPorts(root / "absent", configured),
+              std::vector<std::string>{unit.string()});
+}
+
 } // namespace
 } // namespace kyt

@@ -1,7 +1,12 @@
 #include "experiment/datapacket_reader.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/progress_window.h"
+#include "link/comm32.h"
 #include "link/dlq_port.h"
+#include "link/host_frames.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tools/unitsim/simulated_unit.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -12,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
@@ -24,9 +30,19 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kyt {
+
+namespace {
+// No test opens a serial port of the machine it runs on.
+std::vector<std::string> NoPorts() {
+    return {};
+}
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -67,7 +83,7 @@ private slots:
 
     void captionAndTimers() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         QCOMPARE(main.windowTitle(), QStringLiteral("K Y T control program, version 2.7.4.5"));
         struct Expected {
             const char* name;
@@ -87,7 +103,7 @@ private slots:
 
     void toolBarButtonsInOrderWithTheirHints() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.show();
         auto* bar = Find<QToolBar>(main, "sToolBar1");
         QVERIFY(bar);
@@ -150,7 +166,7 @@ private slots:
 
     void menus() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         struct Expected {
             const char* name;
             QString text;
@@ -179,7 +195,7 @@ private slots:
 
     void pagesPanelsAndEdits() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         const auto tabs = [](QTabWidget* pages) {
             QStringList texts, names;
             for (int i = 0; i < pages->count(); ++i) {
@@ -232,7 +248,7 @@ private slots:
 
     void plotsPanelsShareThePageInHalves() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.setWindowState(Qt::WindowNoState);
         main.resize(1000, 700);
         main.show();
@@ -250,7 +266,7 @@ private slots:
 
     void activationShowsSetupNamesTheExperimentAndRegistersDocuments() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.Activate({});
         QCOMPARE(Find<QTabWidget>(main, "sPageControl")->currentWidget()->objectName(),
                  QStringLiteral("tsDevices"));
@@ -274,7 +290,7 @@ private slots:
 
     void nameEditsFeedTheExperimentAndRefuseFileNameCharacters() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.Activate({});
         auto* sedExp = Find<QLineEdit>(main, "sedExp");
         sedExp->clear();
@@ -318,7 +334,7 @@ private slots:
 
     void mouseWheelDoesNothingOverAProfilingWindow() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         for (const auto& [windowName, changes] :
              {std::pair{"FrmProfilingKYT20240001AB7", false}, std::pair{"SomeWindow", true}}) {
             QWidget window;
@@ -338,7 +354,7 @@ private slots:
 
     void ctrlTShowsTheTraceWindow() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         QWidget tracer(&main, Qt::Window);
         main.SetTracer(&tracer);
         main.show();
@@ -350,7 +366,7 @@ private slots:
 
     void saveWritesTheDocumentAndPicturesOfBothPages() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.setWindowState(Qt::WindowNoState);
         main.resize(1000, 700);
         main.show();
@@ -375,7 +391,7 @@ private slots:
 
     void saveFailureIsShownWithItsReason() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.show();
         main.Activate({});
         const QString document = folder.filePath(QStringLiteral("missing/run.kyd"));
@@ -388,7 +404,7 @@ private slots:
 
     void missingManualSaysFileNotFound() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.show();
         main.findChild<QAction*>(QStringLiteral("Manual1"))->trigger();
         QMessageBox* box = ShownBox(main);
@@ -399,9 +415,90 @@ private slots:
         box->close();
     }
 
+    void deviceListTicksAndRunButtons() {
+        using namespace std::chrono_literals;
+        unitsim::UnitConfig config;
+        config.statusInterval = 200ms;
+        unitsim::SimulatedUnit unit(config);
+        unit.Start();
+        test::PseudoTerminal silent; // no unit answers on it
+        const QString unitPort = QString::fromStdString(unit.PortPath());
+        const QString silentPort = QString::fromStdString(silent.path());
+
+        TSystemCritical critical;
+        TFMain main(critical, [&] { return std::vector{unit.PortPath(), silent.path()}; });
+        auto* progress = new TFProgress(&main);
+        main.SetProgressWindow(progress);
+        main.show();
+        auto* acDevList = Find<QTreeWidget>(main, "acDevList");
+        QVERIFY(!acDevList->isEnabled());
+        main.Activate({});
+
+        QCOMPARE(acDevList->topLevelItemCount(), 2);
+        QTreeWidgetItem* unitEntry = acDevList->topLevelItem(0);
+        QTreeWidgetItem* silentEntry = acDevList->topLevelItem(1);
+        QCOMPARE(unitEntry->text(0), unitPort);
+        QCOMPARE(silentEntry->text(0), silentPort);
+        QCOMPARE(silentEntry->text(1), QStringLiteral("Unknown"));
+        QCOMPARE(silentEntry->checkState(0), Qt::Unchecked);
+        QCOMPARE(Find<QLabel>(main, "lblDeviceCount")->text(), QStringLiteral("2"));
+        QVERIFY(progress->isVisible());
+        QVERIFY(Find<QTimer>(main, "ptmr")->isActive());
+
+        // The unit's first status packet identifies it.
+        QTRY_COMPARE_WITH_TIMEOUT(unitEntry->text(1), QStringLiteral("Vornalix"), 3000);
+        QCOMPARE(unitEntry->checkState(0), Qt::Checked);
+        QVERIFY(acDevList->isEnabled());
+        TDLQPort* port = main.Context().PortList.FindPort(unit.PortPath());
+        QCOMPARE(port->PortState(), TPortState::posReady);
+
+        // Unticking leaves the unit out; a port without a unit cannot be ticked.
+        unitEntry->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(port->PortState(), TPortState::posIdle);
+        silentEntry->setCheckState(0, Qt::Checked);
+        QCOMPARE(silentEntry->checkState(0), Qt::Unchecked);
+        Find<QPushButton>(main, "bselall")->click();
+        QCOMPARE(unitEntry->checkState(0), Qt::Checked);
+        QCOMPARE(port->PortState(), TPortState::posReady);
+        Find<QPushButton>(main, "bdselall")->click();
+        QCOMPARE(unitEntry->checkState(0), Qt::Unchecked);
+        QCOMPARE(port->PortState(), TPortState::posIdle);
+        Find<QPushButton>(main, "bselall")->click();
+
+        // Run, Pause and Stop show which is down; the units' run bits decide it afterwards.
+        auto* tbRun = Find<QToolButton>(main, "tbRun");
+        auto* tbSuspend = Find<QToolButton>(main, "tbSuspend");
+        auto* tbStop = Find<QToolButton>(main, "tbStop");
+        const auto down = [&] {
+            return std::vector{tbRun->isChecked(), tbSuspend->isChecked(), tbStop->isChecked()};
+        };
+        tbRun->click();
+        QCOMPARE(down(), (std::vector{true, false, false}));
+        QCOMPARE(port->PortState(), TPortState::posDelStart);
+        QVERIFY(unit.WaitForFrame([](const auto& f) { return f.bytes == RunDeviceFrame(); }, 2s));
+        tbSuspend->click();
+        QCOMPARE(down(), (std::vector{false, true, false}));
+        tbSuspend->click(); // clicking a button that is down keeps it down
+        QCOMPARE(down(), (std::vector{false, true, false}));
+        tbStop->click();
+        QCOMPARE(down(), (std::vector{false, false, true}));
+
+        TDLQPort* line = main.Context().PortList.FindPort(silent.path());
+        port->SetStatus(1);
+        main.Logic().Control().StartStopButtons();
+        QCOMPARE(down(), (std::vector{false, false, false})); // one of two runs
+        line->SetStatus(1);
+        main.Logic().Control().StartStopButtons();
+        QCOMPARE(down(), (std::vector{true, false, false}));
+        port->SetStatus(0);
+        line->SetStatus(0);
+        main.Logic().Control().StartStopButtons();
+        QCOMPARE(down(), (std::vector{false, false, true}));
+    }
+
     void closeIsRefusedWhileAUnitRuns() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.show();
         main.Activate({});
         TDLQPort* unit = main.Context().PortList.Give(std::make_unique<TDLQPort>());

@@ -12,6 +12,13 @@
 namespace kyt {
 
 namespace {
+// No test opens a serial port of the machine it runs on.
+std::vector<std::string> NoPorts() {
+    return {};
+}
+} // namespace
+
+namespace {
 struct RecordingInhibitor final : IPowerInhibitor {
     std::vector<bool> calls;
     void setKeepAwake(bool keepAwake) override { calls.push_back(keepAwake); }
@@ -33,7 +40,7 @@ private slots:
         RecordingInhibitor inhibitor;
         TSystemCritical critical(&inhibitor);
         {
-            TFMain main(critical);
+            TFMain main(critical, NoPorts);
             QCOMPARE(main.windowTitle(), QStringLiteral("K Y T control program, version 2.7.4.5"));
             QVERIFY(critical.IsCritical());
         }
@@ -43,7 +50,7 @@ private slots:
 
     void mainWindowQueuesEachHandedOverDocumentOnce() {
         TSystemCritical critical;
-        TFMain main(critical);
+        TFMain main(critical, NoPorts);
         main.Activate(QStringLiteral("/data/a.kyd"));
         main.Activate(QStringLiteral("/data/ignored.kyd")); // activation runs once
         main.OnDocumentHandedOver(QStringLiteral("/data/b.kyd"));

@@ -1,0 +1,246 @@
+// Simulated units on pseudo-terminals -> the main window's logic: port discovery, receive path,
+// frame parser and experiment control, as the program runs them. The test thread plays the GUI
+// thread by draining the poster; the manual clock only decides the probe windows.
+#include "experiment/main_logic.h"
+#include "experiment/system_critical.h"
+#include "link/comm32.h"
+#include "link/dlq_port.h"
+#include "link/host_frames.h"
+#include "platform/serial_port_list.h"
+#include "tests/experiment/fake_main_view.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/queue_poster.h"
+#include "tests/support/temp_folder.h"
+#include "tools/unitsim/simulated_unit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+using namespace std::chrono_literals;
+using unitsim::HostCommand;
+using unitsim::SimulatedUnit;
+
+struct FakeWarning final : IFirmwareWarning {
+    std::vector<std::string> ids;
+    void FirmwareRejected(const std::string& ID) override { ids.push_back(ID); }
+};
+
+class RackEndToEnd : public ::testing::Test {
+protected:
+    // A unit on a stable path in the test's folder (as unitsim --dir makes them), sending a
+    // status packet five times a second, one simulated minute every 100 ms.
+    SimulatedUnit& AddUnit(const std::string& id, const std::string& firmware = "9H") {
+        unitsim::UnitConfig config;
+        config.deviceID = id;
+        config.firmwareVersion = firmware;
+        config.statusInterval = 200ms;
+        config.timeScale = 600;
+        config.settings.period = 1;
+        config.link = unitsDir / ("ttyKYT" + std::to_string(units.size() + 1));
+        SimulatedUnit& unit = *units.emplace_back(std::make_unique<SimulatedUnit>(config));
+        configured.push_back(unit.PortPath());
+        unit.Start();
+        return unit;
+    }
+
+    TDLQPort* Port(const SimulatedUnit& unit) {
+        return logic.Context().PortList.FindPort(unit.PortPath());
+    }
+    bool Identified(const SimulatedUnit& unit) {
+        const TDLQPort* port = Port(unit);
+        return port && port->DevType() == TDevType::dtKYT &&
+               port->PortState() != TPortState::posIdle;
+    }
+    size_t DevListIndex(const std::string& caption) const {
+        for (size_t i = 0; i < view.devList.size(); ++i)
+            if (view.devList[i].Caption == caption)
+                return i;
+        ADD_FAILURE() << "no device-list entry " << caption;
+        return 0;
+    }
+    const TDevListItem& Entry(const std::string& caption) const {
+        return view.devList[DevListIndex(caption)];
+    }
+
+    static bool Got(const SimulatedUnit& unit, const std::vector<uint8_t>& frame,
+                    std::chrono::milliseconds timeout) {
+        return unit
+            .WaitForFrame([&](const unitsim::ReceivedFrame& f) { return f.bytes == frame; },
+                          timeout)
+            .has_value();
+    }
+    static size_t CountReceived(const SimulatedUnit& unit, HostCommand command) {
+        const auto frames = unit.Received();
+        return size_t(std::count_if(frames.begin(), frames.end(),
+                                    [&](const auto& f) { return f.command == command; }));
+    }
+    // Lets the GUI thread run for a while.
+    void Settle(std::chrono::milliseconds time) {
+        poster.drainUntil([] { return false; }, time);
+    }
+
+    test::TempFolder folder;
+    const std::filesystem::path unitsDir = folder / "units";
+    // The units and the silent line go last, after the program has let go of their ports.
+    std::vector<std::unique_ptr<SimulatedUnit>> units;
+    test::PseudoTerminal silent;
+    std::vector<std::string> configured;
+
+    test::ManualClock clock;
+    test::QueuePoster poster;
+    test::FakeMainView view;
+    FakeWarning warning;
+    TSystemCritical critical;
+    // The ports of KYT_SERIAL_PORTS that exist; no USB port of this machine is ever listed.
+    TMainLogic logic{view, critical, clock, poster, folder / "documents", [this] {
+                         std::string list;
+                         for (const std::string& path : configured)
+                             list += path + ":";
+                         return ListPresentSerialPorts(folder / "no-sysfs",
+                                                       [list](const char*) { return list; });
+                     }};
+};
+
+TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheOnesTakingPart) {
+    std::filesystem::create_directories(unitsDir);
+    SimulatedUnit& a = AddUnit("KYT00000000001");
+    SimulatedUnit& b = AddUnit("KYT00000000002");
+    SimulatedUnit& c = AddUnit("KYT00000000003");
+    configured.push_back(silent.path()); // a line on which no unit answers
+
+    ASSERT_TRUE(logic.Activate(""));
+    EXPECT_EQ(view.probeTimerMs, ProbeWindowMs);
+    EXPECT_TRUE(view.progressShown);
+    clock.advanceMs(ProbeWindowMs - 1);
+    ASSERT_TRUE(
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+    for (const SimulatedUnit* unit : {&a, &b, &c}) {
+        EXPECT_EQ(Port(*unit)->IDDevice(), unit->State().deviceID);
+        EXPECT_EQ(Port(*unit)->ProgramVersionDevice(), "9H");
+        EXPECT_EQ(Entry(unit->PortPath()), (TDevListItem{unit->PortPath(), "Vornalix", true}));
+        EXPECT_FALSE(logic.Discovery().ProbeDeadline(unit->PortPath()));
+    }
+    EXPECT_EQ(Entry(silent.path()), (TDevListItem{silent.path(), "Unknown", false}));
+    EXPECT_TRUE(view.devListEnabled);
+    EXPECT_EQ(view.unitsFound.size(), 3u);
+
+    // The probe window ends: the silent line is closed, the units stay.
+    clock.advanceMs(1);
+    logic.ptmrTimer();
+    EXPECT_TRUE(silent.portClosed(2s));
+    EXPECT_TRUE(logic.Context().UnknownPortList.FindNickName(silent.path()));
+    for (const SimulatedUnit* unit : {&a, &b, &c})
+        EXPECT_TRUE(Port(*unit)->Port()->IsOpen());
+
+    // The operator leaves c out, then runs the experiment.
+    logic.Discovery().acDevListClick(DevListIndex(c.PortPath()), false);
+    logic.Control().tbRunClick();
+    EXPECT_TRUE(Got(a, RunDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(b, RunDeviceFrame(), 2s));
+    Settle(600ms);
+    EXPECT_TRUE(a.State().running);
+    EXPECT_TRUE(b.State().running);
+    EXPECT_FALSE(c.State().running);
+    EXPECT_EQ(CountReceived(c, HostCommand::RunStop), 0u);
+    EXPECT_EQ(Port(c)->PortState(), TPortState::posIdle);
+    for (const SimulatedUnit* unit : {&a, &b, &c})
+        EXPECT_EQ(logic.Context().deviceList.Value(unit->State().deviceID), "1");
+    EXPECT_EQ(view.runButtons, (std::array{true, false, false}));
+
+    logic.Control().tbSuspendClick();
+    EXPECT_TRUE(Got(a, StopDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(b, StopDeviceFrame(), 2s));
+    Settle(400ms);
+    EXPECT_FALSE(a.State().running);
+    EXPECT_FALSE(b.State().running);
+    EXPECT_EQ(logic.Context().RunState, TPortState::posSuspended);
+    EXPECT_EQ(CountReceived(c, HostCommand::RunStop), 0u);
+
+    logic.Control().tbStopClick();
+    EXPECT_EQ(logic.Context().RunState, TPortState::posReady);
+    EXPECT_EQ(logic.Context().CurrentExperiment.state, TPortState::posReady);
+    EXPECT_EQ(view.runButtons, (std::array{false, false, true}));
+    EXPECT_EQ(CountReceived(c, HostCommand::RunStop), 0u);
+}
+
+TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
+    std::filesystem::create_directories(unitsDir);
+    SimulatedUnit& a = AddUnit("KYT00000000001");
+    SimulatedUnit& b = AddUnit("KYT00000000002");
+    SimulatedUnit& c = AddUnit("KYT00000000003");
+    ASSERT_TRUE(logic.Activate(""));
+    ASSERT_TRUE(
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+
+    // The units identified in whatever order their packets came; the one on curve 0 leaves.
+    SimulatedUnit* leaving = nullptr;
+    std::vector<SimulatedUnit*> staying;
+    for (SimulatedUnit* unit : {&a, &b, &c}) {
+        if (Port(*unit)->CurveID() == 0)
+            leaving = unit;
+        else
+            staying.push_back(unit);
+    }
+    ASSERT_TRUE(leaving);
+    const std::string id = leaving->State().deviceID;
+    const int32_t curveOfFirst = Port(*staying[0])->CurveID();
+    TDLQPort* port = Port(*leaving);
+    port->SetColor(0x00A0B0);
+    port->SetValue(0.42L);
+    port->RawData()->SetGrowthRateAndTime(0.5f, 0.2f);
+    port->RawData()->SetGrowthRateAndTime(1.5f, 0.4f);
+
+    leaving->Unplug(); // the line hangs up and the device's path goes
+    ASSERT_TRUE(poster.drainUntil([&] { return !Port(*leaving); }, 3s));
+    EXPECT_EQ(Port(*staying[0])->CurveID(), curveOfFirst - 1);
+    ASSERT_TRUE(logic.SavedStates().SavedState(id));
+    EXPECT_EQ(logic.SavedStates().SavedState(id)->sCurveID, 2);
+    EXPECT_EQ(view.devList.size(), 2u);
+
+    leaving->Replug();
+    logic.ScanPorts(); // the device-change notice
+    ASSERT_TRUE(poster.drainUntil([&] { return Identified(*leaving); }, 5s));
+    const TDLQPort* back = Port(*leaving);
+    EXPECT_EQ(back->IDDevice(), id);
+    EXPECT_EQ(back->CurveID(), 2);
+    EXPECT_EQ(logic.Discovery().Curves()[2], id);
+    EXPECT_EQ(back->Color(), 0x00A0B0u);
+    EXPECT_FLOAT_EQ(float(back->Value()), 0.42f);
+    EXPECT_FLOAT_EQ(back->RawData()->GetGrowthRate(), 0.2f);
+    EXPECT_EQ(Entry(leaving->PortPath()), (TDevListItem{leaving->PortPath(), "Vornalix", true}));
+    for (SimulatedUnit* unit : staying)
+        EXPECT_TRUE(Identified(*unit));
+}
+
+TEST_F(RackEndToEnd, RejectedFirmwareWarnsAndDisturbsNoOtherUnit) {
+    std::filesystem::create_directories(unitsDir);
+    logic.SetFirmwareWarning(&warning);
+    SimulatedUnit& good = AddUnit("KYT00000000001");
+    SimulatedUnit& old = AddUnit("KYT00000000002", "9K");
+    ASSERT_TRUE(logic.Activate(""));
+    ASSERT_TRUE(poster.drainUntil(
+        [&] { return Identified(good) && Identified(old) && warning.ids.size() >= 3; }, 5s));
+    EXPECT_TRUE(std::all_of(warning.ids.begin(), warning.ids.end(),
+                            [](const std::string& id) { return id == "KYT00000000002"; }));
+    EXPECT_EQ(Port(good)->ProgramVersionDevice(), "9H");
+
+    logic.Control().tbRunClick();
+    EXPECT_TRUE(Got(good, RunDeviceFrame(), 2s));
+    Settle(400ms);
+    EXPECT_TRUE(good.State().running);
+    EXPECT_EQ(Entry(good.PortPath()), (TDevListItem{good.PortPath(), "Vornalix", true}));
+}
+
+} // namespace
+} // namespace kyt
