@@ -37,12 +37,13 @@ Real WithSignOf(Real a, Real b) {
 
 // Applies the plane rotation (c, s) to columns p and q of M.
 void RotateColumns(ExtendedMatrix& M, int p, int q, Real c, Real s) {
+    Real* cp = M.Col(p);
+    Real* cq = M.Col(q);
     for (int j = 0; j < M.Rows(); ++j) {
-        Real* row = M.Row(j);
-        const Real y = row[p];
-        const Real z = row[q];
-        row[p] = y * c + z * s;
-        row[q] = z * c - y * s;
+        const Real y = cp[j];
+        const Real z = cq[j];
+        cp[j] = y * c + z * s;
+        cq[j] = z * c - y * s;
     }
 }
 
@@ -56,11 +57,10 @@ int DecomposeExtended(ExtendedMatrix& A, std::vector<Real>& S, ExtendedMatrix& V
     if (n == 0)
         return MathOk;
     std::vector<Real> e(static_cast<std::size_t>(n), 0.0L);
-    std::vector<Real> t(static_cast<std::size_t>(n), 0.0L);
+    std::vector<Real> rowSum(static_cast<std::size_t>(m), 0.0L);
 
     // Householder reduction to bidiagonal form: S the diagonal, e the superdiagonal (e[i] sits
-    // left of S[i], e[0] = 0). Column products are gathered row by row, each sum still in the
-    // order of its rows, so the long matrices of a fit are read along memory.
+    // left of S[i], e[0] = 0).
     Real g = 0.0L;
     Real scale = 0.0L;
     Real norm = 0.0L;
@@ -70,64 +70,66 @@ int DecomposeExtended(ExtendedMatrix& A, std::vector<Real>& S, ExtendedMatrix& V
         e[i] = scale * g;
         g = 0.0L;
         scale = 0.0L;
+        Real* ci = A.Col(i);
         for (int k = i; k < m; ++k)
-            scale += std::fabs(A(k, i));
+            scale += std::fabs(ci[k]);
         if (scale != 0.0L) {
             Real s = 0.0L;
             for (int k = i; k < m; ++k) {
-                A(k, i) /= scale;
-                s += A(k, i) * A(k, i);
+                ci[k] /= scale;
+                s += ci[k] * ci[k];
             }
-            const Real f = A(i, i);
+            const Real f = ci[i];
             g = -WithSignOf(std::sqrt(s), f);
             const Real h = f * g - s;
-            A(i, i) = f - g;
-            std::fill(t.begin() + l, t.end(), 0.0L);
-            for (int k = i; k < m; ++k) {
-                const Real* row = A.Row(k);
-                for (int j = l; j < n; ++j)
-                    t[j] += row[i] * row[j];
-            }
-            for (int j = l; j < n; ++j)
-                t[j] /= h;
-            for (int k = i; k < m; ++k) {
-                Real* row = A.Row(k);
-                for (int j = l; j < n; ++j)
-                    row[j] += t[j] * row[i];
+            ci[i] = f - g;
+            for (int j = l; j < n; ++j) {
+                Real* cj = A.Col(j);
+                Real t = 0.0L;
+                for (int k = i; k < m; ++k)
+                    t += ci[k] * cj[k];
+                const Real ff = t / h;
+                for (int k = i; k < m; ++k)
+                    cj[k] += ff * ci[k];
             }
             for (int k = i; k < m; ++k)
-                A(k, i) *= scale;
+                ci[k] *= scale;
         }
         S[i] = scale * g;
 
         g = 0.0L;
         scale = 0.0L;
         if (i != n - 1) {
-            Real* rowI = A.Row(i);
             for (int k = l; k < n; ++k)
-                scale += std::fabs(rowI[k]);
+                scale += std::fabs(A(i, k));
             if (scale != 0.0L) {
                 Real s = 0.0L;
                 for (int k = l; k < n; ++k) {
-                    rowI[k] /= scale;
-                    s += rowI[k] * rowI[k];
+                    A(i, k) /= scale;
+                    s += A(i, k) * A(i, k);
                 }
-                const Real f = rowI[l];
+                const Real f = A(i, l);
                 g = -WithSignOf(std::sqrt(s), f);
                 const Real h = f * g - s;
-                rowI[l] = f - g;
+                A(i, l) = f - g;
                 for (int k = l; k < n; ++k)
-                    e[k] = rowI[k] / h;
-                for (int j = l; j < m; ++j) {
-                    Real* row = A.Row(j);
-                    Real sum = 0.0L;
-                    for (int k = l; k < n; ++k)
-                        sum += row[k] * rowI[k];
-                    for (int k = l; k < n; ++k)
-                        row[k] += sum * e[k];
+                    e[k] = A(i, k) / h;
+                // Row j (j >= l) gets the multiple rowSum[j] = Sum_k A(j,k) A(i,k) of e; the sums
+                // are gathered a column at a time, each still in the order of its columns.
+                std::fill(rowSum.begin() + l, rowSum.end(), 0.0L);
+                for (int k = l; k < n; ++k) {
+                    const Real* ck = A.Col(k);
+                    const Real aik = ck[i];
+                    for (int j = l; j < m; ++j)
+                        rowSum[j] += ck[j] * aik;
+                }
+                for (int k = l; k < n; ++k) {
+                    Real* ck = A.Col(k);
+                    for (int j = l; j < m; ++j)
+                        ck[j] += rowSum[j] * e[k];
                 }
                 for (int k = l; k < n; ++k)
-                    rowI[k] *= scale;
+                    A(i, k) *= scale;
             }
         }
         norm = std::max(norm, std::fabs(S[i]) + std::fabs(e[i]));
@@ -137,14 +139,16 @@ int DecomposeExtended(ExtendedMatrix& A, std::vector<Real>& S, ExtendedMatrix& V
     for (int i = n - 1; i >= 0; --i) {
         if (i < n - 1) {
             if (g != 0.0L) {
+                Real* vi = V.Col(i);
                 for (int j = l; j < n; ++j)
-                    V(j, i) = (A(i, j) / A(i, l)) / g; // two divisions: no underflow
+                    vi[j] = (A(i, j) / A(i, l)) / g; // two divisions: no underflow
                 for (int j = l; j < n; ++j) {
+                    Real* vj = V.Col(j);
                     Real sum = 0.0L;
                     for (int k = l; k < n; ++k)
-                        sum += A(i, k) * V(k, j);
+                        sum += A(i, k) * vj[k];
                     for (int k = l; k < n; ++k)
-                        V(k, j) += sum * V(k, i);
+                        vj[k] += sum * vi[k];
                 }
             }
             for (int j = l; j < n; ++j) {
@@ -161,30 +165,27 @@ int DecomposeExtended(ExtendedMatrix& A, std::vector<Real>& S, ExtendedMatrix& V
     for (int i = n - 1; i >= 0; --i) {
         l = i + 1;
         g = S[i];
+        Real* ci = A.Col(i);
         for (int j = l; j < n; ++j)
             A(i, j) = 0.0L;
         if (g != 0.0L) {
             g = 1.0L / g;
-            std::fill(t.begin() + l, t.end(), 0.0L);
-            for (int k = l; k < m; ++k) {
-                const Real* row = A.Row(k);
-                for (int j = l; j < n; ++j)
-                    t[j] += row[i] * row[j];
-            }
-            for (int j = l; j < n; ++j)
-                t[j] = (t[j] / A(i, i)) * g;
-            for (int k = i; k < m; ++k) {
-                Real* row = A.Row(k);
-                for (int j = l; j < n; ++j)
-                    row[j] += t[j] * row[i];
+            for (int j = l; j < n; ++j) {
+                Real* cj = A.Col(j);
+                Real t = 0.0L;
+                for (int k = l; k < m; ++k)
+                    t += ci[k] * cj[k];
+                const Real f = (t / ci[i]) * g;
+                for (int k = i; k < m; ++k)
+                    cj[k] += f * ci[k];
             }
             for (int j = i; j < m; ++j)
-                A(j, i) *= g;
+                ci[j] *= g;
         } else {
             for (int j = i; j < m; ++j)
-                A(j, i) = 0.0L;
+                ci[j] = 0.0L;
         }
-        A(i, i) += 1.0L;
+        ci[i] += 1.0L;
     }
 
     // Diagonalisation of the bidiagonal form by implicit-shift QR sweeps, one singular value at a
@@ -226,8 +227,9 @@ int DecomposeExtended(ExtendedMatrix& A, std::vector<Real>& S, ExtendedMatrix& V
             if (l == k) { // converged: make the value non-negative
                 if (z < 0.0L) {
                     S[k] = -z;
+                    Real* vk = V.Col(k);
                     for (int j = 0; j < n; ++j)
-                        V(j, k) = -V(j, k);
+                        vk[j] = -vk[j];
                 }
                 break;
             }

@@ -11,7 +11,8 @@ namespace kyt {
 // (more than half the digits of an unscaled design such as 1, x, ..., x^5); kept extended, only
 // the final results are rounded, when the callers store them.
 
-// A dense row-major matrix of extended reals, indices from 0.
+// A dense matrix of extended reals stored by columns, indices from 0: the decomposition works on
+// whole columns (Householder vectors, plane rotations), which then lie in consecutive memory.
 class ExtendedMatrix {
 public:
     ExtendedMatrix() = default;
@@ -21,15 +22,14 @@ public:
 
     int Rows() const { return rows_; }
     int Cols() const { return cols_; }
-    long double& operator()(int i, int j) { return data_[Index(i, j)]; }
-    long double operator()(int i, int j) const { return data_[Index(i, j)]; }
-    long double* Row(int i) { return data_.data() + Index(i, 0); }
-    const long double* Row(int i) const { return data_.data() + Index(i, 0); }
+    long double& operator()(int i, int j) { return Col(j)[i]; }
+    long double operator()(int i, int j) const { return Col(j)[i]; }
+    long double* Col(int j) { return data_.data() + Offset(j); }
+    const long double* Col(int j) const { return data_.data() + Offset(j); }
 
 private:
-    std::size_t Index(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(cols_) +
-               static_cast<std::size_t>(j);
+    std::size_t Offset(int j) const {
+        return static_cast<std::size_t>(j) * static_cast<std::size_t>(rows_);
     }
 
     int rows_ = 0;

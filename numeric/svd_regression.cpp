@@ -70,9 +70,10 @@ void SVDRegression(bool Weighted, const TMatrix& X, const TVector& Y, const TVec
         if (sv[k] < threshold)
             sv[k] = 0.0L;
         if (sv[k] > 0.0L) {
+            const Real* uk = U.Col(k);
             Real sum = 0.0L;
             for (int r = 0; r < rows; ++r)
-                sum += U(r, k) * rhs[r];
+                sum += uk[r] * rhs[r];
             t[k] = sum / sv[k];
         }
     }
