@@ -302,7 +302,7 @@ void SVDecompose(TMatrix& A, int Lb, int Ub1, int Ub2, TVector& S, TMatrix& V) {
     ExtendedMatrix v;
     const int code = DecomposeExtended(work, s, v);
 
-    // Stored even when the sweeps ran out: the Part's partly transformed state.
+    // Stored even when the sweeps ran out: the code tells the caller the state is partial.
     EnsureVector(S, Ub2);
     EnsureMatrix(V, Ub2, Ub2);
     for (int i = 0; i < m; ++i)
