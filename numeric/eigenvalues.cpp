@@ -42,8 +42,12 @@ bool ColumnIsolates(const TMatrix& A, int j, int Lo, int Hi) {
 } // namespace
 
 void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale) {
-    constexpr double Radix = 2.0;
-    constexpr double Radix2 = Radix * Radix;
+    constexpr long double Radix = 2.0L;
+    constexpr long double Radix2 = Radix * Radix;
+    if (!CoversBlock(A, Lb, Ub, Lb, Ub)) {
+        SetLastMathError(MathDimension);
+        return;
+    }
     EnsureVector(Scale, Ub);
 
     int k = Lb;
@@ -83,19 +87,21 @@ void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale)
     while (changed) {
         changed = false;
         for (int j = k; j <= l; ++j) {
-            double c = 0.0;
-            double r = 0.0;
+            // Sums in long double: the factor loops below cannot overflow on them. A sum that is
+            // not finite is left alone, since scaling by 4 would never bring it below its bound.
+            long double c = 0.0L;
+            long double r = 0.0L;
             for (int i = k; i <= l; ++i) {
                 if (i == j)
                     continue;
                 c += std::fabs(A[i][j]);
                 r += std::fabs(A[j][i]);
             }
-            if (c == 0.0 || r == 0.0)
+            if (c == 0.0L || r == 0.0L || !std::isfinite(c) || !std::isfinite(r))
                 continue;
-            double g = r / Radix;
-            double f = 1.0;
-            const double s = c + r;
+            long double g = r / Radix;
+            long double f = 1.0L;
+            const long double s = c + r;
             while (c < g) {
                 f *= Radix;
                 c *= Radix2;
@@ -105,19 +111,24 @@ void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale)
                 f /= Radix;
                 c /= Radix2;
             }
-            if ((c + r) / f < 0.95 * s) {
-                Scale[j] *= f;
+            if ((c + r) / f < 0.95L * s) {
+                const double factor = static_cast<double>(f);
+                Scale[j] *= factor;
                 changed = true;
                 for (int i = k; i <= Ub; ++i)
-                    A[j][i] /= f;
+                    A[j][i] /= factor;
                 for (int i = Lb; i <= l; ++i)
-                    A[i][j] *= f;
+                    A[i][j] *= factor;
             }
         }
     }
 }
 
 int HessenbergEigenvalues(TMatrix& H, int Lb, int Ub, int Lo, int Hi, TVector& Wr, TVector& Wi) {
+    if (!CoversBlock(H, Lb, Ub, Lb, Ub) || Lo < Lb || Hi > Ub || Lo > Hi + 1) {
+        SetLastMathError(MathDimension);
+        return MathDimension;
+    }
     EnsureVector(Wr, Ub);
     EnsureVector(Wi, Ub);
 

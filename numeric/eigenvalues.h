@@ -12,7 +12,9 @@ namespace kyt {
 // eigenvalues are unchanged. Rows and columns that isolate an eigenvalue are first moved to the
 // bottom right and top left; the block left to balance is Lo..Hi. Scale[Lb..Ub] receives, outside
 // Lo..Hi, the index exchanged with each position and, inside, the scale factor of each row.
-// Scale is grown to cover Ub if it is smaller. All entries of A must be finite.
+// Scale is grown to cover Ub if it is smaller. Rows and columns whose sums are not finite are not
+// scaled (the scaling could not settle on them). Sets the code only when A does not hold
+// Lb..Ub x Lb..Ub: MathDimension, nothing written.
 void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale);
 
 // Eigenvalues of the upper Hessenberg matrix H[Lb..Ub][Lb..Ub] (entries below the subdiagonal
@@ -20,7 +22,8 @@ void BalanceMatrix(TMatrix& A, int Lb, int Ub, int& Lo, int& Hi, TVector& Scale)
 // unbalanced matrix). H is overwritten. The search has 30 iterations per eigenvalue in all; if
 // they run out while eigenvalue k is sought, the code is -k (MathEigenNotConverged) and the
 // values from k down are not meaningful. Otherwise the code is 0. Returns the code; Wr and Wi are
-// grown to cover Ub.
+// grown to cover Ub. MathDimension, nothing written, when H does not hold Lb..Ub x Lb..Ub or
+// Lo..Hi does not lie within Lb..Ub.
 int HessenbergEigenvalues(TMatrix& H, int Lb, int Ub, int Lo, int Hi, TVector& Wr, TVector& Wi);
 
 } // namespace kyt

@@ -47,12 +47,20 @@ void FitLine(const TVector& X, const TVector& Y, int Lb, int Ub, Weight w, TVect
 } // namespace
 
 void LineFit(const TVector& X, const TVector& Y, int Lb, int Ub, TVector& B, TMatrix& V) {
+    if (!CoversRange(X, Lb, Ub) || !CoversRange(Y, Lb, Ub)) {
+        SetLastMathError(MathDimension);
+        return;
+    }
     FitLine(
         X, Y, Lb, Ub, [](int) { return 1.0L; }, B, V);
 }
 
 void WeightedLineFit(const TVector& X, const TVector& Y, const TVector& S, int Lb, int Ub,
                      TVector& B, TMatrix& V) {
+    if (!CoversRange(X, Lb, Ub) || !CoversRange(Y, Lb, Ub) || !CoversRange(S, Lb, Ub)) {
+        SetLastMathError(MathDimension);
+        return;
+    }
     for (int i = Lb; i <= Ub; ++i) {
         if (!(S[i] > 0.0)) {
             SetLastMathError(MathNonPositiveSD);
@@ -70,6 +78,10 @@ void WeightedLineFit(const TVector& X, const TVector& Y, const TVector& S, int L
 
 void SVDLineFit(const TVector& X, const TVector& Y, int Lb, int Ub, double SVDTol, TVector& B,
                 TMatrix& V) {
+    if (!CoversRange(X, Lb, Ub)) {
+        SetLastMathError(MathDimension);
+        return;
+    }
     TMatrix design;
     AllocMatrix(design, Ub, 1);
     for (int i = Lb; i <= Ub; ++i)

@@ -6,7 +6,8 @@ namespace kyt {
 
 // Straight line y = B[0] + B[1] x through the points X[i], Y[i], i = Lb..Ub. B receives 0..1 and
 // V = (X^T W X)^-1 over 0..1 (W the identity, or 1/S[i]^2 for the weighted fit); V is not scaled
-// by the residual variance. B and V are grown if they are too small.
+// by the residual variance. B and V are grown if they are too small. X, Y (and S) must hold
+// Lb..Ub: otherwise the code is MathDimension and nothing is written.
 
 // By the normal equations. MathSingular when n Sum(x^2) - Sum(x)^2 is not positive (fewer than
 // two distinct X), B and V then untouched.

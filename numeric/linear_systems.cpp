@@ -1,6 +1,7 @@
 #include "numeric/linear_systems.h"
 
 #include "numeric/constants.h"
+#include "numeric/ensure_size.h"
 #include "numeric/math_error.h"
 
 #include <cmath>
@@ -110,7 +111,7 @@ void Eliminate(TMatrix& A, TVector* B, int Lb, int Ub1, int Ub2, double& Det) {
 } // namespace
 
 void GaussJordanSolve(TMatrix& A, int Lb, int Ub1, int Ub2, double& Det) {
-    if (Ub2 < Ub1) {
+    if (Ub2 < Ub1 || Ub1 < Lb || !CoversBlock(A, Lb, Ub1, Lb, Ub2)) {
         SetLastMathError(MathDimension);
         return;
     }
@@ -118,6 +119,10 @@ void GaussJordanSolve(TMatrix& A, int Lb, int Ub1, int Ub2, double& Det) {
 }
 
 void SolveLinear(TMatrix& A, TVector& B, int Lb, int Ub, double& Det) {
+    if (Ub < Lb || !CoversBlock(A, Lb, Ub, Lb, Ub) || !CoversRange(B, Lb, Ub)) {
+        SetLastMathError(MathDimension);
+        return;
+    }
     Eliminate(A, &B, Lb, Ub, Ub, Det);
 }
 

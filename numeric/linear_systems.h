@@ -10,11 +10,13 @@ namespace kyt {
 
 // A covers rows Lb..Ub1 and columns Lb..Ub2. The square block Lb..Ub1 is replaced by its inverse
 // and the columns Ub1+1..Ub2, taken as right-hand sides, by the solutions; Det receives the
-// determinant. Code 0, MathSingular, or MathDimension when Ub2 < Ub1 (nothing changed).
+// determinant. Code 0, MathSingular, or MathDimension when Ub2 < Ub1, when the range is empty
+// (Ub1 < Lb) or when A does not hold rows Lb..Ub1 with columns Lb..Ub2 (nothing changed).
 void GaussJordanSolve(TMatrix& A, int Lb, int Ub1, int Ub2, double& Det);
 
 // The square system A x = B over Lb..Ub: A is replaced by its inverse and B by the solution; Det
-// receives the determinant. Code 0 or MathSingular.
+// receives the determinant. Code 0 or MathSingular; MathDimension, nothing changed, when the range
+// is empty or A (rows and columns Lb..Ub) or B (Lb..Ub) does not hold it.
 void SolveLinear(TMatrix& A, TVector& B, int Lb, int Ub, double& Det);
 
 } // namespace kyt

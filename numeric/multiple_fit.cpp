@@ -7,6 +7,15 @@
 namespace kyt {
 namespace {
 
+// The checks both fits share: enough points for the coefficients, and inputs that hold the points
+// (and the variables 1..Nvar) the bounds name.
+bool Dimensions(const TMatrix& X, const TVector& Y, const TVector* S, int Lb, int Ub, int Nvar,
+                bool ConsTerm) {
+    const int first = ConsTerm ? 0 : 1;
+    return Ub - Lb >= Nvar && Nvar >= first && (Nvar < 1 || CoversBlock(X, Lb, Ub, 1, Nvar)) &&
+           CoversRange(Y, Lb, Ub) && (S == nullptr || CoversRange(*S, Lb, Ub));
+}
+
 template <typename Weight>
 void FitNormalEquations(const TMatrix& X, const TVector& Y, int Lb, int Ub, int Nvar, bool ConsTerm,
                         Weight w, TVector& B, TMatrix& V) {
@@ -43,7 +52,7 @@ void FitNormalEquations(const TMatrix& X, const TVector& Y, int Lb, int Ub, int 
 
 void MultiFit(const TMatrix& X, const TVector& Y, int Lb, int Ub, int Nvar, bool ConsTerm,
               TVector& B, TMatrix& V) {
-    if (Ub - Lb < Nvar) {
+    if (!Dimensions(X, Y, nullptr, Lb, Ub, Nvar, ConsTerm)) {
         SetLastMathError(MathDimension);
         return;
     }
@@ -53,7 +62,7 @@ void MultiFit(const TMatrix& X, const TVector& Y, int Lb, int Ub, int Nvar, bool
 
 void WeightedMultiFit(const TMatrix& X, const TVector& Y, const TVector& S, int Lb, int Ub,
                       int Nvar, bool ConsTerm, TVector& B, TMatrix& V) {
-    if (Ub - Lb < Nvar) {
+    if (!Dimensions(X, Y, &S, Lb, Ub, Nvar, ConsTerm)) {
         SetLastMathError(MathDimension);
         return;
     }

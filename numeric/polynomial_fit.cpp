@@ -11,7 +11,7 @@
 namespace kyt {
 
 void PolyFit(const TVector& X, const TVector& Y, int Lb, int Ub, int Deg, TVector& B, TMatrix& V) {
-    if (Ub - Lb < Deg) {
+    if (Deg < 0 || Ub - Lb < Deg || !CoversRange(X, Lb, Ub) || !CoversRange(Y, Lb, Ub)) {
         SetLastMathError(MathDimension);
         return;
     }
@@ -42,6 +42,10 @@ void PolyFit(const TVector& X, const TVector& Y, int Lb, int Ub, int Deg, TVecto
 }
 
 void PowerColumns(const TVector& X, int Lb, int Ub, TMatrix& M, int Deg) {
+    if (Deg < 0 || !CoversRange(X, Lb, Ub)) {
+        SetLastMathError(MathDimension);
+        return;
+    }
     EnsureMatrix(M, Ub, Deg);
     for (int i = Lb; i <= Ub; ++i) {
         const long double x = X[i];
@@ -55,6 +59,10 @@ void PowerColumns(const TVector& X, int Lb, int Ub, TMatrix& M, int Deg) {
 
 void SVDPolyFit(const TVector& X, const TVector& Y, int Lb, int Ub, int Deg, double SVDTol,
                 TVector& B, TMatrix& V) {
+    if (Deg < 0 || !CoversRange(X, Lb, Ub)) {
+        SetLastMathError(MathDimension);
+        return;
+    }
     TMatrix design;
     PowerColumns(X, Lb, Ub, design, Deg);
     SVDRegression(false, design, Y, TVector(), Lb, Ub, Deg, true, SVDTol, B, V);

@@ -167,7 +167,7 @@ void Store(const Root* r, int n, TCompVector& Z) {
         Z[i + 1] = {static_cast<double>(r[i].X), static_cast<double>(r[i].Y)};
 }
 
-// Degrees 1 to 4 by the formulas; Z already covers 1..4 at least as far as Deg.
+// Degrees 1 to 4 by the formulas; Coef holds 0..Deg.
 int Analytic(const TVector& Coef, int Deg, TCompVector& Z) {
     Root r[4];
     int n = 0;
@@ -189,6 +189,15 @@ int Analytic(const TVector& Coef, int Deg, TCompVector& Z) {
     return n;
 }
 
+// The formulas do not report, except that a Coef too short for their degree is refused.
+int CheckedAnalytic(const TVector& Coef, int Deg, TCompVector& Z) {
+    if (!CoversRange(Coef, 0, Deg)) {
+        SetLastMathError(MathDimension);
+        return MathDimension;
+    }
+    return Analytic(Coef, Deg, Z);
+}
+
 } // namespace
 
 int LinearRoot(double a0, double a1, TCompVector& Z) {
@@ -199,15 +208,15 @@ int LinearRoot(double a0, double a1, TCompVector& Z) {
 }
 
 int QuadraticRoots(const TVector& Coef, TCompVector& Z) {
-    return Analytic(Coef, 2, Z);
+    return CheckedAnalytic(Coef, 2, Z);
 }
 
 int CubicRoots(const TVector& Coef, TCompVector& Z) {
-    return Analytic(Coef, 3, Z);
+    return CheckedAnalytic(Coef, 3, Z);
 }
 
 int QuarticRoots(const TVector& Coef, TCompVector& Z) {
-    return Analytic(Coef, 4, Z);
+    return CheckedAnalytic(Coef, 4, Z);
 }
 
 int CompanionRoots(const TVector& Coef, int Deg, TCompVector& Z) {
@@ -215,28 +224,48 @@ int CompanionRoots(const TVector& Coef, int Deg, TCompVector& Z) {
         SetLastMathError(MathDomain);
         return MathDomain;
     }
+    if (!CoversRange(Coef, 0, Deg)) {
+        SetLastMathError(MathDimension);
+        return MathDimension;
+    }
+    // Leading zeros lower the degree: the companion matrix divides by the leading coefficient.
+    // The roots a lower degree lacks are set to 0.
+    int degree = Deg;
+    while (degree >= 1 && Coef[degree] == 0.0)
+        --degree;
+    if (degree < 1) {
+        SetLastMathError(MathDomain);
+        return MathDomain;
+    }
     EnsureCompVector(Z, Deg);
+    for (int i = degree + 1; i <= Deg; ++i)
+        Z[i] = {};
 
     // Roots at 0 are split off first, and put last as the formulas do. Only a zero constant term
     // lets the balancing isolate an eigenvalue of a companion matrix, and the exchanges that do
     // it break the Hessenberg form the QR iteration relies on.
     int zeros = 0;
-    while (zeros < Deg && Coef[zeros] == 0.0)
+    while (Coef[zeros] == 0.0)
         ++zeros;
-    const int n = Deg - zeros;
-    for (int i = n + 1; i <= Deg; ++i)
+    const int n = degree - zeros;
+    for (int i = n + 1; i <= degree; ++i)
         Z[i] = {};
 
     // First row -c[n-1]/c[n] .. -c[0]/c[n] with c[k] = Coef[zeros + k], ones below the diagonal:
-    // the eigenvalues are the roots. The balancing sweep only settles on finite entries.
+    // the eigenvalues are the roots. A leading coefficient so small that the first row (or its
+    // sum of magnitudes) overflows, or a coefficient that is not finite, is refused: the
+    // balancing needs finite entries, and the eigenvalue search measures negligible elements
+    // against that sum, so an infinite one would return zeros for roots.
     TMatrix H;
     AllocMatrix(H, n, n);
+    double rowSum = n - 1.0;
     for (int i = 1; i <= n; ++i) {
-        H[1][i] = -Coef[Deg - i] / Coef[Deg];
-        if (!std::isfinite(H[1][i])) {
-            SetLastMathError(MathOverflow);
-            return MathOverflow;
-        }
+        H[1][i] = -Coef[degree - i] / Coef[degree];
+        rowSum += std::fabs(H[1][i]);
+    }
+    if (!std::isfinite(rowSum)) {
+        SetLastMathError(MathDomain);
+        return MathDomain;
     }
     for (int j = 2; j <= n; ++j)
         H[j][j - 1] = 1.0;
@@ -266,6 +295,10 @@ int PolynomialRoots(const TVector& Coef, int Deg, TCompVector& Z) {
     if (Deg <= 0) {
         SetLastMathError(MathDomain);
         return 0;
+    }
+    if (!CoversRange(Coef, 0, Deg)) {
+        SetLastMathError(MathDimension);
+        return MathDimension;
     }
     EnsureCompVector(Z, Deg);
     int degree = Deg;

@@ -1,5 +1,6 @@
 #include "numeric/eigenvalues.h"
 #include "numeric/math_error.h"
+#include "tests/numeric/numeric_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,9 @@
 namespace kyt {
 namespace {
 
-TEST(Eigenvalues, BalancingScalesByPowersOfTwoAndKeepsTheEigenvalues) {
+using Eigenvalues = NumericTest;
+
+TEST_F(Eigenvalues, BalancingScalesByPowersOfTwoAndKeepsTheEigenvalues) {
     // D^-1 M D with M = [[1, -2, 1], [2, 1, 1], [0, 1, 5]] and D = diag(1, 1e6, 1e-6): the
     // eigenvalues of M, hidden behind entries from 1e-12 to 1e12.
     const TMatrix M = {{1, -2, 1}, {2, 1, 1}, {0, 1, 5}};
@@ -56,7 +59,7 @@ TEST(Eigenvalues, BalancingScalesByPowersOfTwoAndKeepsTheEigenvalues) {
     }
 }
 
-TEST(Eigenvalues, WorksOnAnyIndexRangeAndFindsComplexPairs) {
+TEST_F(Eigenvalues, WorksOnAnyIndexRangeAndFindsComplexPairs) {
     // Rotation by 90 degrees scaled by 2, beside the eigenvalue 5, at indices 0..2.
     TMatrix H = {{0, -2, 1}, {2, 0, 1}, {0, 0, 5}};
     TVector wr;
@@ -72,13 +75,62 @@ TEST(Eigenvalues, WorksOnAnyIndexRangeAndFindsComplexPairs) {
     EXPECT_EQ(wi[1], -wi[0]);
 }
 
-TEST(Eigenvalues, ASearchThatRunsOutReportsTheEigenvalueItWasOn) {
+TEST_F(Eigenvalues, ASearchThatRunsOutReportsTheEigenvalueItWasOn) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TMatrix H = {{0, 0, 0, 0}, {0, 1, 2, 3}, {0, nan, 1, 2}, {0, 0, 1, 1}};
     TVector wr;
     TVector wi;
     EXPECT_EQ(HessenbergEigenvalues(H, 1, 3, 1, 3, wr, wi), MathEigenNotConverged(3));
     EXPECT_EQ(LastMathError(), -3);
+}
+
+// Row and column sums that are not finite in double (an infinite entry, or finite entries whose
+// sum overflows) must not keep the balancing's scale search from ending.
+TEST_F(Eigenvalues, BalancingEndsOnSumsThatOverflow) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double big = 1e308;
+    const TMatrix cases[] = {
+        {{0, 0, 0}, {0, 1, inf}, {0, 1, 1}},
+        {{0, 0, 0, 0}, {0, 0, big, big}, {0, 1, 0, 0}, {0, 0, 1, 0}},
+    };
+    for (const TMatrix& c : cases) {
+        TMatrix A = c;
+        const int ub = static_cast<int>(A.size()) - 1;
+        int lo = 0;
+        int hi = 0;
+        TVector scale;
+        SetLastMathError(-99);
+        BalanceMatrix(A, 1, ub, lo, hi, scale);
+        EXPECT_EQ(LastMathError(), -99); // balancing reports only a mismatch
+        EXPECT_GE(lo, 1);
+        EXPECT_LE(hi, ub);
+    }
+}
+
+// The matrix must hold the range, and Lo..Hi lie within it; otherwise nothing is read or written.
+TEST_F(Eigenvalues, AMatrixSmallerThanItsBoundsIsRefused) {
+    const TMatrix original = {{1, 2, 3}, {4, 5, 6}, {7, 8}}; // row 2 lacks column 2
+    TMatrix A = original;
+    int lo = -7;
+    int hi = -7;
+    TVector scale;
+    BalanceMatrix(A, 0, 2, lo, hi, scale);
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(A, original);
+    EXPECT_EQ(lo, -7);
+    EXPECT_TRUE(scale.empty());
+
+    TVector wr;
+    TVector wi;
+    EXPECT_EQ(HessenbergEigenvalues(A, 0, 2, 0, 2, wr, wi), MathDimension);
+    EXPECT_EQ(HessenbergEigenvalues(A, 0, 3, 0, 3, wr, wi), MathDimension);
+    TMatrix H = {{1, 2}, {3, 4}};
+    EXPECT_EQ(HessenbergEigenvalues(H, 0, 1, 0, 2, wr, wi), MathDimension);  // Hi beyond Ub
+    EXPECT_EQ(HessenbergEigenvalues(H, 0, 1, -1, 1, wr, wi), MathDimension); // Lo below Lb
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(H, (TMatrix{{1, 2}, {3, 4}}));
+    EXPECT_TRUE(wr.empty());
+    EXPECT_TRUE(wi.empty());
 }
 
 } // namespace

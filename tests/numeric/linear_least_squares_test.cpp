@@ -3,6 +3,7 @@
 #include "numeric/multiple_fit.h"
 #include "numeric/polynomial_fit.h"
 #include "numeric/svd_regression.h"
+#include "tests/numeric/numeric_fixture.h"
 
 #include <cmath>
 #include <cstddef>
@@ -14,6 +15,10 @@
 namespace kyt {
 namespace {
 
+using LineFitTest = NumericTest;
+using WeightedFits = NumericTest;
+using LinearFits = NumericTest;
+
 constexpr double SvdTol = 1e-12;
 
 TMatrix Square(int ub, double fill) {
@@ -21,7 +26,7 @@ TMatrix Square(int ub, double fill) {
                    TVector(static_cast<std::size_t>(ub + 1), fill));
 }
 
-TEST(LineFit, TwoPointsGiveTheExactLine) {
+TEST_F(LineFitTest, TwoPointsGiveTheExactLine) {
     const TVector x = {0, 1, 3};
     const TVector y = {0, 5, 9}; // y = 3 + 2x
     TVector B(2);
@@ -45,7 +50,7 @@ TEST(LineFit, TwoPointsGiveTheExactLine) {
     EXPECT_NEAR(V[1][1], 0.5, 1e-14);
 }
 
-TEST(LineFit, RefusedFitsLeaveTheOutputsAlone) {
+TEST_F(LineFitTest, RefusedFitsLeaveTheOutputsAlone) {
     const TVector x = {0, 2, 2, 2};
     const TVector y = {0, 1, 2, 3};
     const TVector sd = {0, 1, 0, 1};
@@ -68,7 +73,7 @@ TEST(LineFit, RefusedFitsLeaveTheOutputsAlone) {
 
 // A weight of k (standard deviation 1/sqrt(k)) counts a point k times: a weighted fit must equal
 // the unweighted fit of the points repeated, coefficients and V alike.
-TEST(WeightedFits, AWeightCountsAPointAsOftenAsItSays) {
+TEST_F(WeightedFits, AWeightCountsAPointAsOftenAsItSays) {
     const TVector x = {0, 1, 2, 3, 4, 5};
     const TVector y = {0, 1.1, 1.9, 3.4, 3.8, 5.3};
     const TVector count = {0, 1, 3, 2, 1, 4};
@@ -134,7 +139,7 @@ TEST(WeightedFits, AWeightCountsAPointAsOftenAsItSays) {
     }
 }
 
-TEST(LinearFits, PointsMustOutnumberTheCoefficientsOfTheVariables) {
+TEST_F(LinearFits, PointsMustOutnumberTheCoefficientsOfTheVariables) {
     // Three points: two variables (plus a constant) or degree 2 are accepted, three are not.
     const TVector x = {0, 1, 2, 4};
     const TVector y = {0, 2, 3, 7};
@@ -177,7 +182,7 @@ TEST(LinearFits, PointsMustOutnumberTheCoefficientsOfTheVariables) {
     }
 }
 
-TEST(LinearFits, AQuadraticIsRecoveredByBothWays) {
+TEST_F(LinearFits, AQuadraticIsRecoveredByBothWays) {
     TVector x(8);
     TVector y(8);
     for (int i = 1; i <= 7; ++i) {
@@ -202,7 +207,7 @@ TEST(LinearFits, AQuadraticIsRecoveredByBothWays) {
             EXPECT_NEAR(V[i][j], Vnormal[i][j], 1e-14) << i << j;
 }
 
-TEST(LinearFits, PowerColumnsHoldTheSuccessivePowers) {
+TEST_F(LinearFits, PowerColumnsHoldTheSuccessivePowers) {
     const TVector x = {9, 2, -3};
     TMatrix M;
     PowerColumns(x, 1, 2, M, 3);
@@ -212,7 +217,7 @@ TEST(LinearFits, PowerColumnsHoldTheSuccessivePowers) {
     EXPECT_EQ(M[0], (TVector{0, 0, 0, 0})); // row 0 is outside the range
 }
 
-TEST(LinearFits, AVariableThatIsAlwaysZeroDropsOutOfTheDecomposition) {
+TEST_F(LinearFits, AVariableThatIsAlwaysZeroDropsOutOfTheDecomposition) {
     TMatrix X(6, TVector(3));
     TVector y(6);
     for (int i = 1; i <= 5; ++i) {
@@ -237,7 +242,7 @@ TEST(LinearFits, AVariableThatIsAlwaysZeroDropsOutOfTheDecomposition) {
     EXPECT_EQ(LastMathError(), MathSingular);
 }
 
-TEST(LinearFits, WithoutAConstantTheNormalFitsClearIndexZeroAndTheDecompositionLeavesIt) {
+TEST_F(LinearFits, WithoutAConstantTheNormalFitsClearIndexZeroAndTheDecompositionLeavesIt) {
     TMatrix X(4, TVector(2));
     const TVector y = {0, 2, 4, 6.5};
     for (int i = 1; i <= 3; ++i)
@@ -263,7 +268,7 @@ TEST(LinearFits, WithoutAConstantTheNormalFitsClearIndexZeroAndTheDecompositionL
     EXPECT_EQ(Vs[0][1], 7.0);
 }
 
-TEST(LinearFits, OutputsThatAreTooSmallAreGrown) {
+TEST_F(LinearFits, OutputsThatAreTooSmallAreGrown) {
     const TVector x = {0, 1, 2, 3, 4};
     const TVector y = {0, 1, 4, 9, 16};
     TVector B;
@@ -278,6 +283,91 @@ TEST(LinearFits, OutputsThatAreTooSmallAreGrown) {
     SVDPolyFit(x, y, 1, 4, 2, SvdTol, Bs, Vs);
     ASSERT_EQ(LastMathError(), MathOk);
     EXPECT_NEAR(Bs[2], 1, 1e-13);
+}
+
+// Inputs are never grown: X, Y, S (and every row of a multiple regression's X) must hold the
+// points Lb..Ub and the variables 1..Nvar, or the fit is a dimension error that reads nothing
+// outside them and leaves B and V as they were.
+TEST_F(LinearFits, InputsSmallerThanTheirBoundsAreRefused) {
+    const TVector x = {0, 1, 2, 3, 4};
+    const TVector y = {0, 2, 3, 7, 9};
+    const TVector sd = {0, 1, 1, 1, 1};
+    const TVector shortVec = {0, 1, 2, 3}; // lacks point 4
+    TMatrix X(5, TVector(3));
+    for (int i = 1; i <= 4; ++i) {
+        X[i][1] = x[i];
+        X[i][2] = x[i] * x[i];
+    }
+    TMatrix raggedX = X;
+    raggedX[3].pop_back(); // point 3 lacks variable 2
+    const TMatrix fewRowsX(X.begin(), X.begin() + 4);
+
+    struct Case {
+        const char* name;
+        std::function<void(TVector&, TMatrix&)> fit;
+    };
+    const Case cases[] = {
+        {"LineFit X", [&](TVector& B, TMatrix& V) { LineFit(shortVec, y, 1, 4, B, V); }},
+        {"LineFit Y", [&](TVector& B, TMatrix& V) { LineFit(x, shortVec, 1, 4, B, V); }},
+        {"LineFit Lb", [&](TVector& B, TMatrix& V) { LineFit(x, y, -1, 4, B, V); }},
+        {"WeightedLineFit S",
+         [&](TVector& B, TMatrix& V) { WeightedLineFit(x, y, shortVec, 1, 4, B, V); }},
+        {"SVDLineFit X",
+         [&](TVector& B, TMatrix& V) { SVDLineFit(shortVec, y, 1, 4, SvdTol, B, V); }},
+        {"SVDLineFit Y",
+         [&](TVector& B, TMatrix& V) { SVDLineFit(x, shortVec, 1, 4, SvdTol, B, V); }},
+        {"MultiFit row",
+         [&](TVector& B, TMatrix& V) { MultiFit(raggedX, y, 1, 4, 2, true, B, V); }},
+        {"MultiFit rows",
+         [&](TVector& B, TMatrix& V) { MultiFit(fewRowsX, y, 1, 4, 2, true, B, V); }},
+        {"MultiFit Y", [&](TVector& B, TMatrix& V) { MultiFit(X, shortVec, 1, 4, 2, true, B, V); }},
+        {"MultiFit no coefficient",
+         [&](TVector& B, TMatrix& V) { MultiFit(X, y, 1, 4, 0, false, B, V); }},
+        {"WeightedMultiFit S",
+         [&](TVector& B, TMatrix& V) { WeightedMultiFit(X, y, shortVec, 1, 4, 2, true, B, V); }},
+        {"SVDMultiFit row",
+         [&](TVector& B, TMatrix& V) { SVDMultiFit(raggedX, y, 1, 4, 2, true, SvdTol, B, V); }},
+        {"SVDMultiFit Y",
+         [&](TVector& B, TMatrix& V) { SVDMultiFit(X, shortVec, 1, 4, 2, true, SvdTol, B, V); }},
+        {"SVDRegression S",
+         [&](TVector& B, TMatrix& V) {
+             SVDRegression(true, X, y, shortVec, 1, 4, 2, true, SvdTol, B, V);
+         }},
+        {"SVDRegression no coefficient",
+         [&](TVector& B, TMatrix& V) {
+             SVDRegression(true, X, y, sd, 1, 4, 0, false, SvdTol, B, V);
+         }},
+        {"PolyFit X", [&](TVector& B, TMatrix& V) { PolyFit(shortVec, y, 1, 4, 2, B, V); }},
+        {"PolyFit Y", [&](TVector& B, TMatrix& V) { PolyFit(x, shortVec, 1, 4, 2, B, V); }},
+        {"PolyFit negative degree", [&](TVector& B, TMatrix& V) { PolyFit(x, y, 1, 4, -1, B, V); }},
+        {"SVDPolyFit X",
+         [&](TVector& B, TMatrix& V) { SVDPolyFit(shortVec, y, 1, 4, 2, SvdTol, B, V); }},
+        {"SVDPolyFit Y",
+         [&](TVector& B, TMatrix& V) { SVDPolyFit(x, shortVec, 1, 4, 2, SvdTol, B, V); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVector B(3, 7);
+        TMatrix V = Square(2, 7);
+        SetLastMathError(-99);
+        c.fit(B, V);
+        EXPECT_EQ(LastMathError(), MathDimension);
+        EXPECT_EQ(B, TVector(3, 7));
+        EXPECT_EQ(V, Square(2, 7));
+    }
+    // The same inputs at their full size are fitted.
+    TVector B(3);
+    TMatrix V = Square(2, 0);
+    WeightedMultiFit(X, y, sd, 1, 4, 2, true, B, V);
+    EXPECT_EQ(LastMathError(), MathOk);
+    SVDRegression(true, X, y, sd, 1, 4, 2, true, SvdTol, B, V);
+    EXPECT_EQ(LastMathError(), MathOk);
+
+    TMatrix M = {{5}};
+    SetLastMathError(-99);
+    PowerColumns(shortVec, 1, 4, M, 2);
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(M, (TMatrix{{5}}));
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "numeric/linear_systems.h"
 #include "numeric/math_error.h"
+#include "tests/numeric/numeric_fixture.h"
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace kyt {
 namespace {
+
+using GaussJordan = NumericTest;
+using SolveLinearTest = NumericTest;
 
 // Entries of a matrix product, for checking A A^-1 = I.
 double ProductEntry(const TMatrix& A, const TMatrix& B, int i, int j, int Lb, int Ub) {
@@ -17,7 +22,7 @@ double ProductEntry(const TMatrix& A, const TMatrix& B, int i, int j, int Lb, in
     return s;
 }
 
-TEST(GaussJordan, ExchangeMatrixIsItsOwnInverseWithDeterminantMinusOne) {
+TEST_F(GaussJordan, ExchangeMatrixIsItsOwnInverseWithDeterminantMinusOne) {
     TMatrix A = {{0, 1}, {1, 0}};
     double det = 0;
     SetLastMathError(-99);
@@ -27,7 +32,7 @@ TEST(GaussJordan, ExchangeMatrixIsItsOwnInverseWithDeterminantMinusOne) {
     EXPECT_EQ(det, -1.0);
 }
 
-TEST(GaussJordan, InvertsAndSolvesTheRightHandSidesBesideTheMatrix) {
+TEST_F(GaussJordan, InvertsAndSolvesTheRightHandSidesBesideTheMatrix) {
     // Rows and columns 1..3, with the right-hand sides (1, 2, 3) and (0, 0, 1) in columns 4, 5;
     // row and column 0 and the column 6 lie outside the range and must stay as they are.
     TMatrix A = {
@@ -55,7 +60,7 @@ TEST(GaussJordan, InvertsAndSolvesTheRightHandSidesBesideTheMatrix) {
     }
 }
 
-TEST(GaussJordan, FullPivotingInvertsRandomMatrices) {
+TEST_F(GaussJordan, FullPivotingInvertsRandomMatrices) {
     std::mt19937 gen(20240611);
     std::uniform_real_distribution<double> u(-1, 1);
     for (int trial = 0; trial < 20; ++trial) {
@@ -73,7 +78,7 @@ TEST(GaussJordan, FullPivotingInvertsRandomMatrices) {
     }
 }
 
-TEST(GaussJordan, FailuresAndTheirCodes) {
+TEST_F(GaussJordan, FailuresAndTheirCodes) {
     double det = 5;
     // Fewer columns than rows: nothing changes.
     TMatrix A = {{1, 2}, {3, 4}};
@@ -100,7 +105,7 @@ TEST(GaussJordan, FailuresAndTheirCodes) {
     EXPECT_DOUBLE_EQ(small[0][0], 1e15);
 }
 
-TEST(SolveLinear, SolvesAndInvertsInPlace) {
+TEST_F(SolveLinearTest, SolvesAndInvertsInPlace) {
     TMatrix A = {{0, 0, 0, 0}, {0, 4, -2, 1}, {0, -2, 4, -2}, {0, 1, -2, 4}};
     const TMatrix original = A;
     TVector b = {99, 11, -16, 17}; // x = (1, -2, 3)
@@ -122,7 +127,7 @@ TEST(SolveLinear, SolvesAndInvertsInPlace) {
     EXPECT_EQ(LastMathError(), MathSingular);
 }
 
-TEST(SolveLinear, ColumnExchangesReorderTheSolution) {
+TEST_F(SolveLinearTest, ColumnExchangesReorderTheSolution) {
     // The largest element sits off the diagonal, so the pivot search exchanges columns.
     TMatrix A = {{1, 10, 0}, {0, 1, 20}, {30, 0, 1}};
     TVector b = {21, 62, 33}; // x = (1, 2, 3)
@@ -133,6 +138,51 @@ TEST(SolveLinear, ColumnExchangesReorderTheSolution) {
     EXPECT_NEAR(b[1], 2, 1e-14);
     EXPECT_NEAR(b[2], 3, 1e-14);
     EXPECT_DOUBLE_EQ(det, 6001.0);
+}
+
+// A matrix or right-hand side that does not hold the range its bounds name is a dimension error,
+// with nothing read outside it or changed; so is an empty range.
+TEST_F(SolveLinearTest, InputsSmallerThanTheirBoundsAreRefused) {
+    const TMatrix square = {{2, 1}, {1, 3}};
+    const TMatrix ragged = {{2, 1}, {1}};
+    struct Case {
+        const char* name;
+        TMatrix a;
+        TVector b;
+        int lb;
+        int ub;
+    };
+    const Case cases[] = {
+        {"B too short", square, {1}, 0, 1},        {"a row too few", {{2, 1}}, {1, 2}, 0, 1},
+        {"a row too short", ragged, {1, 2}, 0, 1}, {"negative lower bound", square, {1, 2}, -1, 1},
+        {"empty range", square, {1, 2}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMatrix a = c.a;
+        TVector b = c.b;
+        double det = 5;
+        SolveLinear(a, b, c.lb, c.ub, det);
+        EXPECT_EQ(LastMathError(), MathDimension);
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+        EXPECT_EQ(det, 5.0);
+
+        // Gauss-Jordan with the same square block and no right-hand side.
+        SetLastMathError(MathOk);
+        if (std::string(c.name) != "B too short") {
+            GaussJordanSolve(a, c.lb, c.ub, c.ub, det);
+            EXPECT_EQ(LastMathError(), MathDimension);
+            EXPECT_EQ(a, c.a);
+        }
+    }
+    // Right-hand-side columns that some row lacks.
+    TMatrix a = {{2, 1, 5}, {1, 3}};
+    const TMatrix before = a;
+    double det = 5;
+    GaussJordanSolve(a, 0, 1, 2, det);
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(a, before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "numeric/multiple_fit.h"
 #include "numeric/polynomial_fit.h"
 #include "numeric/svd_regression.h"
+#include "tests/numeric/numeric_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,16 @@
 namespace kyt {
 namespace {
 
+using NistLinear = NumericTest;
+
 // One NIST StRD linear regression set as its file gives it: the certified coefficients B0..Bk
-// with their standard deviations, the residual standard deviation, and the data (y first).
+// with their standard deviations, the residual standard deviation, R-squared, and the data (y
+// first).
 struct NistSet {
     std::vector<double> b;
     std::vector<double> sd;
     double residualSD = 0;
+    double r2 = 0;
     std::vector<std::vector<double>> rows;
 };
 
@@ -38,6 +43,7 @@ NistSet ReadNistSet(const std::string& name) {
     const std::regex dataRange(R"(Data\s+\(lines (\d+) to (\d+)\))");
     const std::regex parameter(R"(^\s*B(\d+)\s+(\S+)\s+(\S+)\s*$)");
     const std::regex residual(R"(^\s*Standard Deviation\s+([-+0-9.Ee]+)\s*$)");
+    const std::regex rSquared(R"(^\s*R-Squared\s+([-+0-9.Ee]+)\s*$)");
     int first = 0;
     int last = -1;
     std::smatch m;
@@ -53,6 +59,8 @@ NistSet ReadNistSet(const std::string& name) {
             set.sd[k] = std::strtod(m[3].str().c_str(), nullptr);
         } else if (std::regex_match(line, m, residual)) {
             set.residualSD = std::strtod(m[1].str().c_str(), nullptr);
+        } else if (std::regex_match(line, m, rSquared)) {
+            set.r2 = std::strtod(m[1].str().c_str(), nullptr);
         }
     }
     for (int n = first; n <= last && n <= static_cast<int>(lines.size()); ++n) {
@@ -71,21 +79,63 @@ NistSet ReadNistSet(const std::string& name) {
     return set;
 }
 
-enum class Method { Line, SvdLine, Poly, SvdPoly, Multi, SvdMulti, WeightedMulti, WeightedSvd };
+// The data of a set as the fits take them: points 1..n, and the design columns 1..nvar (the
+// predictors, or the powers of x for a polynomial set).
+struct Data {
+    int n = 0;
+    TVector x;
+    TVector y;
+    TVector ones;
+    TMatrix design;
+};
 
-struct NistCase {
-    const char* set;
-    Method method;
-    int degree;    // polynomial degree, or the number of variables
-    bool consTerm; // the model has B0
-    double tolB;   // relative, on every certified coefficient
-    double tolSD;  // relative, on every certified standard deviation; < 0: not checked
+Data DataOf(const NistSet& set, int nvar) {
+    Data d;
+    d.n = static_cast<int>(set.rows.size());
+    const auto size = static_cast<std::size_t>(d.n + 1);
+    const bool polynomial = set.rows[0].size() == 2;
+    d.x.assign(size, 0.0);
+    d.y.assign(size, 0.0);
+    d.ones.assign(size, 1.0);
+    d.design.assign(size, TVector(static_cast<std::size_t>(nvar + 1), 0.0));
+    for (int i = 1; i <= d.n; ++i) {
+        const auto& row = set.rows[static_cast<std::size_t>(i - 1)];
+        d.y[i] = row[0];
+        d.x[i] = row[1];
+        for (int j = 1; j <= nvar; ++j)
+            d.design[i][j] = polynomial ? std::pow(row[1], j) : row[static_cast<std::size_t>(j)];
+    }
+    return d;
+}
+
+// Log relative error: the number of correct significant digits, at most the 15 that the
+// certified values carry. A certified 0 (the exact fit of Wampler1) is compared absolutely.
+double Lre(double value, double certified) {
+    if (value == certified)
+        return 15;
+    const double error =
+        certified != 0 ? std::fabs((value - certified) / certified) : std::fabs(value);
+    return std::min(15.0, -std::log10(error));
+}
+
+enum class Method {
+    Line,
+    WeightedLine,
+    SvdLine,
+    Poly,
+    SvdPoly,
+    Multi,
+    WeightedMulti,
+    SvdMulti,
+    WeightedSvd
 };
 
 const char* Name(Method m) {
     switch (m) {
     case Method::Line:
         return "LineFit";
+    case Method::WeightedLine:
+        return "WeightedLineFit";
     case Method::SvdLine:
         return "SVDLineFit";
     case Method::Poly:
@@ -94,104 +144,186 @@ const char* Name(Method m) {
         return "SVDPolyFit";
     case Method::Multi:
         return "MultiFit";
-    case Method::SvdMulti:
-        return "SVDMultiFit";
     case Method::WeightedMulti:
         return "WeightedMultiFit";
+    case Method::SvdMulti:
+        return "SVDMultiFit";
     case Method::WeightedSvd:
         return "SVDRegression weighted";
     }
     return "";
 }
 
-// The certified values by every method that can fit the model, with tolerances that follow the
-// method and the set (the margin is about one digit below what the methods reach here). Longley
-// has columns from 1 to 1e5 beside a constant; Wampler1 is a degree-5 polynomial in x = 0..20,
-// ill-conditioned on purpose. The normal equations gain from their long double sums and full
-// pivoting, which shrug off column scaling; the decomposition mixes the columns and keeps about
-// eps times the design's condition number.
-TEST(NistLinear, CertifiedValuesByBothMethods) {
+// The calibration's default SVD tolerance is 1e-15 per point; none of these sets has a singular
+// value that small relative to the largest.
+constexpr double SvdTol = 1e-15;
+
+void Fit(Method method, const Data& d, int nvar, bool consTerm, TVector& B, TMatrix& V) {
+    switch (method) {
+    case Method::Line:
+        LineFit(d.x, d.y, 1, d.n, B, V);
+        break;
+    case Method::WeightedLine:
+        WeightedLineFit(d.x, d.y, d.ones, 1, d.n, B, V);
+        break;
+    case Method::SvdLine:
+        SVDLineFit(d.x, d.y, 1, d.n, SvdTol, B, V);
+        break;
+    case Method::Poly:
+        PolyFit(d.x, d.y, 1, d.n, nvar, B, V);
+        break;
+    case Method::SvdPoly:
+        SVDPolyFit(d.x, d.y, 1, d.n, nvar, SvdTol, B, V);
+        break;
+    case Method::Multi:
+        MultiFit(d.design, d.y, 1, d.n, nvar, consTerm, B, V);
+        break;
+    case Method::WeightedMulti:
+        WeightedMultiFit(d.design, d.y, d.ones, 1, d.n, nvar, consTerm, B, V);
+        break;
+    case Method::SvdMulti:
+        SVDMultiFit(d.design, d.y, 1, d.n, nvar, consTerm, SvdTol, B, V);
+        break;
+    case Method::WeightedSvd:
+        SVDRegression(true, d.design, d.y, d.ones, 1, d.n, nvar, consTerm, SvdTol, B, V);
+        break;
+    }
+}
+
+// The fewest correct digits over the coefficients and over their standard deviations, and the
+// digits of the residual standard deviation and of R-squared. The statistics are formed from the
+// fit as a regression summary would: residuals summed in long double from the fitted
+// coefficients, standard deviations sqrt(V[k][k]) times the fit's own residual standard
+// deviation, and R-squared as NIST defines it (about the mean, or about 0 for a model without a
+// constant).
+struct Digits {
+    double b = 15;
+    double sd = 15;
+    double residualSD = 15;
+    double r2 = 15;
+};
+
+Digits DigitsOf(const NistSet& set, const Data& d, int nvar, bool consTerm, const TVector& B,
+                const TMatrix& V) {
+    const int first = consTerm ? 0 : 1;
+    long double mean = 0;
+    for (int i = 1; i <= d.n; ++i)
+        mean += d.y[i];
+    mean /= d.n;
+    long double rss = 0;
+    long double tss = 0;
+    for (int i = 1; i <= d.n; ++i) {
+        long double fitted = consTerm ? B[0] : 0.0;
+        for (int j = 1; j <= nvar; ++j)
+            fitted += static_cast<long double>(B[j]) * d.design[i][j];
+        const long double r = d.y[i] - fitted;
+        rss += r * r;
+        const long double about = consTerm ? d.y[i] - mean : d.y[i];
+        tss += about * about;
+    }
+    const int parameters = nvar + 1 - first;
+    const double residualSD = static_cast<double>(std::sqrt(rss / (d.n - parameters)));
+
+    Digits digits;
+    for (int k = first; k <= nvar; ++k) {
+        const auto c = static_cast<std::size_t>(k);
+        digits.b = std::min(digits.b, Lre(B[k], set.b[c]));
+        digits.sd = std::min(digits.sd, Lre(std::sqrt(V[k][k]) * residualSD, set.sd[c]));
+    }
+    digits.residualSD = Lre(residualSD, set.residualSD);
+    digits.r2 = Lre(static_cast<double>(1 - rss / tss), set.r2);
+    return digits;
+}
+
+struct NistCase {
+    const char* set;
+    Method method;
+    int nvar;      // polynomial degree, or the number of variables
+    bool consTerm; // the model has B0
+    Digits floor;  // the digits each quantity must keep
+};
+
+// Every certified figure by every method that can fit the model. The floors sit a few tenths
+// below what the methods reach (in brackets where it differs from the floor), so that a lost digit
+// shows at once.
+// - Norris and NoInt1 are well conditioned: every method keeps 12 to 15 digits.
+// - Longley has columns from 1 to 5e5 beside a constant (condition number 5e9). The normal
+//   equations round the cross products to double and keep 9 digits; the decomposition, carried in
+//   long double, keeps 12 in the coefficients and 13.6 in their standard deviations.
+// - Wampler1 is an exact degree-5 fit in x = 0..20, ill-conditioned on purpose. Its certified
+//   standard deviations and residual are 0 and are compared absolutely (the digits are -log10 of
+//   the value found). The normal equations keep 7.5 digits of the coefficients, the decomposition
+//   12.5: the data allow no more at long double precision.
+// - R-squared keeps all 15 digits everywhere: the residuals are first-order insensitive to the
+//   coefficients' errors.
+TEST_F(NistLinear, CertifiedValuesByEveryMethod) {
     const NistCase cases[] = {
-        {"Norris", Method::Line, 1, true, 1e-11, 1e-13},
-        {"Norris", Method::SvdLine, 1, true, 1e-11, 1e-13},
-        {"Norris", Method::Poly, 1, true, 1e-11, 1e-13},
-        {"Norris", Method::SvdPoly, 1, true, 1e-11, 1e-13},
-        {"Norris", Method::Multi, 1, true, 1e-11, 1e-13},
-        {"Norris", Method::SvdMulti, 1, true, 1e-11, 1e-13},
-        {"Norris", Method::WeightedMulti, 1, true, 1e-11, 1e-13},
-        {"Norris", Method::WeightedSvd, 1, true, 1e-11, 1e-13},
-        {"NoInt1", Method::Multi, 1, false, 1e-13, 1e-13},
-        {"NoInt1", Method::SvdMulti, 1, false, 1e-13, 1e-13},
-        {"Longley", Method::Multi, 6, true, 1e-8, 1e-9},
-        {"Longley", Method::WeightedMulti, 6, true, 1e-8, 1e-9},
-        {"Longley", Method::SvdMulti, 6, true, 1e-6, 1e-7},
-        {"Longley", Method::WeightedSvd, 6, true, 1e-6, 1e-7},
-        // An exact fit: the certified residual and standard deviations are 0.
-        {"Wampler1", Method::Poly, 5, true, 1e-6, -1},
-        {"Wampler1", Method::Multi, 5, true, 1e-6, -1},
-        {"Wampler1", Method::SvdPoly, 5, true, 1e-8, -1},
-        {"Wampler1", Method::SvdMulti, 5, true, 1e-8, -1},
+        {"Norris", Method::Line, 1, true, {13.7, 13.6, 13.7, 15}},          // (14.0, 13.9, 14.0)
+        {"Norris", Method::WeightedLine, 1, true, {13.7, 13.6, 13.7, 15}},  // (14.0, 13.9, 14.0)
+        {"Norris", Method::SvdLine, 1, true, {13.7, 13.6, 13.7, 15}},       // (14.1, 13.9, 14.0)
+        {"Norris", Method::Poly, 1, true, {12.0, 13.6, 13.7, 15}},          // (12.3, 13.9, 14.0)
+        {"Norris", Method::SvdPoly, 1, true, {13.7, 13.6, 13.7, 15}},       // (14.1, 13.9, 14.0)
+        {"Norris", Method::Multi, 1, true, {12.0, 13.6, 13.7, 15}},         // (12.3, 13.9, 14.0)
+        {"Norris", Method::WeightedMulti, 1, true, {12.0, 13.6, 13.7, 15}}, // (12.3, 13.9, 14.0)
+        {"Norris", Method::SvdMulti, 1, true, {13.7, 13.6, 13.7, 15}},      // (14.1, 13.9, 14.0)
+        {"Norris", Method::WeightedSvd, 1, true, {13.7, 13.6, 13.7, 15}},   // (14.1, 13.9, 14.0)
+        {"NoInt1", Method::Multi, 1, false, {14.4, 15, 15, 15}},            // (14.7)
+        {"NoInt1", Method::WeightedMulti, 1, false, {14.4, 15, 15, 15}},    // (14.7)
+        {"NoInt1", Method::SvdMulti, 1, false, {14.4, 15, 15, 15}},         // (14.7)
+        {"NoInt1", Method::WeightedSvd, 1, false, {14.4, 15, 15, 15}},      // (14.7)
+        {"Longley", Method::Multi, 6, true, {8.6, 10.3, 15, 15}},           // (8.95, 10.6)
+        {"Longley", Method::WeightedMulti, 6, true, {8.6, 10.3, 15, 15}},   // (8.95, 10.6)
+        {"Longley", Method::SvdMulti, 6, true, {11.7, 13.3, 15, 15}},       // (12.0, 13.6)
+        {"Longley", Method::WeightedSvd, 6, true, {11.7, 13.3, 15, 15}},    // (12.0, 13.6)
+        {"Wampler1", Method::Poly, 5, true, {7.2, 7.7, 7.7, 15}},           // (7.5, 8.0, 8.0)
+        {"Wampler1", Method::Multi, 5, true, {7.2, 7.7, 7.7, 15}},          // (7.5, 8.0, 8.0)
+        {"Wampler1", Method::SvdPoly, 5, true, {12.1, 11.0, 11.0, 15}},     // (12.5, 11.3, 11.3)
+        {"Wampler1", Method::SvdMulti, 5, true, {12.1, 11.0, 11.0, 15}},    // (12.5, 11.3, 11.3)
+        {"Wampler1", Method::WeightedSvd, 5, true, {12.1, 11.0, 11.0, 15}}, // (12.5, 11.3, 11.3)
     };
     for (const NistCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.set << " by " << Name(c.method));
         const NistSet set = ReadNistSet(c.set);
-        const int n = static_cast<int>(set.rows.size());
-        const bool polynomial = set.rows[0].size() == 2;
-        const int nvar = c.degree;
-        TVector x(static_cast<std::size_t>(n + 1), 0.0);
-        TVector y(static_cast<std::size_t>(n + 1), 0.0);
-        TVector ones(static_cast<std::size_t>(n + 1), 1.0);
-        TMatrix xm(static_cast<std::size_t>(n + 1), TVector(static_cast<std::size_t>(nvar + 1)));
-        for (int i = 1; i <= n; ++i) {
-            const auto& row = set.rows[static_cast<std::size_t>(i - 1)];
-            y[i] = row[0];
-            x[i] = row[1];
-            for (int j = 1; j <= nvar; ++j)
-                xm[i][j] = polynomial ? std::pow(row[1], j) : row[static_cast<std::size_t>(j)];
-        }
-
-        TVector B(static_cast<std::size_t>(nvar + 1), 0.0);
-        TMatrix V(static_cast<std::size_t>(nvar + 1), TVector(static_cast<std::size_t>(nvar + 1)));
+        const Data d = DataOf(set, c.nvar);
+        TVector B(static_cast<std::size_t>(c.nvar + 1), 0.0);
+        TMatrix V(static_cast<std::size_t>(c.nvar + 1),
+                  TVector(static_cast<std::size_t>(c.nvar + 1)));
         SetLastMathError(-99);
-        const double svdTol = 1e-15;
-        switch (c.method) {
-        case Method::Line:
-            LineFit(x, y, 1, n, B, V);
-            break;
-        case Method::SvdLine:
-            SVDLineFit(x, y, 1, n, svdTol, B, V);
-            break;
-        case Method::Poly:
-            PolyFit(x, y, 1, n, nvar, B, V);
-            break;
-        case Method::SvdPoly:
-            SVDPolyFit(x, y, 1, n, nvar, svdTol, B, V);
-            break;
-        case Method::Multi:
-            MultiFit(xm, y, 1, n, nvar, c.consTerm, B, V);
-            break;
-        case Method::SvdMulti:
-            SVDMultiFit(xm, y, 1, n, nvar, c.consTerm, svdTol, B, V);
-            break;
-        case Method::WeightedMulti:
-            WeightedMultiFit(xm, y, ones, 1, n, nvar, c.consTerm, B, V);
-            break;
-        case Method::WeightedSvd:
-            SVDRegression(true, xm, y, ones, 1, n, nvar, c.consTerm, svdTol, B, V);
-            break;
-        }
+        Fit(c.method, d, c.nvar, c.consTerm, B, V);
         ASSERT_EQ(LastMathError(), MathOk);
-        const int first = c.consTerm ? 0 : 1;
-        for (int k = first; k <= nvar; ++k) {
-            const double want = set.b[static_cast<std::size_t>(k)];
-            EXPECT_NEAR(B[k], want, c.tolB * std::fabs(want)) << "B" << k;
-            if (c.tolSD >= 0) {
-                const double sdWant = set.sd[static_cast<std::size_t>(k)];
-                const double sd = std::sqrt(V[k][k]) * set.residualSD;
-                EXPECT_NEAR(sd, sdWant, c.tolSD * sdWant) << "SD of B" << k;
-            }
-        }
+        const Digits got = DigitsOf(set, d, c.nvar, c.consTerm, B, V);
+        EXPECT_GE(got.b, c.floor.b) << "coefficients";
+        EXPECT_GE(got.sd, c.floor.sd) << "standard deviations";
+        EXPECT_GE(got.residualSD, c.floor.residualSD) << "residual standard deviation";
+        EXPECT_GE(got.r2, c.floor.r2) << "R-squared";
     }
+}
+
+// A predictor that never varies (here an eighth Longley column of zeros) makes the normal
+// equations singular: Gauss-Jordan meets a zero pivot and says so instead of returning numbers.
+// The decomposition drops the zero singular value and still gives the certified fit of the others.
+TEST_F(NistLinear, AVanishingPredictorIsSingularForTheNormalEquationsOnly) {
+    const NistSet set = ReadNistSet("Longley");
+    Data d = DataOf(set, 6);
+    for (TVector& row : d.design)
+        row.push_back(0.0);
+    TVector B(8, 7.0);
+    TMatrix V(8, TVector(8, 7.0));
+    MultiFit(d.design, d.y, 1, d.n, 7, true, B, V);
+    EXPECT_EQ(LastMathError(), MathSingular);
+
+    SetLastMathError(-99);
+    SVDMultiFit(d.design, d.y, 1, d.n, 7, true, SvdTol, B, V);
+    ASSERT_EQ(LastMathError(), MathOk);
+    EXPECT_EQ(B[7], 0.0);
+    EXPECT_EQ(V[7][7], 0.0);
+    B.pop_back();
+    V.pop_back();
+    for (TVector& row : V)
+        row.pop_back();
+    const Digits got = DigitsOf(set, DataOf(set, 6), 6, true, B, V);
+    EXPECT_GE(got.b, 11.7);
+    EXPECT_GE(got.sd, 13.3);
 }
 
 } // namespace

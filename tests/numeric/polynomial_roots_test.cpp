@@ -1,10 +1,13 @@
 #include "numeric/constants.h"
 #include "numeric/math_error.h"
 #include "numeric/polynomial_roots.h"
+#include "tests/numeric/numeric_fixture.h"
 
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 namespace kyt {
 namespace {
 
+using PolynomialRootsTest = NumericTest;
 using Roots = std::vector<Complex>;
 
 // Every expected root is matched by a distinct computed one within tol. For a polynomial of full
@@ -52,7 +56,7 @@ struct RootCase {
 };
 
 // Closed formulas: exact or nearly so, including repeated and complex roots.
-TEST(PolynomialRoots, AnalyticDegreesOneToFour) {
+TEST_F(PolynomialRootsTest, AnalyticDegreesOneToFour) {
     const double h = std::sqrt(3.0) / 2;
     const RootCase cases[] = {
         {{0, 0}, -1, {}},         // every x
@@ -131,7 +135,7 @@ TEST(PolynomialRoots, AnalyticDegreesOneToFour) {
     }
 }
 
-TEST(PolynomialRoots, HigherDegreesThroughTheCompanionMatrix) {
+TEST_F(PolynomialRootsTest, HigherDegreesThroughTheCompanionMatrix) {
     const double h = std::sqrt(3.0) / 2;
     const RootCase cases[] = {
         // (x-1)(x-2)...(x-6)
@@ -176,7 +180,7 @@ TVector FromRoots(const std::vector<double>& roots) {
     return c;
 }
 
-TEST(PolynomialRoots, RootsOfVeryDifferentSizesKeepTheirRelativeAccuracy) {
+TEST_F(PolynomialRootsTest, RootsOfVeryDifferentSizesKeepTheirRelativeAccuracy) {
     const std::vector<double> roots = {-1e3, -2, 1e-3, 0.5, 30, 1e4};
     TCompVector Z;
     EXPECT_EQ(PolynomialRoots(FromRoots(roots), 6, Z), 6);
@@ -188,7 +192,7 @@ TEST(PolynomialRoots, RootsOfVeryDifferentSizesKeepTheirRelativeAccuracy) {
     }
 }
 
-TEST(PolynomialRoots, ARepeatedRootOfAHighDegreeIsFoundToItsConditioning) {
+TEST_F(PolynomialRootsTest, ARepeatedRootOfAHighDegreeIsFoundToItsConditioning) {
     // (x-1)^2 (x-2)(x-3)(x-4): the double root is only determined to about sqrt(eps), and may
     // come out as two close reals or as a pair with a tiny imaginary part.
     const TVector coef = FromRoots({1, 1, 2, 3, 4});
@@ -210,7 +214,7 @@ TEST(PolynomialRoots, ARepeatedRootOfAHighDegreeIsFoundToItsConditioning) {
     }
 }
 
-TEST(PolynomialRoots, DegreeBelowOneIsADomainError) {
+TEST_F(PolynomialRootsTest, DegreeBelowOneIsADomainError) {
     TCompVector Z;
     SetLastMathError(MathOk);
     EXPECT_EQ(PolynomialRoots({5}, 0, Z), 0);
@@ -220,7 +224,7 @@ TEST(PolynomialRoots, DegreeBelowOneIsADomainError) {
     EXPECT_EQ(LastMathError(), MathDomain);
 }
 
-TEST(PolynomialRoots, LeadingZerosOfAHighDegreeAreDropped) {
+TEST_F(PolynomialRootsTest, LeadingZerosOfAHighDegreeAreDropped) {
     // (x-1)(x-2)(x-3)(x-4)(x-5) written as degree 7
     const TVector coef = {-120, 274, -225, 85, -15, 1, 0, 0};
     TCompVector Z(8, Complex{9, 9});
@@ -235,14 +239,80 @@ TEST(PolynomialRoots, LeadingZerosOfAHighDegreeAreDropped) {
     ExpectRoots(Z, 4, 4, 4, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, 1e-9);
 }
 
-TEST(PolynomialRoots, ACompanionMatrixThatIsNotFiniteIsRefused) {
-    const TVector coef = {1, 1, 1, 1, 1, 1e-310};
-    TCompVector Z;
-    EXPECT_EQ(PolynomialRoots(coef, 5, Z), MathOverflow);
-    EXPECT_EQ(LastMathError(), MathOverflow);
-    SetLastMathError(MathOk);
-    EXPECT_EQ(CompanionRoots({1, 1, 1, 1, 1, 0}, 5, Z), MathOverflow);
-    EXPECT_EQ(LastMathError(), MathOverflow);
+// A leading coefficient of 0, or one so small that the first row of the companion matrix
+// overflows, must neither hang the balancing (it never settles on infinite entries) nor return
+// made-up roots: zeros lower the degree, and a first row that is still not finite is refused
+// with MathDomain.
+TEST_F(PolynomialRootsTest, LeadingCoefficientsTheCompanionMatrixCannotHold) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // (x-1)(x-2)(x-3)(x-4)(x-5) given to the companion matrix as degree 7.
+    const TVector degree5 = {-120, 274, -225, 85, -15, 1, 0, 0};
+    TCompVector Z(8, Complex{9, 9});
+    SetLastMathError(-99);
+    EXPECT_EQ(CompanionRoots(degree5, 7, Z), 5);
+    EXPECT_EQ(LastMathError(), MathOk);
+    ExpectRoots(Z, 5, 5, 5, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, 1e-8);
+    EXPECT_EQ(Z[6], Complex{});
+    EXPECT_EQ(Z[7], Complex{});
+
+    struct Refused {
+        const char* name;
+        TVector coef;
+    };
+    const Refused refused[] = {
+        {"subnormal leading coefficient", {1, 1, 1, 1, 1, 1e-310}},
+        {"ratio beyond the largest double", {1e300, 1, 1, 1, 1, 1e-10}},
+        // Each ratio is finite, their sum is not: it kept the balancing from ending, and the
+        // eigenvalue search would take every element for negligible beside it.
+        {"ratios that overflow together", {1, 1, 1, 1, 1, 1e-308}},
+        {"infinite coefficient", {1, inf, 1, 1, 1, 1}},
+        {"NaN coefficient", {1, 1, nan, 1, 1, 1}},
+        {"NaN leading coefficient", {1, 1, 1, 1, 1, nan}},
+        {"only a constant is left", {5, 0, 0, 0, 0, 0}},
+        {"every coefficient 0", {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        TCompVector W;
+        SetLastMathError(-99);
+        EXPECT_EQ(CompanionRoots(r.coef, 5, W), MathDomain);
+        EXPECT_EQ(LastMathError(), MathDomain);
+        // The entry drops zeros only down to degree 4, where the formulas take over.
+        if (r.coef[5] != 0) {
+            SetLastMathError(-99);
+            EXPECT_EQ(PolynomialRoots(r.coef, 5, W), MathDomain);
+            EXPECT_EQ(LastMathError(), MathDomain);
+        }
+    }
+}
+
+// Coef must hold 0..degree: a shorter one is refused before anything is read or written.
+TEST_F(PolynomialRootsTest, ACoefficientVectorShorterThanTheDegreeIsRefused) {
+    const TVector three = {1, 2, 3};
+    struct Case {
+        const char* name;
+        std::function<int(TCompVector&)> call;
+    };
+    const Case cases[] = {
+        {"QuadraticRoots",
+         [](TCompVector& Z) {
+             return QuadraticRoots({1, 2}, Z);
+         }},
+        {"CubicRoots", [&](TCompVector& Z) { return CubicRoots(three, Z); }},
+        {"QuarticRoots", [&](TCompVector& Z) { return QuarticRoots(three, Z); }},
+        {"CompanionRoots", [&](TCompVector& Z) { return CompanionRoots(three, 5, Z); }},
+        {"PolynomialRoots", [&](TCompVector& Z) { return PolynomialRoots(three, 3, Z); }},
+        {"PolynomialRoots high", [&](TCompVector& Z) { return PolynomialRoots(three, 6, Z); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCompVector Z(2, Complex{9, 9});
+        SetLastMathError(-99);
+        EXPECT_EQ(c.call(Z), MathDimension);
+        EXPECT_EQ(LastMathError(), MathDimension);
+        EXPECT_EQ(Z, TCompVector(2, Complex{9, 9}));
+    }
 }
 
 } // namespace

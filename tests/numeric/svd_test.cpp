@@ -1,5 +1,6 @@
 #include "numeric/math_error.h"
 #include "numeric/svd.h"
+#include "tests/numeric/numeric_fixture.h"
 
 #include <cmath>
 #include <limits>
@@ -8,6 +9,8 @@
 
 namespace kyt {
 namespace {
+
+using SVD = NumericTest;
 
 // U (rows x cols, over Lb..) has orthonormal columns and A = U diag(S) V^T.
 void ExpectDecomposition(const TMatrix& A, const TMatrix& U, const TVector& S, const TMatrix& V,
@@ -36,7 +39,7 @@ void ExpectDecomposition(const TMatrix& A, const TMatrix& U, const TVector& S, c
         }
 }
 
-TEST(SVD, DecomposesATallMatrixOverItsIndexRange) {
+TEST_F(SVD, DecomposesATallMatrixOverItsIndexRange) {
     // Rows 1..5, columns 1..3; row and column 0 are not part of it.
     TMatrix A = {{9, 9, 9, 9},  {9, 1, 2, 3},  {9, -4, 5, 6},
                  {9, 7, -8, 9}, {9, 1, 0, -1}, {9, 2, 2, 0.5}};
@@ -60,7 +63,7 @@ TEST(SVD, DecomposesATallMatrixOverItsIndexRange) {
     EXPECT_NEAR(S[1] * S[1] + S[2] * S[2] + S[3] * S[3], frob, 1e-12 * frob);
 }
 
-TEST(SVD, RankDeficientMatrixHasAZeroSingularValue) {
+TEST_F(SVD, RankDeficientMatrixHasAZeroSingularValue) {
     // Column 2 = column 0 + column 1.
     TMatrix A = {{1, 0, 1}, {0, 1, 1}, {1, 1, 2}, {2, -1, 1}};
     const TMatrix original = A;
@@ -75,7 +78,7 @@ TEST(SVD, RankDeficientMatrixHasAZeroSingularValue) {
     EXPECT_EQ(zeroish, 1);
 }
 
-TEST(SVD, FewerRowsThanColumnsIsADimensionError) {
+TEST_F(SVD, FewerRowsThanColumnsIsADimensionError) {
     TMatrix A = {{1, 2, 3}, {4, 5, 6}};
     TVector S = {7};
     TMatrix V;
@@ -85,7 +88,7 @@ TEST(SVD, FewerRowsThanColumnsIsADimensionError) {
     EXPECT_EQ(S, (TVector{7}));
 }
 
-TEST(SVD, ANaNEntryEndsAsNoConvergence) {
+TEST_F(SVD, ANaNEntryEndsAsNoConvergence) {
     TMatrix A = {{1, 2}, {std::numeric_limits<double>::quiet_NaN(), 4}, {5, 6}};
     TVector S;
     TMatrix V;
@@ -93,7 +96,7 @@ TEST(SVD, ANaNEntryEndsAsNoConvergence) {
     EXPECT_EQ(LastMathError(), MathNoConvergence);
 }
 
-TEST(SVD, ZeroSmallIsRelativeToTheLargestValue) {
+TEST_F(SVD, ZeroSmallIsRelativeToTheLargestValue) {
     TVector S = {5, 1e-3, 10, 1e-12, 2e-3, 7};
     SVZeroSmall(S, 1, 4, 2e-4); // below 2e-3, strictly; indices 0 and 5 lie outside
     EXPECT_EQ(S, (TVector{5, 0, 10, 0, 2e-3, 7}));
@@ -102,7 +105,7 @@ TEST(SVD, ZeroSmallIsRelativeToTheLargestValue) {
     EXPECT_EQ(T, (TVector{4, 1}));
 }
 
-TEST(SVD, BackSolveGivesTheLeastSquaresAndMinimumNormSolution) {
+TEST_F(SVD, BackSolveGivesTheLeastSquaresAndMinimumNormSolution) {
     // Overdetermined, full rank: the least-squares line through (0,1), (1,3), (2,4), (3,4).
     TMatrix A = {{1, 0}, {1, 1}, {1, 2}, {1, 3}};
     const TVector b = {1, 3, 4, 4};
@@ -121,6 +124,66 @@ TEST(SVD, BackSolveGivesTheLeastSquaresAndMinimumNormSolution) {
     SVBackSolve(R, S, V, {2, 2}, 0, 1, 1, x);
     EXPECT_NEAR(x[0], 1, 1e-14);
     EXPECT_NEAR(x[1], 1, 1e-14);
+}
+
+// Inputs that do not hold the range their bounds name are refused before anything is read or
+// written; outputs that are too small are grown.
+TEST_F(SVD, InputsSmallerThanTheirBoundsAreRefused) {
+    const TMatrix ragged = {{1, 2}, {3}, {5, 6}}; // row 1 lacks column 1
+    TMatrix A = ragged;
+    TVector S = {7};
+    TMatrix V = {{7}};
+    SVDecompose(A, 0, 2, 1, S, V);
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(A, ragged);
+    EXPECT_EQ(S, (TVector{7}));
+    EXPECT_EQ(V, (TMatrix{{7}}));
+    TMatrix B = {{1, 2}, {3, 4}};
+    SVDecompose(B, 0, 2, 1, S, V); // a row too few
+    EXPECT_EQ(LastMathError(), MathDimension);
+    SVDecompose(B, -1, 1, 1, S, V);
+    EXPECT_EQ(LastMathError(), MathDimension);
+
+    TVector small = {5, 1e-20};
+    SetLastMathError(-99);
+    SVZeroSmall(small, 0, 2, 1e-10);
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(small, (TVector{5, 1e-20}));
+
+    // A good decomposition, then back-solves whose inputs fall short one by one.
+    TMatrix U = {{1, 0}, {1, 1}, {1, 2}, {1, 3}};
+    TVector s;
+    TMatrix v;
+    SVDecompose(U, 0, 3, 1, s, v);
+    ASSERT_EQ(LastMathError(), MathOk);
+    const TVector b = {1, 3, 4, 4};
+    struct Case {
+        const char* name;
+        TMatrix u;
+        TVector s;
+        TMatrix v;
+        TVector b;
+    };
+    const Case cases[] = {
+        {"B", U, s, v, {1, 3, 4}},
+        {"S", U, {s[0]}, v, b},
+        {"V", U, s, {v[0], {v[1][0]}}, b},
+        {"U", {U[0], U[1], U[2]}, s, v, b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVector x = {9};
+        SetLastMathError(-99);
+        SVBackSolve(c.u, c.s, c.v, c.b, 0, 3, 1, x);
+        EXPECT_EQ(LastMathError(), MathDimension);
+        EXPECT_EQ(x, (TVector{9}));
+    }
+    TVector x;
+    SetLastMathError(-99);
+    SVBackSolve(U, s, v, b, 0, 3, 1, x);
+    EXPECT_EQ(LastMathError(), -99); // the back-solution reports only a mismatch
+    ASSERT_EQ(x.size(), 2u);
+    EXPECT_NEAR(x[0], 1.5, 1e-14);
 }
 
 } // namespace
