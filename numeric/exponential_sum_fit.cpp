@@ -56,7 +56,7 @@ void InitialEstimates(const TVector& X, const TVector& Y, int Lb, int Ub, TVecto
         for (int k = Lb; k <= Ub; ++k)
             x1[k] = X[k] - x0;
 
-    // Y0 is kept when a regression below fails, like the parameters it would have given.
+    // Y0 does not come from the regressions below: it is stored even when one of them fails.
     double y0 = 0.0;
     if (gConsTerm) {
         y0 = 0.9 * MinOf(y1, Lb, Ub);

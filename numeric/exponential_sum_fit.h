@@ -17,7 +17,8 @@ void ModelDerivatives(double x, double y, const TVector& B, TVector& D);
 // whose characteristic roots are the rates. Integrating it Nexp times turns it into a linear
 // regression on powers of x and running (trapezoid) integrals of y; the rates are the roots of
 // the polynomial its coefficients give, sorted so that a1 is the largest, and the amplitudes a
-// regression on the exponentials. With ConsTerm, Y0 := 0.9 times the smallest y comes first.
+// regression on the exponentials. The integrals run from the first point, the amplitudes are
+// those of the series at x = 0. With ConsTerm, Y0 := 0.9 times the smallest y comes first.
 // MathDomain when the polynomial does not have Nexp real roots.
 void InitialEstimates(const TVector& X, const TVector& Y, int Lb, int Ub, TVector& B);
 

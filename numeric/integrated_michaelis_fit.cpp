@@ -70,9 +70,12 @@ void InitialEstimates(const TVector& X, const TVector& Y, int Lb, int Ub, TVecto
     AllocVector(u, Ub);
     AllocVector(v, Ub);
     for (int k = Lb; k <= Ub; ++k) {
-        const double s = bySubstrate ? X[k] : s0;
-        const double unconverted = 1.0 - Y[k] / s;
-        if (X[k] == 0.0 || !(unconverted > 0.0)) {
+        if (X[k] == 0.0) {
+            SetLastMathError(MathDomain);
+            return;
+        }
+        const double unconverted = 1.0 - Y[k] / (bySubstrate ? X[k] : s0);
+        if (!(unconverted > 0.0)) {
             SetLastMathError(MathDomain);
             return;
         }
