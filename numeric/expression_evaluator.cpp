@@ -29,7 +29,7 @@ thread_local TEvalError lastError;
 // Parentheses, calls and "!" each take a few stack frames; a typed formula never comes near this.
 constexpr int MaxNesting = 200;
 
-char Upper(char c) {
+char UpperCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -39,6 +39,40 @@ bool IsLetter(char c) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The binding level of a binary operator, loosest first: 1..5 bind looser than the prefix signs
+// (level 6), 7..12 tighter. 0 for any other character.
+int LevelOf(char c) {
+    switch (c) {
+    case '+':
+    case '-':
+        return 1;
+    case '<':
+    case '>':
+        return 2;
+    case '%':
+        return 3;
+    case '\\':
+        return 4;
+    case '*':
+    case '/':
+        return 5;
+    case '^':
+        return 7;
+    case '@':
+        return 8;
+    case '=':
+        return 9;
+    case '$':
+        return 10;
+    case '|':
+        return 11;
+    case '&':
+        return 12;
+    default:
+        return 0;
+    }
 }
 
 int DigitValue(char c) {
@@ -60,7 +94,7 @@ public:
     explicit TParser(std::string_view text) : text_(text), end_(text.size() + 1) {}
 
     double Run() {
-        const double v = Sum();
+        const double v = LooseOperators(1);
         return failed_ ? 0.0 : v;
     }
 
@@ -71,7 +105,7 @@ private:
         if (i == 0)
             return '(';
         if (i <= text_.size())
-            return Upper(text_[i - 1]);
+            return UpperCase(text_[i - 1]);
         return i == end_ ? ')' : '\0';
     }
 
@@ -173,75 +207,63 @@ private:
         return static_cast<double>(r);
     }
 
-    // One left-associative level of integer operators `ops` over operands parsed by `operand`.
-    double IntegerLevel(std::string_view ops, double (TParser::*operand)()) {
-        double a = (this->*operand)();
-        while (!failed_ && ch_ != '\0' && ops.find(ch_) != std::string_view::npos) {
+    double Apply(char op, double a, double b, std::size_t at) {
+        switch (op) {
+        case '+':
+            return a + b;
+        case '-':
+            return a - b;
+        case '*':
+            return a * b;
+        case '/':
+            return a / b;
+        case '^':
+            return RealPower(a, b);
+        default:
+            return IntegerOperation(op, a, b, at);
+        }
+    }
+
+    // The binary operators below the prefix signs (levels 1..5), by precedence climbing: the
+    // operators of level minLevel and above, each level left-associative, over signed operands.
+    double LooseOperators(int minLevel) {
+        double a = Signed();
+        for (int level = LevelOf(ch_); level >= minLevel && level <= 5; level = LevelOf(ch_)) {
             const char op = ch_;
             const std::size_t at = pos_;
             Advance();
-            const double b = (this->*operand)();
+            const double b = LooseOperators(level + 1);
             if (failed_)
                 return 0.0;
-            a = IntegerOperation(op, a, b, at);
+            a = Apply(op, a, b, at);
         }
         return a;
     }
 
-    // Level 1: + and -.
-    double Sum() {
-        double a = Shift();
-        while (!failed_ && (ch_ == '+' || ch_ == '-')) {
-            const char op = ch_;
-            Advance();
-            const double b = Shift();
-            a = op == '+' ? a + b : a - b;
-        }
-        return a;
-    }
-
-    double Shift() { return IntegerLevel("<>", &TParser::Remainder); }
-    double Remainder() { return IntegerLevel("%", &TParser::Quotient); }
-    double Quotient() { return IntegerLevel("\\", &TParser::Product); }
-
-    double Product() {
-        double a = Signed();
-        while (!failed_ && (ch_ == '*' || ch_ == '/')) {
-            const char op = ch_;
-            Advance();
-            const double b = Signed();
-            a = op == '*' ? a * b : a / b;
-        }
-        return a;
-    }
-
-    // A prefix sign applies to a power: -2^2 is -4.
+    // A prefix sign applies to what the tighter operators make of its operand: -2^2 is -4.
     double Signed() {
         if (ch_ != '+' && ch_ != '-')
-            return Power();
+            return TightOperators(7);
         const char op = ch_;
         Advance();
-        const double v = Power();
+        const double v = TightOperators(7);
         return op == '-' ? -v : v;
     }
 
-    double Power() {
-        double a = OrNot();
-        while (!failed_ && ch_ == '^') {
+    // The binary operators above the prefix signs (levels 7..12) over "!" operands.
+    double TightOperators(int minLevel) {
+        double a = Not();
+        for (int level = LevelOf(ch_); level >= minLevel; level = LevelOf(ch_)) {
+            const char op = ch_;
+            const std::size_t at = pos_;
             Advance();
-            const double b = OrNot();
+            const double b = TightOperators(level + 1);
             if (failed_)
                 return 0.0;
-            a = RealPower(a, b);
+            a = Apply(op, a, b, at);
         }
         return a;
     }
-
-    double OrNot() { return IntegerLevel("@", &TParser::Equivalence); }
-    double Equivalence() { return IntegerLevel("=", &TParser::Xor); }
-    double Xor() { return IntegerLevel("$", &TParser::Or); }
-    double Or() { return IntegerLevel("|", &TParser::And); }
-    double And() { return IntegerLevel("&", &TParser::Not); }
 
     double Not() {
         if (ch_ != '!')
@@ -273,7 +295,7 @@ private:
             return 0.0;
         ++parens_;
         Advance();
-        const double v = Sum();
+        const double v = LooseOperators(1);
         if (failed_)
             return 0.0;
         if (ch_ != ')')
@@ -320,7 +342,7 @@ private:
         if (ch_ != ')') {
             argC = 0;
             for (;;) {
-                const double v = Sum();
+                const double v = LooseOperators(1);
                 if (failed_)
                     return 0.0;
                 // Arguments beyond the limit are evaluated but not passed.
@@ -413,7 +435,7 @@ private:
 } // namespace
 
 void AssignVariable(char Letter, double Value) {
-    const char c = Upper(Letter);
+    const char c = UpperCase(Letter);
     if (IsLetter(c))
         variables[static_cast<std::size_t>(c - 'A')] = Value;
 }
@@ -422,7 +444,7 @@ void AddFunction(std::string_view Name, TWrapper Wrapper) {
     if (std::ssize(functions) >= MaxFunctions)
         return;
     std::string name(Name);
-    std::transform(name.begin(), name.end(), name.begin(), Upper);
+    std::transform(name.begin(), name.end(), name.begin(), UpperCase);
     functions.push_back({std::move(name), std::move(Wrapper)});
 }
 
