@@ -18,7 +18,10 @@ namespace kyt {
 // The integer operators work on the operands truncated toward zero to 64-bit signed integers.
 // The bitwise ones bind tighter than ^ and the prefix signs: -5&3 is -(5&3), 2^3|1 is 2^(3|1).
 // Numbers are decimal (digits with at most one ".", no exponent) or &H, &B, &O followed by
-// hexadecimal, binary or octal digits (64 bits at most, two's complement).
+// hexadecimal, binary or octal digits (64 bits at most, two's complement). A name (a letter or
+// "_", then letters, digits and "_") followed by "(" calls the function of that name with its
+// comma-separated arguments, the ones beyond MaxArgC evaluated and dropped; any other name reads
+// the variable of its first letter (XY reads X).
 //
 // The variable table, the function table and the last evaluation's error are kept per thread,
 // like the library's error code: a calibration thread registers and evaluates its own formulas.
@@ -46,8 +49,8 @@ void AssignVariable(char Letter, double Value);
 // Names are not checked for duplicates: a call finds the first entry of that name.
 void AddFunction(std::string_view Name, TWrapper Wrapper);
 
-// Why the last evaluation on this thread stopped. Position is 1-based in the text as given; a
-// position one past its end means the text ended too early.
+// Why the last evaluation on this thread stopped. Position counts the bytes of the text as given
+// from 1; one past its end means the text ended too early.
 enum class TEvalErrorKind {
     None = 0,
     OperandExpected,      // a number, name, "(" or prefix operator was expected here

@@ -102,9 +102,8 @@ TEST_F(ExpressionEvaluator, Numbers) {
         {".5 + 1", 1.5},
         {"1.", 1},
         {"0012.250", 12.25},
+        {"&B" + std::string(64, '1'), -1},
     });
-    EXPECT_EQ(Evaluate(("&B" + std::string(64, '1')).c_str()), -1);
-    EXPECT_EQ(LastEvalError().Kind, TEvalErrorKind::None);
 }
 
 TEST_F(ExpressionEvaluator, RealDivisionFollowsIeee) {
