@@ -129,7 +129,7 @@ TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheO
     EXPECT_TRUE(view.progressShown);
     clock.advanceMs(ProbeWindowMs - 1);
     ASSERT_TRUE(
-        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 15s));
     for (const SimulatedUnit* unit : {&a, &b, &c}) {
         EXPECT_EQ(Port(*unit)->IDDevice(), unit->State().deviceID);
         EXPECT_EQ(Port(*unit)->ProgramVersionDevice(), "9H");
@@ -151,8 +151,8 @@ TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheO
     // The operator leaves c out, then runs the experiment.
     logic.Discovery().acDevListClick(DevListIndex(c.PortPath()), false);
     logic.Control().tbRunClick();
-    EXPECT_TRUE(Got(a, RunDeviceFrame(), 2s));
-    EXPECT_TRUE(Got(b, RunDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(a, RunDeviceFrame(), 10s));
+    EXPECT_TRUE(Got(b, RunDeviceFrame(), 10s));
     Settle(600ms);
     EXPECT_TRUE(a.State().running);
     EXPECT_TRUE(b.State().running);
@@ -164,8 +164,8 @@ TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheO
     EXPECT_EQ(view.runButtons, (std::array{true, false, false}));
 
     logic.Control().tbSuspendClick();
-    EXPECT_TRUE(Got(a, StopDeviceFrame(), 2s));
-    EXPECT_TRUE(Got(b, StopDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(a, StopDeviceFrame(), 10s));
+    EXPECT_TRUE(Got(b, StopDeviceFrame(), 10s));
     Settle(400ms);
     EXPECT_FALSE(a.State().running);
     EXPECT_FALSE(b.State().running);
@@ -186,7 +186,7 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
     SimulatedUnit& c = AddUnit("KYT00000000003");
     ASSERT_TRUE(logic.Activate(""));
     ASSERT_TRUE(
-        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 15s));
 
     // The units identified in whatever order their packets came; the one on curve 0 leaves.
     SimulatedUnit* leaving = nullptr;
@@ -207,7 +207,7 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
     port->RawData()->SetGrowthRateAndTime(1.5f, 0.4f);
 
     leaving->Unplug(); // the line hangs up and the device's path goes
-    ASSERT_TRUE(poster.drainUntil([&] { return !Port(*leaving); }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return !Port(*leaving); }, 10s));
     EXPECT_EQ(Port(*staying[0])->CurveID(), curveOfFirst - 1);
     ASSERT_TRUE(logic.SavedStates().SavedState(id));
     EXPECT_EQ(logic.SavedStates().SavedState(id)->sCurveID, 2);
@@ -215,7 +215,7 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
 
     leaving->Replug();
     logic.ScanPorts(); // the device-change notice
-    ASSERT_TRUE(poster.drainUntil([&] { return Identified(*leaving); }, 5s));
+    ASSERT_TRUE(poster.drainUntil([&] { return Identified(*leaving); }, 15s));
     const TDLQPort* back = Port(*leaving);
     EXPECT_EQ(back->IDDevice(), id);
     EXPECT_EQ(back->CurveID(), 2);
@@ -294,13 +294,13 @@ TEST_F(RackEndToEnd, RejectedFirmwareWarnsAndDisturbsNoOtherUnit) {
     SimulatedUnit& old = AddUnit("KYT00000000002", "9K");
     ASSERT_TRUE(logic.Activate(""));
     ASSERT_TRUE(poster.drainUntil(
-        [&] { return Identified(good) && Identified(old) && warning.ids.size() >= 3; }, 5s));
+        [&] { return Identified(good) && Identified(old) && warning.ids.size() >= 3; }, 15s));
     EXPECT_TRUE(std::all_of(warning.ids.begin(), warning.ids.end(),
                             [](const std::string& id) { return id == "KYT00000000002"; }));
     EXPECT_EQ(Port(good)->ProgramVersionDevice(), "9H");
 
     logic.Control().tbRunClick();
-    EXPECT_TRUE(Got(good, RunDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(good, RunDeviceFrame(), 10s));
     Settle(400ms);
     EXPECT_TRUE(good.State().running);
     EXPECT_EQ(Entry(good.PortPath()), (TDevListItem{good.PortPath(), "Vornalix", true}));

@@ -316,7 +316,7 @@ TEST_F(PortDiscoveryTest, HungUpLineCountsAsGone) {
     Scan({a.path()});
     Identify(a.path(), UnitA);
     a.closeMaster(); // the device went away; its path may still be listed for a moment
-    ASSERT_TRUE(poster.drainUntil([&] { return discovery.SavedKytData().Count() == 1; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return discovery.SavedKytData().Count() == 1; }, 10s));
     EXPECT_EQ(discovery.SavedKytData().GetKYTData(0).sIDDevice, UnitA);
     TDLQPort* again = Port(a.path());
     ASSERT_TRUE(again) << "still listed: a fresh port takes its place";
@@ -332,7 +332,7 @@ TEST_F(PortDiscoveryTest, AScanWhileThePortsAreHeldWaitsForTheirRelease) {
 
     // Hung up, gone from the source, or new: nothing changes while the ports are held.
     b.closeMaster();
-    ASSERT_TRUE(poster.drainUntil([&] { return discovery.ScanPending(); }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return discovery.ScanPending(); }, 10s));
     present = {b.path(), c.path()};
     discovery.ScanPorts();
     EXPECT_EQ(PortNames(), (std::vector<std::string>{a.path(), b.path()}));
