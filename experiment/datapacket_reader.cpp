@@ -393,11 +393,14 @@ TStoreResult ReadWhole(const pugi::xml_document& document, const pugi::xml_parse
 TStoreResult ReadDatapacket(const std::filesystem::path& path, const TDatapacketRowVisitor& visitor,
                             const TDatapacketProgress& progress) {
     const std::string name = path.string();
+    std::error_code error;
+    // A folder opens as a stream here, and its "size" would be taken for a file's.
+    if (std::filesystem::is_directory(path, error))
+        return TStoreResult::Failure("Cannot open " + name + ": " + std::strerror(EISDIR));
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return TStoreResult::Failure("Cannot open " + name + ": " +
                                      std::strerror(errno ? errno : ENOENT));
-    std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     TSource source(file, error ? 0 : uint64_t(size));
     if (std::optional<TStoreResult> streamed =

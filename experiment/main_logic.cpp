@@ -42,7 +42,7 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
                        IPoster& poster, const std::filesystem::path& documents, TPortSource ports)
     : fView(view), fSystemCritical(systemCritical), fApplDir(DataFolderPath(documents)),
       fDataFolderError(CreateDataFolder(fApplDir).Message), fContext(clock, poster, fApplDir),
-      fParser(fContext),
+      fParser(fContext), fMerge(fContext, fParser),
       fDiscovery(fContext, fContext.Receiver, clock, poster, view,
                  ports ? std::move(ports) : TPortSource([] { return ListPresentSerialPorts(); })),
       fControl(fContext, view) {
@@ -50,11 +50,12 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     hooks.deviceFound = &fDiscovery;
     hooks.runRequests = &fControl;
     fParser.SetHooks(hooks);
-    fContext.Receiver.SetOnDataMessage([this] {
-        fParser.ParseQueued([this](TDLQPort& port, TParsedPacket parsed) {
-            OnParsedPacket(port, std::move(parsed));
-        });
-    });
+    fMerge.SetRegistrar(this);
+    fMerge.SetSavedKytData(&fDiscovery.SavedKytData());
+    // A port that went away while the merge held it is dropped once the merge has finished.
+    fDiscovery.SetPortsHeld([this] { return fMerge.Draining(); });
+    fMerge.SetOnDrained([this] { fDiscovery.PortsReleased(); });
+    fContext.Receiver.SetOnDataMessage([this] { fMerge.WMRxData(); });
     fContext.Receiver.SetOnCheckParameters([this](TDLQPort& port, std::span<const uint8_t> packet) {
         fParser.CheckParameters(port, packet);
     });
@@ -104,13 +105,6 @@ void TMainLogic::SetFirmwareWarning(IFirmwareWarning* warning) {
     TParserHooks hooks = fParser.Hooks();
     hooks.firmwareWarning = warning;
     fParser.SetHooks(hooks);
-}
-
-void TMainLogic::OnParsedPacket(TDLQPort& port, TParsedPacket parsed) {
-    const TDLQPort& unit = *parsed.fPort;
-    port.SetIDDevice(unit.IDDevice());
-    port.SetProgramVersionDevice(unit.ProgramVersionDevice());
-    port.SetDevType(unit.DevType());
 }
 
 TStoreResult TMainLogic::TimerSaveTMPTimer() {
@@ -233,11 +227,27 @@ void TMainLogic::sedStaffChange(std::string text) {
     fContext.CurrentExperiment.staff = std::move(text);
 }
 
-TStoreResult TMainLogic::AppendDBRecord(TDLQPort* port) {
+TStoreResult TMainLogic::AppendDBRecord(const TDLQPort* port) {
     if (!port || !fContext.PortList.FindID(port->IDDevice()) || !port->MustReg())
         return TStoreResult::Success();
     return fContext.Store.AppendDBRecord(DevDataRecordOf(*port));
 }
+
+void TMainLogic::AppendDBRecord(const TDLQPort& port) {
+    // The merge goes on with the other packets; the operator learns that rows are missing.
+    if (const TStoreResult appended = AppendDBRecord(&port); !appended)
+        fView.ShowStoreFailure(appended.Message);
+}
+
+void TMainLogic::SaveRealTimeData(const TDLQPort&) {}
+
+void TMainLogic::Addxy(TLivePlot, int32_t, double, double) {}
+
+void TMainLogic::InitItemDB(const TDLQPort&) {}
+
+void TMainLogic::FillStringGridDB(const TDLQPort&) {}
+
+void TMainLogic::FeedProfiling(TDLQPort&) {}
 
 TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
     return fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());

@@ -6,7 +6,10 @@
 #include "experiment/store_result.h"
 #include "link/dlq_port.h"
 #include "link/frame_parser.h"
+#include "link/merge_hooks.h"
 #include "link/port_discovery.h"
+#include "link/saved_state_lookup.h"
+#include "link/state_merge.h"
 #include "link/xml_rec.h"
 #include "platform/documents_folder.h"
 
@@ -21,6 +24,9 @@ namespace kyt {
 
 class IPagePictures;
 class TSystemCritical;
+
+// Interval of the main window's watchdog timer, which calls TMainLogic::TimerWatchDogTimer.
+inline constexpr int32_t WatchDogIntervalMs = 30000;
 
 // What the main window's logic asks of the window on screen, the port discovery's and experiment
 // control's share included.
@@ -41,6 +47,9 @@ public:
     // Asks for one AppIdle once the events waiting now are handled.
     virtual void RequestIdle() = 0;
     virtual void StopWatchDog() = 0;
+    // Something the operator's data depends on could not be written; one message is shown at a
+    // time, the latest text replacing the one before.
+    virtual void ShowStoreFailure(const std::string& message) = 0;
 };
 
 // Pages whose chart backgrounds are rebuilt at the next idle pass once they are on screen.
@@ -68,8 +77,13 @@ std::string NewExperimentName(TTimeStamp now);
 // The main window without its widgets: what it does when it is created, on its one-time
 // activation, when it is idle, when its pages change, on its timers, and when it closes and goes
 // away; and its share of the experiment store (the rows it appends, Save, temporary saves).
+//
+// It joins the device link to the window: every received packet is parsed and merged into its
+// port by the state merge, and every event the merge registers becomes a row of the live data
+// table. A port scan that comes while the merge holds the ports (a party of the merge ran a
+// nested event loop) waits until the merge has finished.
 // Everything runs on the GUI thread.
-class TMainLogic {
+class TMainLogic : private IEventRegistrar {
 public:
     // Creation: the data folder under `documents` with its subfolders, the context with empty
     // port lists, and the keep-awake request. A data folder that cannot be made does not stop
@@ -81,7 +95,7 @@ public:
                IPoster& poster, const std::filesystem::path& documents = DocumentsFolder(),
                TPortSource ports = {});
     // Shuts down (FormDestroy) unless that was done.
-    ~TMainLogic();
+    ~TMainLogic() override;
     TMainLogic(const TMainLogic&) = delete;
     TMainLogic& operator=(const TMainLogic&) = delete;
 
@@ -103,20 +117,17 @@ public:
     TPortDiscovery& Discovery() { return fDiscovery; }
     TExperimentControl& Control() { return fControl; }
     TFrameParser& Parser() { return fParser; }
+    // The data message's handler.
+    TStateMerge& Merge() { return fMerge; }
     // The remembered states of units that went away, for the merge of a reconnection.
     const ISavedStateLookup& SavedStates() const { return fDiscovery.SavedKytData(); }
     // The firmware warning window, which the parser brings up; null: none.
     void SetFirmwareWarning(IFirmwareWarning* warning);
 
-    // Every packet the data message parses comes here, port by port in arrival order. Until the
-    // state merge takes over, the port only takes what identification needs of the packet: the
-    // unit's ID, its firmware version and its identification state.
-    void OnParsedPacket(TDLQPort& port, TParsedPacket parsed);
-
     // Timers of the window.
     // Every 15 minutes: the live table into "Temporary saves".
     TStoreResult TimerSaveTMPTimer();
-    // Every 30 seconds: the watchdog byte to every port.
+    // Every WatchDogIntervalMs: the watchdog byte to every port. Received packets send none.
     void TimerWatchDogTimer();
     // End of the 10-second probe window of new ports.
     void ptmrTimer();
@@ -144,7 +155,7 @@ public:
 
     // Appends the port's registered event to the live data table; nothing for no port, a port
     // whose unit is not in PortList, or one whose update is not to be registered.
-    TStoreResult AppendDBRecord(TDLQPort* port);
+    TStoreResult AppendDBRecord(const TDLQPort* port);
     // Gives every unit row of the port's unit the port's current baseline.
     TStoreResult AppendDBEBaseline(const TDLQPort& port);
     // The file name the save dialog proposes.
@@ -202,6 +213,16 @@ public:
     bool FirstDataTimeStampRealStart() const { return fControl.FirstDataTimeStampRealStart(); }
 
 private:
+    // The merge's registrar. The row of the live table is written here; the plots, the 3D view,
+    // the event log and the profiling programs are not built yet, so what the merge hands them
+    // goes nowhere for now.
+    void AppendDBRecord(const TDLQPort& port) override;
+    void SaveRealTimeData(const TDLQPort& port) override;
+    void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
+    void InitItemDB(const TDLQPort& port) override;
+    void FillStringGridDB(const TDLQPort& port) override;
+    void FeedProfiling(TDLQPort& port) override;
+
     void Refresh(std::initializer_list<TMainChart> charts);
     bool TakeRedraw(TRedrawFlag flag, bool onScreen);
 
@@ -211,6 +232,7 @@ private:
     std::string fDataFolderError;
     KytContext fContext;
     TFrameParser fParser;
+    TStateMerge fMerge;
     TPortDiscovery fDiscovery;
     TExperimentControl fControl;
     bool fFirstTime = true;

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "link/saved_kyt_data.h"
-
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace kyt {
 
@@ -44,14 +40,6 @@ public:
     // The port's packets are all merged: its new state goes to the unit's profiling program,
     // when the unit has one. The program may send commands through the port.
     virtual void FeedProfiling(TDLQPort& port) = 0;
-};
-
-// The remembered states of units that went away, kept by the port discovery.
-class ISavedKytData {
-public:
-    virtual ~ISavedKytData() = default;
-    // The record whose sIDDevice equals id exactly (case-sensitive); nullopt when none.
-    virtual std::optional<TSavedKYTData> FindByID(const std::string& id) const = 0;
 };
 
 } // namespace kyt

@@ -52,6 +52,11 @@ void TPortDiscovery::ScanPorts() {
 }
 
 void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
+    if (fPortsHeld && fPortsHeld()) {
+        fScanPending = true;
+        return;
+    }
+    fScanPending = false;
     TDLQPort& ports = fGlobs.PortList;
     const auto listed = [&list](const std::string& name) {
         return std::any_of(list.begin(), list.end(),
@@ -102,6 +107,11 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
         fView.ShowProgress();
         ScheduleProbe();
     }
+}
+
+void TPortDiscovery::PortsReleased() {
+    if (fScanPending)
+        ScanPorts();
 }
 
 bool TPortDiscovery::Open(TDLQPort& port) {
@@ -240,8 +250,6 @@ void TPortDiscovery::WMDeviceFound(const std::string& portName) {
         item->Checked = true;
     }
     port->SetPortState(TPortState::posReady);
-    if (const auto saved = fSavedKytData.SavedState(port->IDDevice()))
-        port->SetSavedData(*saved);
     if (!port->IDDevice().empty())
         port->SetCurveID(CurveOf(port->IDDevice()));
     EndProbe(port->PortName());

@@ -103,7 +103,18 @@ public:
     // Brings PortList in line with the names in `list` (see the class comment). A port that
     // cannot be opened, or raises while being opened, stays listed as not Active and is tried
     // again by the next scan; the scan goes on with the other names.
+    //
+    // While the ports are held (see SetPortsHeld) nothing is changed: the scan is put off, and
+    // the one that runs once they are released reads the port source afresh.
     void UpdatePortList(const std::vector<std::string>& list);
+
+    // `held` tells whether something walks PortList and holds its ports right now (the drain of
+    // received packets, which may run a nested event loop in which a scan would come): a port
+    // freed then would be freed under it. Null: the ports are never held.
+    void SetPortsHeld(std::function<bool()> held) { fPortsHeld = std::move(held); }
+    // The ports are no longer held: a scan put off meanwhile runs now.
+    void PortsReleased();
+    bool ScanPending() const { return fScanPending; }
     // The probe timer fired: every port whose window has ended and that is still unidentified
     // is closed and listed in UnknownPortList; the timer is set for the next window's end.
     void ptmrTimer();
@@ -111,9 +122,10 @@ public:
     // The frame parser: a unit on portName identified itself. When the device list has an
     // entry for portName, WMDeviceFound(portName) is posted and true returned.
     bool PostDeviceFound(const std::string& portName) override;
-    // "Unit found", handled by port name: the entry shows the unit, ticked; the port is ready,
-    // gets the state remembered for its unit and its curve; the probe of the port ends. Nothing
-    // when the port has gone meanwhile.
+    // "Unit found", handled by port name: the entry shows the unit, ticked; the port is ready
+    // and gets its unit's curve; the probe of the port ends. Nothing when the port has gone
+    // meanwhile. The unit's remembered state is not restored here: the merge of the packet that
+    // identified it did that, under the packet's own values, which must stay.
     void WMDeviceFound(const std::string& portName);
 
     const std::vector<TDevListItem>& DevList() const { return fDevList; }
@@ -165,6 +177,9 @@ private:
     std::vector<std::pair<std::string, TTimeStamp>> fProbing;
     // Ports whose line hung up; the next scan treats them as gone.
     std::set<std::string> fHungUp;
+    std::function<bool()> fPortsHeld;
+    // A scan came while the ports were held.
+    bool fScanPending = false;
     // Work posted to the GUI thread and the components' hang-up notices hold this weakly.
     std::shared_ptr<TPortDiscovery*> fAlive;
 };

@@ -56,28 +56,38 @@ void TStateMerge::WMRxData() {
         fDrainAgain = true;
         return;
     }
-    struct Guard {
-        TStateMerge& m;
-        ~Guard() {
-            m.fDraining = false;
-            m.fDrainAgain = false;
-        }
-    } guard{*this};
-    fDraining = true;
     std::exception_ptr failure;
-    const TMergeSink sink = [this, &failure](TDLQPort& port, TParsedPacket parsed) {
-        // A failing party costs its own packet's registration, not the other packets.
+    {
+        struct Guard {
+            TStateMerge& m;
+            ~Guard() {
+                m.fDraining = false;
+                m.fDrainAgain = false;
+            }
+        } guard{*this};
+        fDraining = true;
+        const TMergeSink sink = [this, &failure](TDLQPort& port, TParsedPacket parsed) {
+            // A failing party costs its own packet's registration, not the other packets.
+            try {
+                MergeParsed(port, std::move(parsed));
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
+        do {
+            fDrainAgain = false;
+            fParser.ParseQueued(sink);
+        } while (fDrainAgain);
+    }
+    if (fOnDrained) {
         try {
-            MergeParsed(port, std::move(parsed));
+            fOnDrained();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
-    };
-    do {
-        fDrainAgain = false;
-        fParser.ParseQueued(sink);
-    } while (fDrainAgain);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -168,12 +178,8 @@ void TStateMerge::RestoreSavedData(TDLQPort& P) {
     P.SetPortState(TPortState::posReady);
     if (!fSaved)
         return;
-    if (const auto saved = fSaved->FindByID(P.IDDevice()))
+    if (const auto saved = fSaved->SavedState(P.IDDevice()))
         P.SetSavedData(*saved);
-}
-
-void TStateMerge::TimerWatchDogTimer() {
-    fGlobs.PortList.WriteWatchdogToAll();
 }
 
 bool TStateMerge::BaselinePending(const TDLQPort& P) const {

@@ -3,16 +3,15 @@
 #include "link/device_types.h"
 #include "link/frame_parser.h"
 #include "link/merge_hooks.h"
+#include "link/saved_state_lookup.h"
 
-#include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace kyt {
 
 class TDLQPort;
 struct KytGlobs;
-
-// Interval of the main window's watchdog timer, which calls TimerWatchDogTimer.
-inline constexpr int32_t WatchDogIntervalMs = 30000;
 
 // Brings the parsed packets into their ports: the new values, the event of each update, the
 // settlement of delayed starts and stops against the rack's RunState, the re-sending of Run or
@@ -23,7 +22,7 @@ inline constexpr int32_t WatchDogIntervalMs = 30000;
 // Merge of one packet S into its port P:
 // - P's LastActivity becomes the packet's arrival, so every update is timed by its own packet;
 // - a reconnection (the packet identified the unit) first restores the unit's remembered state
-//   and then applies the packet's values, which are newer;
+//   and then applies the packet's values, which are newer; nothing else restores it;
 // - events, a later one replacing an earlier one: peData (a new OD), peStat (the run bit
 //   changed), peTemp (a temperature change worth registering: > 0.2 °C while the reading is
 //   within 0.2 °C of the set point, else >= 0.5 °C), peConnect (a reconnection);
@@ -43,13 +42,18 @@ public:
     TStateMerge(KytGlobs& globs, TFrameParser& parser);
 
     void SetRegistrar(IEventRegistrar* registrar) { fRegistrar = registrar; }
-    void SetSavedKytData(const ISavedKytData* saved) { fSaved = saved; }
+    // Where a reconnecting unit's remembered state is looked up; none: nothing is restored.
+    void SetSavedKytData(const ISavedStateLookup* saved) { fSaved = saved; }
+    // Called each time a drain has ended, failed parties included: what was put off because it
+    // would free a port the drain holds can run then.
+    void SetOnDrained(std::function<void()> handler) { fOnDrained = std::move(handler); }
 
     // The data message: parses and merges every queued packet of every port. A call that comes
     // while a drain runs (from a nested event loop of a party) only makes the running drain walk
-    // the ports once more. An exception from a party is thrown on after every queued packet is
-    // merged (the first one, when several fail).
+    // the ports once more. An exception from a party, or from the drained handler, is thrown on
+    // after every queued packet is merged (the first one, when several fail).
     void WMRxData();
+    // A drain runs: it holds ports of PortList, none of which may be freed now.
     bool Draining() const { return fDraining; }
 
     // One parsed packet of port, as the drain hands it over: merged, and when port's queue is
@@ -60,9 +64,6 @@ public:
     // P becomes posReady and gets the remembered state of its unit, when there is one.
     void RestoreSavedData(TDLQPort& P);
 
-    // The watchdog timer: the watchdog byte to every port.
-    void TimerWatchDogTimer();
-
 private:
     void Register(TDLQPort& P);
     bool BaselinePending(const TDLQPort& P) const;
@@ -70,7 +71,8 @@ private:
     KytGlobs& fGlobs;
     TFrameParser& fParser;
     IEventRegistrar* fRegistrar = nullptr;
-    const ISavedKytData* fSaved = nullptr;
+    const ISavedStateLookup* fSaved = nullptr;
+    std::function<void()> fOnDrained;
     bool fDraining = false;
     bool fDrainAgain = false;
 };

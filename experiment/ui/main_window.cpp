@@ -576,7 +576,7 @@ void TFMain::BuildTimers() {
         if (const TStoreResult saved = fLogic.TimerSaveTMPTimer(); !saved)
             ShowStoreFailure(saved.Message);
     });
-    TimerWatchDog = timer(QStringLiteral("TimerWatchDog"), 30000);
+    TimerWatchDog = timer(QStringLiteral("TimerWatchDog"), WatchDogIntervalMs);
     connect(TimerWatchDog, &QTimer::timeout, this, [this] { fLogic.TimerWatchDogTimer(); });
     TimerLoadingProgress = timer(QStringLiteral("TimerLoadingProgress"), 100);
     connect(TimerLoadingProgress, &QTimer::timeout, this,

@@ -105,6 +105,7 @@ private:
     void Show3DWindow(bool visible) override;
     void RequestIdle() override;
     void StopWatchDog() override;
+    void ShowStoreFailure(const std::string& message) override;
     // IPortDiscoveryView
     void ShowDevList(const std::vector<TDevListItem>& items, bool enabled) override;
     void StartProbeTimer(int32_t ms) override;
@@ -136,7 +137,6 @@ private:
     QWidget* Page(TMainPage page) const { return fPages[size_t(page)]; }
     bool PageOf(const QObject* widget, TMainPage& page) const;
     void LayOutPlots();
-    void ShowStoreFailure(const std::string& message);
     void RecordDocument(const QString& path, bool recorded);
     void acDevListItemChanged(QTreeWidgetItem* item, int column);
     // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.

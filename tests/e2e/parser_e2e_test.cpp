@@ -15,6 +15,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,19 @@ protected:
         return size_t(std::count_if(packets.begin(), packets.end(),
                                     [&](const auto& p) { return !withOD || p->DataAvailable(); }));
     }
-    static size_t CountReceived(const SimulatedUnit& unit, HostCommand command) {
+    static size_t CountReceived(const SimulatedUnit& unit, HostCommand command,
+                                std::optional<unitsim::FrameStatus> status = std::nullopt) {
         const auto frames = unit.Received();
-        return size_t(std::count_if(frames.begin(), frames.end(),
-                                    [&](const auto& f) { return f.command == command; }));
+        return size_t(std::count_if(frames.begin(), frames.end(), [&](const auto& f) {
+            return f.command == command && (!status || f.status == *status);
+        }));
+    }
+    // Lets the unit send `packets` more packets and the host take them in, so that whatever the
+    // host sent in answer to earlier ones has reached the unit.
+    void LetPass(const SimulatedUnit& unit, size_t packets) {
+        const size_t sent = unit.SentCount();
+        ASSERT_TRUE(poster.drainUntil([&] { return unit.SentCount() >= sent + packets; }, 15s));
+        poster.drainUntil([] { return false; }, 300ms);
     }
 
     // The units go last, after the ports have let go of them.
@@ -180,7 +190,17 @@ TEST_F(ParserEndToEnd, RunRequestIsResentUntilTheUnitRuns) {
 
     ASSERT_TRUE(poster.drainUntil([&] { return globs.deviceList.Count() == 0; }, 20s));
     EXPECT_TRUE(unit.State().running);
-    EXPECT_EQ(CountReceived(unit, HostCommand::RunStop), 3u);
+    // Sent again with every status packet until one arrived. A packet already on its way when
+    // the unit started may still have brought one more.
+    EXPECT_EQ(CountReceived(unit, HostCommand::RunStop, unitsim::FrameStatus::Ignored), 2u);
+    EXPECT_GE(CountReceived(unit, HostCommand::RunStop, unitsim::FrameStatus::Accepted), 1u);
+
+    // The request is settled: once what was on its way has arrived, the unit gets no more Run.
+    LetPass(unit, 4);
+    const size_t settled = CountReceived(unit, HostCommand::RunStop);
+    LetPass(unit, 4);
+    EXPECT_EQ(CountReceived(unit, HostCommand::RunStop), settled);
+    EXPECT_TRUE(unit.State().running);
     ASSERT_FALSE(parties.shown.empty());
     EXPECT_EQ(parties.shown.front().dseTemp, "37.0");
     EXPECT_EQ(parties.shown.front().seTime, "1");

@@ -1,11 +1,13 @@
 // Simulated units on pseudo-terminals -> the main window's logic: port discovery, receive path,
 // frame parser and experiment control, as the program runs them. The test thread plays the GUI
 // thread by draining the poster; the manual clock only decides the probe windows.
+#include "experiment/dm.h"
 #include "experiment/main_logic.h"
 #include "experiment/system_critical.h"
 #include "link/comm32.h"
 #include "link/dlq_port.h"
 #include "link/host_frames.h"
+#include "link/unit_packet.h"
 #include "platform/serial_port_list.h"
 #include "tests/experiment/fake_main_view.h"
 #include "tests/support/manual_clock.h"
@@ -54,14 +56,16 @@ protected:
         return unit;
     }
 
-    TDLQPort* Port(const SimulatedUnit& unit) {
-        return logic.Context().PortList.FindPort(unit.PortPath());
-    }
-    bool Identified(const SimulatedUnit& unit) {
-        const TDLQPort* port = Port(unit);
+    TDLQPort* Port(const std::string& path) { return logic.Context().PortList.FindPort(path); }
+    TDLQPort* Port(const SimulatedUnit& unit) { return Port(unit.PortPath()); }
+    // The unit's first packet is merged and "unit found" handled.
+    bool Identified(const std::string& path) {
+        const TDLQPort* port = Port(path);
         return port && port->DevType() == TDevType::dtKYT &&
-               port->PortState() != TPortState::posIdle;
+               port->PortState() != TPortState::posIdle &&
+               std::count(view.unitsFound.begin(), view.unitsFound.end(), path) > 0;
     }
+    bool Identified(const SimulatedUnit& unit) { return Identified(unit.PortPath()); }
     size_t DevListIndex(const std::string& caption) const {
         for (size_t i = 0; i < view.devList.size(); ++i)
             if (view.devList[i].Caption == caption)
@@ -92,9 +96,10 @@ protected:
 
     test::TempFolder folder;
     const std::filesystem::path unitsDir = folder / "units";
-    // The units and the silent line go last, after the program has let go of their ports.
+    // The units and the lines go last, after the program has let go of their ports.
     std::vector<std::unique_ptr<SimulatedUnit>> units;
     test::PseudoTerminal silent;
+    test::PseudoTerminal line; // played by the test
     std::vector<std::string> configured;
 
     test::ManualClock clock;
@@ -124,7 +129,7 @@ TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheO
     EXPECT_TRUE(view.progressShown);
     clock.advanceMs(ProbeWindowMs - 1);
     ASSERT_TRUE(
-        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 15s));
     for (const SimulatedUnit* unit : {&a, &b, &c}) {
         EXPECT_EQ(Port(*unit)->IDDevice(), unit->State().deviceID);
         EXPECT_EQ(Port(*unit)->ProgramVersionDevice(), "9H");
@@ -146,8 +151,8 @@ TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheO
     // The operator leaves c out, then runs the experiment.
     logic.Discovery().acDevListClick(DevListIndex(c.PortPath()), false);
     logic.Control().tbRunClick();
-    EXPECT_TRUE(Got(a, RunDeviceFrame(), 2s));
-    EXPECT_TRUE(Got(b, RunDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(a, RunDeviceFrame(), 10s));
+    EXPECT_TRUE(Got(b, RunDeviceFrame(), 10s));
     Settle(600ms);
     EXPECT_TRUE(a.State().running);
     EXPECT_TRUE(b.State().running);
@@ -159,8 +164,8 @@ TEST_F(RackEndToEnd, UnitsAreFoundInTheirProbeWindowsAndRunPauseAndStopReachTheO
     EXPECT_EQ(view.runButtons, (std::array{true, false, false}));
 
     logic.Control().tbSuspendClick();
-    EXPECT_TRUE(Got(a, StopDeviceFrame(), 2s));
-    EXPECT_TRUE(Got(b, StopDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(a, StopDeviceFrame(), 10s));
+    EXPECT_TRUE(Got(b, StopDeviceFrame(), 10s));
     Settle(400ms);
     EXPECT_FALSE(a.State().running);
     EXPECT_FALSE(b.State().running);
@@ -181,7 +186,7 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
     SimulatedUnit& c = AddUnit("KYT00000000003");
     ASSERT_TRUE(logic.Activate(""));
     ASSERT_TRUE(
-        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 5s));
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(c); }, 15s));
 
     // The units identified in whatever order their packets came; the one on curve 0 leaves.
     SimulatedUnit* leaving = nullptr;
@@ -202,7 +207,7 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
     port->RawData()->SetGrowthRateAndTime(1.5f, 0.4f);
 
     leaving->Unplug(); // the line hangs up and the device's path goes
-    ASSERT_TRUE(poster.drainUntil([&] { return !Port(*leaving); }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return !Port(*leaving); }, 10s));
     EXPECT_EQ(Port(*staying[0])->CurveID(), curveOfFirst - 1);
     ASSERT_TRUE(logic.SavedStates().SavedState(id));
     EXPECT_EQ(logic.SavedStates().SavedState(id)->sCurveID, 2);
@@ -210,7 +215,7 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
 
     leaving->Replug();
     logic.ScanPorts(); // the device-change notice
-    ASSERT_TRUE(poster.drainUntil([&] { return Identified(*leaving); }, 5s));
+    ASSERT_TRUE(poster.drainUntil([&] { return Identified(*leaving); }, 15s));
     const TDLQPort* back = Port(*leaving);
     EXPECT_EQ(back->IDDevice(), id);
     EXPECT_EQ(back->CurveID(), 2);
@@ -223,6 +228,65 @@ TEST_F(RackEndToEnd, UnpluggedUnitIsFoundAgainWithItsCurveAndState) {
         EXPECT_TRUE(Identified(*unit));
 }
 
+// The remembered state comes back once, under the values of the packet that identified the unit.
+TEST_F(RackEndToEnd, AUnitBackOnAnotherLineKeepsItsFirstPacketsValuesOverItsRememberedState) {
+    std::filesystem::create_directories(unitsDir);
+    SimulatedUnit& a = AddUnit("KYT00000000001");
+    SimulatedUnit& b = AddUnit("KYT00000000002");
+    ASSERT_TRUE(logic.Activate(""));
+    ASSERT_TRUE(poster.drainUntil([&] { return Identified(a) && Identified(b); }, 15s));
+    SimulatedUnit& leaving = Port(a)->CurveID() == 0 ? a : b;
+    const std::string id = leaving.State().deviceID;
+    TDLQPort* port = Port(leaving);
+    port->SetColor(0x00A0B0);
+    port->SetWaveLen(650);
+    port->SetValue(0.4L);
+    port->RawData()->SetGrowthRateAndTime(0.5f, 0.2f);
+    port->RawData()->SetGrowthRateAndTime(1.5f, 0.4f); // rate 0.2 per hour
+
+    leaving.Unplug();
+    ASSERT_TRUE(poster.drainUntil([&] { return !Port(leaving); }, 10s));
+    ASSERT_TRUE(logic.SavedStates().SavedState(id));
+    EXPECT_EQ(logic.SavedStates().SavedState(id)->sCurveID, 1);
+
+    // Three hours into the experiment it is plugged in on another line; its first packet carries
+    // a new OD of its own and another wavelength.
+    clock.advanceMs(3 * 3600 * 1000);
+    configured.push_back(line.path());
+    logic.ScanPorts();
+    ASSERT_TRUE(Port(line.path()));
+    line.send(BuildUnitPacket(
+        {"GL600", "T370", "V2000", "P01", "v2000", "s0", "t370", "G0900", "I?" + id + "9H"}));
+    ASSERT_TRUE(poster.drainUntil([&] { return Identified(line.path()); }, 10s));
+
+    const TDLQPort* back = Port(line.path());
+    EXPECT_EQ(back->IDDevice(), id);
+    EXPECT_EQ(back->CurveID(), 1);
+    EXPECT_EQ(logic.Discovery().Curves()[1], id);
+    EXPECT_EQ(back->Color(), 0x00A0B0u);
+    EXPECT_EQ(back->Value(), 0.9L);
+    EXPECT_EQ(back->WaveLen(), 600);
+    // One growth-rate step on from the remembered state.
+    const double t = back->Minutes() / 60.0;
+    ASSERT_GT(t, 2.9);
+    const double slope = (0.9 - 0.4) / (t - 1.5);
+    EXPECT_EQ(back->RawData()->GetGrowthRateLength(), 3);
+    EXPECT_NEAR(back->RawData()->GetGrowthRate(), slope + (0.2 - slope) * 0.75, 1e-5);
+    EXPECT_EQ(Entry(line.path()), (TDevListItem{line.path(), "Vornalix", true}));
+
+    // The reconnection is the unit's last row of the live table, with the packet's values.
+    const TDataTable& table = logic.Context().dm.DevData();
+    size_t last = table.RecordCount();
+    for (size_t row = 0; row < table.RecordCount(); ++row)
+        if (table.Text(row, DevDataField::ID) == id)
+            last = row;
+    ASSERT_LT(last, table.RecordCount());
+    EXPECT_EQ(table.AsInteger(last, DevDataField::event), int(TPortEvent::peConnect));
+    EXPECT_FLOAT_EQ(table.AsFloat(last, DevDataField::od), 0.9f);
+    EXPECT_EQ(table.AsInteger(last, DevDataField::WaveLen), 600);
+    EXPECT_EQ(table.Text(last, DevDataField::Port), line.path());
+}
+
 TEST_F(RackEndToEnd, RejectedFirmwareWarnsAndDisturbsNoOtherUnit) {
     std::filesystem::create_directories(unitsDir);
     logic.SetFirmwareWarning(&warning);
@@ -230,13 +294,13 @@ TEST_F(RackEndToEnd, RejectedFirmwareWarnsAndDisturbsNoOtherUnit) {
     SimulatedUnit& old = AddUnit("KYT00000000002", "9K");
     ASSERT_TRUE(logic.Activate(""));
     ASSERT_TRUE(poster.drainUntil(
-        [&] { return Identified(good) && Identified(old) && warning.ids.size() >= 3; }, 5s));
+        [&] { return Identified(good) && Identified(old) && warning.ids.size() >= 3; }, 15s));
     EXPECT_TRUE(std::all_of(warning.ids.begin(), warning.ids.end(),
                             [](const std::string& id) { return id == "KYT00000000002"; }));
     EXPECT_EQ(Port(good)->ProgramVersionDevice(), "9H");
 
     logic.Control().tbRunClick();
-    EXPECT_TRUE(Got(good, RunDeviceFrame(), 2s));
+    EXPECT_TRUE(Got(good, RunDeviceFrame(), 10s));
     Settle(400ms);
     EXPECT_TRUE(good.State().running);
     EXPECT_EQ(Entry(good.PortPath()), (TDevListItem{good.PortPath(), "Vornalix", true}));

@@ -2,6 +2,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -196,6 +197,15 @@ TEST_F(TDataTableFile, AFileThatCannotBeReadLeavesTheTableAsItWas) {
     ASSERT_TRUE(closed.Close());
     closed.SetFileName(file);
     EXPECT_FALSE(closed.Open());
+    EXPECT_FALSE(closed.Active());
+
+    // A folder where the file belongs.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    const TStoreResult folder = closed.Open();
+    EXPECT_FALSE(folder);
+    EXPECT_NE(folder.Message.find("Cannot open " + file.string()), std::string::npos)
+        << folder.Message;
     EXPECT_FALSE(closed.Active());
 }
 

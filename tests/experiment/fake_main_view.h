@@ -36,6 +36,9 @@ struct FakeMainView final : IMainView {
     void Show3DWindow(bool visible) override { Record(visible ? "Show3D" : "Hide3D"); }
     void RequestIdle() override { ++idleRequests; }
     void StopWatchDog() override { Record("StopWatchDog"); }
+    void ShowStoreFailure(const std::string& message) override {
+        Record("ShowStoreFailure " + message);
+    }
 
     // Port discovery.
     std::vector<TDevListItem> devList;

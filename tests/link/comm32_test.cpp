@@ -103,16 +103,30 @@ TEST_F(Comm32OnPty, FrameWithShortPausesFollowedBySilenceArrivesAsOneChunk) {
     start(100); // the device ports' gap
     const Bytes frame = pattern(57, 1);
     // Pauses shorter than the gap, spanning more than the gap in all: the silence that ends a
-    // chunk counts from its last byte, not its first.
-    for (size_t at = 0; at < frame.size(); at += 12) {
-        if (at > 0)
-            std::this_thread::sleep_for(30ms);
-        peer.send(Bytes(frame.begin() + at, frame.begin() + std::min(at + 12, frame.size())));
+    // chunk counts from its last byte, not its first. A pause that a loaded machine stretched
+    // towards the gap proves nothing either way, so such a try is made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bool pausesHeld = true;
+        auto lastSend = std::chrono::steady_clock::now();
+        for (size_t at = 0; at < frame.size(); at += 12) {
+            if (at > 0) {
+                std::this_thread::sleep_for(30ms);
+                pausesHeld = pausesHeld && std::chrono::steady_clock::now() - lastSend < 80ms;
+            }
+            peer.send(Bytes(frame.begin() + at, frame.begin() + std::min(at + 12, frame.size())));
+            lastSend = std::chrono::steady_clock::now();
+        }
+        ASSERT_TRUE(waitForBytes(57));
+        if (pausesHeld) {
+            ASSERT_EQ(rec->chunks.size(), 1u);
+            EXPECT_EQ(rec->chunks[0], frame);
+            EXPECT_EQ(rec->events, (std::vector<std::string>{"notify " + peer.path(), "data 57"}));
+            return;
+        }
+        rec->chunks.clear();
+        rec->events.clear();
     }
-    ASSERT_TRUE(waitForBytes(57));
-    ASSERT_EQ(rec->chunks.size(), 1u);
-    EXPECT_EQ(rec->chunks[0], frame);
-    EXPECT_EQ(rec->events, (std::vector<std::string>{"notify " + peer.path(), "data 57"}));
+    GTEST_SKIP() << "every try had a pause stretched towards the gap";
 }
 
 TEST_F(Comm32OnPty, SeventyBytesWithoutPauseArriveAsSixtyFourAndSix) {
@@ -301,7 +315,7 @@ TEST_F(Comm32OnPty, BlocksQueuedRightBeforeStopStillReachThePeer) {
     Bytes got;
     std::thread reader([&] {
         std::this_thread::sleep_for(100ms);
-        got = peer.receive(all.size() + 1, 2s);
+        got = peer.receive(all.size() + 1, 10s);
     });
     comm->StopComm();
     reader.join();

@@ -2,12 +2,14 @@
 
 #include "link/dlq_port.h"
 #include "link/merge_hooks.h"
+#include "link/saved_state_lookup.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kyt::test {
@@ -92,10 +94,10 @@ struct FakeRegistrar final : IEventRegistrar {
 };
 
 // The remembered states of units that went away, by exact ID.
-struct FakeSavedKytData final : ISavedKytData {
-    std::map<std::string, TSavedKYTData> records;
-    std::optional<TSavedKYTData> FindByID(const std::string& id) const override {
-        const auto it = records.find(id);
+struct FakeSavedKytData final : ISavedStateLookup {
+    std::map<std::string, TSavedKYTData, std::less<>> records;
+    std::optional<TSavedKYTData> SavedState(std::string_view IDDevice) const override {
+        const auto it = records.find(IDDevice);
         if (it == records.end())
             return std::nullopt;
         return it->second;

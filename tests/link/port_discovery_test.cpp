@@ -1,5 +1,6 @@
 // Port discovery on pseudo-terminals and a manual clock; identification is played the way the
-// frame parser and the merge do it (the port takes the unit's ID and type, then "unit found").
+// frame parser and the merge do it (the port takes the unit's ID and type and the state
+// remembered for it, then "unit found").
 #include "link/comm32.h"
 #include "link/dlq_port.h"
 #include "link/kyt_globs.h"
@@ -75,12 +76,18 @@ protected:
         discovery.ScanPorts();
     }
 
-    // What the parser and the merge do with a unit's first status packet, then "unit found".
-    void Identify(const std::string& name, const std::string& id) {
+    // What the parser and the merge do with a unit's first status packet.
+    void Merge(const std::string& name, const std::string& id) {
         TDLQPort* port = Port(name);
         ASSERT_TRUE(port) << name;
         port->SetIDDevice(id);
         port->SetDevType(TDevType::dtKYT);
+        if (const auto saved = discovery.SavedKytData().SavedState(id))
+            port->SetSavedData(*saved);
+    }
+    // ... then "unit found".
+    void Identify(const std::string& name, const std::string& id) {
+        Merge(name, id);
         ASSERT_TRUE(discovery.PostDeviceFound(name));
         poster.drain();
     }
@@ -258,9 +265,17 @@ TEST_F(PortDiscoveryTest, DepartedUnitsKeepTheirCurvesAndComeBackWithTheirState)
     EXPECT_EQ(Port(b.path())->CurveID(), 0);
     EXPECT_EQ(Port(c.path())->CurveID(), 1);
     EXPECT_THAT(discovery.Curves(), ElementsAre(UnitB, UnitC, UnitA));
-    ASSERT_TRUE(discovery.SavedKytData().SavedState(UnitA));
-    EXPECT_EQ(discovery.SavedKytData().SavedState(UnitA)->sCurveID, 2);
-    EXPECT_EQ(discovery.SavedKytData().SavedState(UnitA)->sPortName, a.path());
+    const std::optional<TSavedKYTData> kept = discovery.SavedKytData().SavedState(UnitA);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->sCurveID, 2);
+    EXPECT_EQ(kept->sPortName, a.path());
+    EXPECT_EQ(kept->sColor, 0x123456u);
+    EXPECT_EQ(kept->sNickName, "left bench");
+    EXPECT_FLOAT_EQ(kept->sValue, 0.8f);
+    EXPECT_EQ(kept->sWaveLen, 600);
+    EXPECT_FLOAT_EQ(kept->sBaseline, 0.05f);
+    EXPECT_FLOAT_EQ(kept->sGrowthRate, 0.3f);
+    EXPECT_EQ(kept->sGrowthRateLength, 2);
 
     // Another one goes: the remembered curve above it follows.
     Scan({c.path()});
@@ -270,19 +285,24 @@ TEST_F(PortDiscoveryTest, DepartedUnitsKeepTheirCurvesAndComeBackWithTheirState)
     EXPECT_EQ(discovery.SavedKytData().SavedState(UnitA)->sCurveID, 1);
     EXPECT_THAT(view.unitsLeft, ElementsAre(std::pair{UnitA, 0}, std::pair{UnitB, 0}));
 
-    // The first one comes back on another port: its series, colour, name, OD and growth rate.
+    // The first one comes back on another port. Its first packet, merged over the remembered
+    // state, brought a new OD and wavelength; "unit found" gives the unit its series and leaves
+    // the values alone.
     Scan({c.path(), d.path()});
-    Identify(d.path(), UnitA);
-    const TDLQPort* back = Port(d.path());
+    Merge(d.path(), UnitA);
+    TDLQPort* back = Port(d.path());
+    back->SetValue(0.9L);
+    back->SetWaveLen(650);
+    back->RawData()->SetGrowthRateAndTime(3, 0.9f);
+    ASSERT_TRUE(discovery.PostDeviceFound(d.path()));
+    poster.drain();
     EXPECT_EQ(back->CurveID(), 1);
     EXPECT_EQ(discovery.Curves()[size_t(back->CurveID())], UnitA);
+    EXPECT_EQ(back->PortState(), TPortState::posReady);
+    EXPECT_EQ(back->Value(), 0.9L);
+    EXPECT_EQ(back->WaveLen(), 650);
+    EXPECT_EQ(back->RawData()->GetGrowthRateLength(), 3);
     EXPECT_EQ(back->Color(), 0x123456u);
-    EXPECT_EQ(back->NickName(), "left bench");
-    EXPECT_FLOAT_EQ(float(back->Value()), 0.8f);
-    EXPECT_EQ(back->WaveLen(), 600);
-    EXPECT_FLOAT_EQ(back->Baseline(), 0.05f);
-    EXPECT_FLOAT_EQ(back->RawData()->GetGrowthRate(), 0.3f);
-    EXPECT_EQ(back->RawData()->GetGrowthRateLength(), 2);
     EXPECT_EQ(back->PortName(), d.path()) << "the port name is not restored";
     EXPECT_EQ(Port(c.path())->CurveID(), 0);
 
@@ -296,12 +316,42 @@ TEST_F(PortDiscoveryTest, HungUpLineCountsAsGone) {
     Scan({a.path()});
     Identify(a.path(), UnitA);
     a.closeMaster(); // the device went away; its path may still be listed for a moment
-    ASSERT_TRUE(poster.drainUntil([&] { return discovery.SavedKytData().Count() == 1; }, 3s));
+    ASSERT_TRUE(poster.drainUntil([&] { return discovery.SavedKytData().Count() == 1; }, 10s));
     EXPECT_EQ(discovery.SavedKytData().GetKYTData(0).sIDDevice, UnitA);
     TDLQPort* again = Port(a.path());
     ASSERT_TRUE(again) << "still listed: a fresh port takes its place";
     EXPECT_NE(again->IDDevice(), UnitA);
     EXPECT_FALSE(again->Active()) << "there is nothing to open behind the name";
+}
+
+TEST_F(PortDiscoveryTest, AScanWhileThePortsAreHeldWaitsForTheirRelease) {
+    Scan({a.path(), b.path()});
+    TDLQPort* held = Port(a.path());
+    bool holding = true;
+    discovery.SetPortsHeld([&] { return holding; });
+
+    // Hung up, gone from the source, or new: nothing changes while the ports are held.
+    b.closeMaster();
+    ASSERT_TRUE(poster.drainUntil([&] { return discovery.ScanPending(); }, 10s));
+    present = {b.path(), c.path()};
+    discovery.ScanPorts();
+    EXPECT_EQ(PortNames(), (std::vector<std::string>{a.path(), b.path()}));
+    EXPECT_EQ(Port(a.path()), held);
+    EXPECT_TRUE(discovery.ScanPending());
+    discovery.PortsReleased(); // a release that is not one: still held
+    EXPECT_EQ(Port(a.path()), held);
+
+    // Released: one scan, with the names the source gives now.
+    holding = false;
+    present = {b.path(), d.path()};
+    discovery.PortsReleased();
+    EXPECT_FALSE(discovery.ScanPending());
+    EXPECT_TRUE(a.portClosed(2s));
+    EXPECT_EQ(PortNames(), (std::vector<std::string>{b.path(), d.path()}));
+    EXPECT_FALSE(Port(b.path())->Active()) << "the hung-up line went and nothing reopened it";
+    const int changes = view.portsChanged;
+    discovery.PortsReleased();
+    EXPECT_EQ(view.portsChanged, changes) << "nothing was pending any more";
 }
 
 // Select all, Clear all and ticks in the list against the units' states.

@@ -278,30 +278,6 @@ TEST_F(StateMergeTest, StatusCheckNeverStartsAUnitThatTakesNoPart) {
     EXPECT_EQ(FramesFrom(*port, 0), std::vector<Bytes>{RunFrame});
 }
 
-TEST_F(StateMergeTest, WatchdogTickHandsEveryPortOneByte) {
-    EXPECT_EQ(WatchDogIntervalMs, 30000);
-    TDLQPort* a = AddUnit("/dev/ttyKYT1", UnitA);
-    TDLQPort* b = AddUnit("/dev/ttyKYT2", UnitB, TPortState::posRunning, 1);
-    auto silent = std::make_unique<TDLQPort>(); // closed for not identifying itself
-    silent->SetPort(poster, "/dev/ttyKYT3", 9600, 100);
-    TDLQPort* closed = globs.PortList.Give(std::move(silent));
-
-    // Packets bring no watchdog byte: it goes by the timer alone.
-    for (int i = 0; i < 3; ++i)
-        Receive(*a, Status('0'));
-    EXPECT_EQ(FrameCount(*a), 0u);
-
-    for (int tick = 1; tick <= 3; ++tick) {
-        merge.TimerWatchDogTimer();
-        for (const TDLQPort* port : {a, b, closed}) {
-            const auto writes = test::FakeWritesOf(*port->Port());
-            ASSERT_EQ(writes.size(), size_t(tick)) << port->PortName();
-            EXPECT_EQ(writes.back().bytes, WatchdogFrame());
-            EXPECT_EQ(writes.back().accepted, port != closed);
-        }
-    }
-}
-
 TEST_F(StateMergeTest, RegistrationCallsComeInOrder) {
     TDLQPort* port = AddUnit("/dev/ttyKYT1", UnitA, TPortState::posRunning, 1);
     port->SetCurveID(2);
@@ -509,9 +485,12 @@ TEST_F(StateMergeTest, ANestedDataMessageMakesTheRunningDrainGoOnceMore) {
         merge.WMRxData();
         rowsInNestedCall = registrar.rows.size();
     };
+    std::vector<bool> drained; // whether the merge still held the ports then
+    merge.SetOnDrained([&] { drained.push_back(merge.Draining()); });
     merge.WMRxData();
 
     EXPECT_EQ(rowsInNestedCall, 1u) << "the nested call merged nothing";
+    EXPECT_EQ(drained, std::vector<bool>{false}) << "once, after the outer drain";
     ASSERT_EQ(registrar.rows.size(), 3u);
     EXPECT_EQ(registrar.rows[0].port, "/dev/ttyKYT1");
     EXPECT_EQ(registrar.rows[1].port, "/dev/ttyKYT2");
@@ -532,8 +511,11 @@ TEST_F(StateMergeTest, AFailingPartyCostsOnlyItsOwnPacket) {
         if (++appends == 1)
             throw std::runtime_error("table is read-only");
     };
+    int drained = 0;
+    merge.SetOnDrained([&] { ++drained; });
     EXPECT_THROW(merge.WMRxData(), std::runtime_error);
     EXPECT_FALSE(merge.Draining());
+    EXPECT_EQ(drained, 1);
     EXPECT_EQ(a->PortState(), TPortState::posRunning) << "the failing packet was merged";
     EXPECT_EQ(a->Value(), 0.2L);
     EXPECT_EQ(b->Value(), 0.3L);

@@ -1,0 +1,180 @@
+// The main window's logic with the device link joined to it: received chunks handed to the
+// receive path as the serial components hand them, parsed and merged into their ports, and the
+// registered events written to the live data table. The serial components record what they are
+// given (tests/link/fake_comm32.cpp), so every frame a packet causes can be read back.
+#include "experiment/dm.h"
+#include "experiment/main_logic.h"
+#include "experiment/system_critical.h"
+#include "link/comm32.h"
+#include "link/dlq_port.h"
+#include "link/host_frames.h"
+#include "link/unit_packet.h"
+#include "tests/experiment/fake_main_view.h"
+#include "tests/link/fake_comm32.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/queue_poster.h"
+#include "tests/support/temp_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string UnitA = "KYT00000000001";
+const std::string UnitB = "KYT00000000002";
+const std::string LineA = "/dev/ttyKYT1";
+const std::string LineB = "/dev/ttyKYT2";
+
+// A 57-byte status packet: measured 37.0 °C at the set 37.0 °C, run digit as given.
+std::vector<uint8_t> Status(const std::string& id, char run = '0',
+                            const std::string& firmware = "9H") {
+    return BuildUnitPacket({"T370", "V2000", "P10", "v2000", std::string("s") + run, "t370", "d12",
+                            "o20", "I?" + id + firmware});
+}
+
+struct FakeWarning final : IFirmwareWarning {
+    std::function<void()> onRejected;
+    void FirmwareRejected(const std::string&) override {
+        if (onRejected)
+            onRejected();
+    }
+};
+
+class MainLogicLink : public ::testing::Test {
+protected:
+    MainLogicLink() {
+        EXPECT_TRUE(logic.Activate(""));
+        logic.SetFirmwareWarning(&warning);
+    }
+
+    // A chunk as the port's serial component hands it to the GUI thread.
+    void Receive(const std::string& line, const std::vector<uint8_t>& chunk) {
+        ReceivePath& path = logic.Context().Receiver;
+        path.commPortNotify(line);
+        path.commReceiveData(chunk.data(), uint16_t(chunk.size()));
+    }
+    TDLQPort* Port(const std::string& line) { return logic.Context().PortList.FindPort(line); }
+
+    // The live table's unit rows: device ID and event.
+    std::vector<std::pair<std::string, int>> Rows() const {
+        const TDataTable& table = logic.Context().dm.DevData();
+        std::vector<std::pair<std::string, int>> rows;
+        for (size_t row = 0; row < table.RecordCount(); ++row)
+            if (table.AsInteger(row, DevDataField::rtype) != HeaderRowType)
+                rows.emplace_back(std::string(table.Text(row, DevDataField::ID)),
+                                  table.AsInteger(row, DevDataField::event));
+        return rows;
+    }
+    static size_t Watchdogs(const TDLQPort& port) {
+        const auto writes = test::FakeWritesOf(*port.Port());
+        return size_t(std::count_if(writes.begin(), writes.end(), [](const test::FakeWrite& w) {
+            return w.bytes == WatchdogFrame();
+        }));
+    }
+
+    test::TempFolder documents;
+    test::ManualClock clock;
+    test::QueuePoster poster;
+    test::FakeMainView view;
+    TSystemCritical critical;
+    FakeWarning warning;
+    std::vector<std::string> present{LineA, LineB};
+    TMainLogic logic{view, critical, clock, poster, documents.path(), [this] { return present; }};
+};
+
+TEST_F(MainLogicLink, UnitsFoundByTheirFirstPacketsHaveTheirEventsInTheLiveTable) {
+    Receive(LineA, Status(UnitA));
+    Receive(LineB, Status(UnitB));
+    poster.drain();
+    ASSERT_EQ(view.devList.size(), 2u);
+    for (const TDevListItem& item : view.devList)
+        EXPECT_EQ(item, (TDevListItem{item.Caption, "Vornalix", true}));
+    EXPECT_EQ(Port(LineA)->IDDevice(), UnitA);
+    EXPECT_EQ(Port(LineA)->PortState(), TPortState::posReady);
+    EXPECT_EQ(Port(LineB)->CurveID(), 1);
+
+    // Nothing new is not registered; the run bit is.
+    Receive(LineA, Status(UnitA));
+    Receive(LineB, Status(UnitB, '1'));
+    poster.drain();
+    using E = TPortEvent;
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{{UnitA, int(E::peConnect)},
+                                                                {UnitB, int(E::peConnect)},
+                                                                {UnitB, int(E::peStat)}}));
+    EXPECT_EQ(Port(LineB)->Status(), 1);
+    EXPECT_TRUE(std::none_of(view.calls.begin(), view.calls.end(), [](const std::string& c) {
+        return c.starts_with("ShowStoreFailure");
+    }));
+}
+
+TEST_F(MainLogicLink, OnlyTheWatchdogTimerSendsTheWatchdogByte) {
+    Receive(LineA, Status(UnitA));
+    poster.drain();
+    for (int i = 0; i < 3; ++i)
+        Receive(LineA, Status(UnitA));
+    poster.drain();
+    EXPECT_EQ(Watchdogs(*Port(LineA)), 0u) << "packets bring none";
+
+    for (size_t tick = 1; tick <= 2; ++tick) {
+        logic.TimerWatchDogTimer();
+        EXPECT_EQ(Watchdogs(*Port(LineA)), tick);
+        EXPECT_EQ(Watchdogs(*Port(LineB)), tick) << "silent ports get it as well";
+    }
+    EXPECT_EQ(WatchDogIntervalMs, 30000);
+}
+
+TEST_F(MainLogicLink, APortThatGoesWhileTheMergeHoldsItIsDroppedOnceTheMergeIsDone) {
+    Receive(LineA, Status(UnitA));
+    Receive(LineB, Status(UnitB));
+    poster.drain();
+
+    // A's next packet brings up the firmware warning, in whose event loop the notice that A's
+    // line went is handled; B's packet waits behind it in the same drain.
+    bool heldThroughTheScan = false;
+    warning.onRejected = [&] {
+        present = {LineB};
+        logic.ScanPorts();
+        heldThroughTheScan = Port(LineA) != nullptr;
+    };
+    Receive(LineA, Status(UnitA, '1', "9K"));
+    Receive(LineB, Status(UnitB, '1'));
+    poster.drain();
+
+    EXPECT_TRUE(heldThroughTheScan);
+    EXPECT_FALSE(Port(LineA)) << "dropped when the merge was done";
+    EXPECT_FALSE(logic.Discovery().ScanPending());
+    EXPECT_EQ(Port(LineB)->Status(), 1) << "the packet behind it was merged";
+    ASSERT_TRUE(logic.SavedStates().SavedState(UnitA));
+    EXPECT_EQ(logic.SavedStates().SavedState(UnitA)->sCurveID, 1);
+    EXPECT_EQ(Port(LineB)->CurveID(), 0);
+    EXPECT_EQ(view.devList.size(), 1u);
+}
+
+TEST_F(MainLogicLink, ARowThatCannotBeWrittenIsReportedAndTheMergeGoesOn) {
+    Receive(LineA, Status(UnitA));
+    poster.drain();
+    // The live table was closed and its file cannot be read back.
+    TDataTable& table = logic.Context().dm.DevData();
+    ASSERT_TRUE(table.Close());
+    const fs::path file = logic.ApplDir() / "TempData.xml";
+    fs::remove(file);
+    fs::create_directory(file);
+
+    Receive(LineA, Status(UnitA, '1'));
+    poster.drain();
+    EXPECT_EQ(Port(LineA)->Status(), 1);
+    ASSERT_FALSE(view.calls.empty());
+    EXPECT_TRUE(view.calls.back().starts_with("ShowStoreFailure ")) << view.calls.back();
+    EXPECT_NE(view.calls.back().find("TempData.xml"), std::string::npos) << view.calls.back();
+}
+
+} // namespace
+} // namespace kyt
