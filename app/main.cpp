@@ -4,6 +4,7 @@
 #include "experiment/ui/main_window.h"
 #include "platform/ui/logind_inhibitor.h"
 #include "platform/ui/single_instance.h"
+#include "platform/ui/termination_signals.h"
 
 #include <memory>
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     kyt::TSystemCritical systemCritical(&inhibitor);
 
     kyt::KytApplication application(argc, argv);
+    // Installed at once: a signal that comes while the windows are being made is handled when
+    // the event loop starts.
+    kyt::TerminationSignals terminationSignals;
     const QStringList arguments = application.arguments();
     const QString document = arguments.size() > 1 ? arguments.at(1) : QString();
 
@@ -26,6 +30,8 @@ int main(int argc, char** argv) {
                      &kyt::TFMain::BringToFront);
     QObject::connect(&checkPrevious, &kyt::CheckPrevious::DocumentHandedOver, mainWindow.get(),
                      &kyt::TFMain::OnDocumentHandedOver);
+    QObject::connect(&terminationSignals, &kyt::TerminationSignals::TerminationRequested,
+                     mainWindow.get(), &QWidget::close);
 
     mainWindow->show();
     mainWindow->Activate(document);

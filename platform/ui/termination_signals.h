@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace kyt {
+
+// Turns SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C in the starting terminal) into
+// a Qt signal on the GUI thread, so the program closes the way its window does — close query,
+// exit frames, last temporary save — instead of dying with unsaved data.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void TerminationRequested();
+
+private:
+    void onReadable();
+
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace kyt
