@@ -1,0 +1,121 @@
+// Time of one FitRegressionModel per kind of model, from computed starting values with
+// Marquardt: on 20 points, the size of a calibration series, and on 10,000 points.
+
+#include "numeric/math_error.h"
+#include "numeric/nonlinear_fit.h"
+#include "numeric/regression_models.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+namespace kyt {
+namespace {
+
+struct KindCase {
+    const char* name;
+    TModel model;
+    double (*f)(double x);
+    double x0;
+    double x1;
+};
+
+TModel Kind(TRegType kind) {
+    TModel m;
+    m.RegType = kind;
+    return m;
+}
+
+TModel Polynomial4() {
+    TModel m = Kind(TRegType::REG_POL);
+    m.Deg = 4;
+    return m;
+}
+
+TModel Multiple3() {
+    TModel m = Kind(TRegType::REG_MULT);
+    m.Nvar = 3;
+    return m;
+}
+
+TModel Fraction21() {
+    TModel m = Kind(TRegType::REG_FRAC);
+    m.Deg1 = 2;
+    m.Deg2 = 1;
+    return m;
+}
+
+const KindCase Cases[] = {
+    {"Line", Kind(TRegType::REG_LIN), [](double x) { return 1.5 - 0.25 * x; }, 0, 10},
+    {"Multiple3", Multiple3(), nullptr, 0, 10},
+    {"Polynomial4", Polynomial4(),
+     [](double x) { return 1 - 2 * x + 0.5 * x * x + 0.25 * x * x * x - 0.02 * x * x * x * x; }, 0,
+     10},
+    {"Fraction21", Fraction21(), [](double x) { return (2 * x + 0.5 * x * x) / (1 + 0.3 * x); },
+     0.5, 10},
+};
+
+// Data of the case with a small wobble, so that the fits iterate as on measured data.
+struct Data {
+    TVector X;
+    TVector Y;
+    TMatrix U;
+};
+
+Data MakeData(const KindCase& c, int n) {
+    Data d;
+    d.X.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    d.Y = d.X;
+    if (c.model.RegType == TRegType::REG_MULT)
+        AllocMatrix(d.U, n, c.model.Nvar);
+    for (int k = 1; k <= n; ++k) {
+        const double x = c.x0 + (c.x1 - c.x0) * (k - 1) / (n - 1);
+        d.X[k] = x;
+        double y = 0;
+        if (c.model.RegType == TRegType::REG_MULT) {
+            y = 1;
+            for (int j = 1; j <= c.model.Nvar; ++j) {
+                d.U[k][j] = std::pow(x, 0.5 * j) + std::cos(j * x);
+                y += j * d.U[k][j];
+            }
+        } else {
+            y = c.f(x);
+        }
+        d.Y[k] = y * (1 + 1e-3 * std::sin(2.7 * k));
+    }
+    return d;
+}
+
+void BM_FitRegressionModel(benchmark::State& state, const KindCase& c) {
+    const int n = static_cast<int>(state.range(0));
+    const Data d = MakeData(c, n);
+    SelectOptimizer(OptimizerMarquardt);
+    const int last = LastParamIndex(c.model);
+    TVector Ycalc;
+    TMatrix V;
+    TFitStatistics stats;
+    for (auto _ : state) {
+        TVector B(static_cast<std::size_t>(last) + 1, 0.0);
+        FitRegressionModel(c.model, d.X, d.Y, Ycalc, d.U, 1, n, 1000, 1e-8, 0.0, B, V, stats);
+        benchmark::DoNotOptimize(B.data());
+        benchmark::ClobberMemory();
+    }
+    if (LastFitError() != MathOk || LastMathError() != MathOk)
+        state.SkipWithError(("fit code " + std::to_string(LastFitError())).c_str());
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+const int registered = [] {
+    for (const KindCase& c : Cases)
+        benchmark::RegisterBenchmark((std::string("BM_FitRegressionModel/") + c.name).c_str(),
+                                     BM_FitRegressionModel, c)
+            ->Arg(20)
+            ->Arg(10000)
+            ->Unit(benchmark::kMicrosecond);
+    return 0;
+}();
+
+} // namespace
+} // namespace kyt

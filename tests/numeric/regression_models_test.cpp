@@ -1,0 +1,615 @@
+// The model dispatcher: formulas and parameter names of every kind, model values, fitted values,
+// and each kind fitted through FitRegressionModel on synthetic data.
+
+#include "numeric/constants.h"
+#include "numeric/math_error.h"
+#include "numeric/nonlinear_fit.h"
+#include "numeric/regression_models.h"
+#include "tests/numeric/numeric_fixture.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+TModel Kind(TRegType kind) {
+    TModel m;
+    m.RegType = kind;
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formulas and parameter names
+
+struct FormulaCase {
+    const char* name;
+    TModel model;
+    const char* formula;
+    int first;
+    int last;
+    std::vector<std::string> names; // for indices 0..last
+};
+
+TModel Multiple(bool consTerm, int nvar) {
+    TModel m = Kind(TRegType::REG_MULT);
+    m.Mult_ConsTerm = consTerm;
+    m.Nvar = nvar;
+    return m;
+}
+
+TModel Polynomial(int deg) {
+    TModel m = Kind(TRegType::REG_POL);
+    m.Deg = deg;
+    return m;
+}
+
+TModel Fraction(bool consTerm, int deg1, int deg2) {
+    TModel m = Kind(TRegType::REG_FRAC);
+    m.Frac_ConsTerm = consTerm;
+    m.Deg1 = deg1;
+    m.Deg2 = deg2;
+    return m;
+}
+
+TModel Exponentials(bool consTerm, int nexp) {
+    TModel m = Kind(TRegType::REG_EXPO);
+    m.Expo_ConsTerm = consTerm;
+    m.Nexp = nexp;
+    return m;
+}
+
+TModel IncreasingExponential(bool consTerm) {
+    TModel m = Kind(TRegType::REG_IEXPO);
+    m.IExpo_ConsTerm = consTerm;
+    return m;
+}
+
+TModel Logistic(bool consTerm, bool general) {
+    TModel m = Kind(TRegType::REG_LOGIS);
+    m.Logis_ConsTerm = consTerm;
+    m.Logis_General = general;
+    return m;
+}
+
+TModel Hill(bool consTerm) {
+    TModel m = Kind(TRegType::REG_HILL);
+    m.Hill_ConsTerm = consTerm;
+    return m;
+}
+
+const FormulaCase FormulaCases[] = {
+    {"Line", Kind(TRegType::REG_LIN), "y = a + b.x", 0, 1, {"a", "b"}},
+    {"MultipleWithConstant",
+     Multiple(true, 3),
+     "y = b0 + b1.x1 + b2.x2 + b3.x3",
+     0,
+     3,
+     {"b0", "b1", "b2", "b3"}},
+    {"MultipleWithoutConstant", Multiple(false, 2), "y = b1.x1 + b2.x2", 1, 2, {"b0", "b1", "b2"}},
+    {"PolynomialDegree1", Polynomial(1), "y = b0 + b1.x", 0, 1, {"b0", "b1"}},
+    {"PolynomialDegree4",
+     Polynomial(4),
+     "y = b0 + b1.x + b2.x^2 + b3.x^3 + b4.x^4",
+     0,
+     4,
+     {"b0", "b1", "b2", "b3", "b4"}},
+    {"PolynomialDegree10",
+     Polynomial(10),
+     "y = b0 + b1.x + b2.x^2 + b3.x^3 + b4.x^4 + b5.x^5 + b6.x^6 + b7.x^7 + b8.x^8 + b9.x^9 + "
+     "b10.x^10",
+     0,
+     10,
+     {"b0", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9", "b10"}},
+    {"FractionOfTheCalibration",
+     Fraction(false, 2, 1),
+     "y = (p1.x + p2.x^2) / (1 + q1.x)",
+     1,
+     3,
+     {"p0", "p1", "p2", "q1"}},
+    {"FractionWithConstant",
+     Fraction(true, 1, 3),
+     "y = (p0 + p1.x) / (1 + q1.x + q2.x^2 + q3.x^3)",
+     0,
+     4,
+     {"p0", "p1", "q1", "q2", "q3"}},
+    {"TwoExponentialsWithConstant",
+     Exponentials(true, 2),
+     "y = Y0 + A1.exp(-a1.x) + A2.exp(-a2.x)",
+     0,
+     4,
+     {"Y0", "A1", "a1", "A2", "a2"}},
+    {"OneExponential", Exponentials(false, 1), "y = A1.exp(-a1.x)", 1, 2, {"Y0", "A1", "a1"}},
+    {"IncreasingExponentialWithConstant",
+     IncreasingExponential(true),
+     "y = Ymin + A[1 - exp(-k.x)]",
+     0,
+     2,
+     {"Ymin", "A", "k"}},
+    {"IncreasingExponential",
+     IncreasingExponential(false),
+     "y = A[1 - exp(-k.x)]",
+     1,
+     2,
+     {"Ymin", "A", "k"}},
+    {"ExponentialLinear",
+     Kind(TRegType::REG_EXLIN),
+     "y = A.[1 - exp(-k.x)] + B.x",
+     0,
+     2,
+     {"A", "k", "B"}},
+    {"LogisticWithConstant",
+     Logistic(true, false),
+     "y = A + (B - A) / [1 + exp(-a.x + b)]",
+     0,
+     3,
+     {"A", "B", "a", "b"}},
+    {"LogisticGeneral",
+     Logistic(false, true),
+     "y = B / [1 + exp(-a.x + b)]^n",
+     1,
+     4,
+     {"A", "B", "a", "b", "n"}},
+    {"LogisticWithConstantGeneral",
+     Logistic(true, true),
+     "y = A + (B - A) / [1 + exp(-a.x + b)]^n",
+     0,
+     4,
+     {"A", "B", "a", "b", "n"}},
+    {"Power", Kind(TRegType::REG_POWER), "y = A.x^n", 0, 1, {"A", "n"}},
+    {"Gamma",
+     Kind(TRegType::REG_GAMMA),
+     "y = a (x - b)^c exp[- (x - b) / d]",
+     1,
+     4,
+     {"", "a", "b", "c", "d"}},
+    {"Michaelis", Kind(TRegType::REG_MICH), "y = Ymax x / (Km + x)", 0, 1, {"Ymax", "Km"}},
+    {"Hill", Hill(false), "y = B / [1 + (K / x)^n]", 1, 3, {"A", "B", "K", "n"}},
+    {"HillWithConstant",
+     Hill(true),
+     "y = A + (B - A) / [1 + (K / x)^n]",
+     0,
+     3,
+     {"A", "B", "K", "n"}},
+    {"AcidBase",
+     Kind(TRegType::REG_PK),
+     "y = A + (B - A) / [1 + 10^(pKa - x)]",
+     0,
+     2,
+     {"A", "B", "pKa"}},
+};
+
+class ModelTextTest : public NumericTest, public ::testing::WithParamInterface<FormulaCase> {};
+
+TEST_P(ModelTextTest, FormulaRangeAndNames) {
+    const FormulaCase& c = GetParam();
+    EXPECT_EQ(ModelFormula(c.model), c.formula);
+    EXPECT_EQ(FirstParamIndex(c.model), c.first);
+    EXPECT_EQ(LastParamIndex(c.model), c.last);
+    for (int i = 0; i <= c.last; ++i)
+        EXPECT_EQ(ModelParamName(c.model, i), c.names[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(ModelParamName(c.model, c.last + 1), "");
+    EXPECT_EQ(ModelParamName(c.model, -1), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ModelTextTest, ::testing::ValuesIn(FormulaCases),
+                         [](const ::testing::TestParamInfo<FormulaCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(NumericTest, UnknownKindHasNoTextNoParametersAndValue0) {
+    const TModel m = Kind(static_cast<TRegType>(15));
+    EXPECT_EQ(ModelFormula(m), "");
+    EXPECT_EQ(ModelParamName(m, 0), "");
+    EXPECT_LT(LastParamIndex(m), FirstParamIndex(m));
+    EXPECT_EQ(EvalModel(m, TVector{1, 2, 3}, 2.0), 0.0);
+}
+
+// Degrees the dialogs do not offer still give a formula that says what is fitted.
+TEST_F(NumericTest, FormulasWithoutLinearTerms) {
+    EXPECT_EQ(ModelFormula(Polynomial(0)), "y = b0");
+    EXPECT_EQ(ModelFormula(Multiple(true, 0)), "y = b0");
+    EXPECT_EQ(ModelFormula(Fraction(true, 0, 1)), "y = (p0) / (1 + q1.x)");
+    EXPECT_EQ(ModelFormula(Fraction(true, 2, 0)), "y = (p0 + p1.x + p2.x^2) / (1)");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model values and fitted values
+
+TEST_F(NumericTest, EvalModelOfTheLinearKinds) {
+    EXPECT_EQ(EvalModel(Kind(TRegType::REG_LIN), TVector{1, 2}, 3.0), 7.0);
+    EXPECT_EQ(EvalModel(Polynomial(2), TVector{1, 2, 3}, 2.0), 17.0);
+    // (1 + 2x) / (1 + 0.5x) at x = 2.
+    EXPECT_DOUBLE_EQ(EvalModel(Fraction(true, 1, 1), TVector{1, 2, 0.5}, 2.0), 2.5);
+    EXPECT_EQ(EvalModel(Multiple(true, 1), TVector{1, 2}, 2.0), 0.0);
+}
+
+TEST_F(NumericTest, EvalModelWithTooFewParametersIsNaN) {
+    EXPECT_TRUE(std::isnan(EvalModel(Kind(TRegType::REG_LIN), TVector{1}, 3.0)));
+    EXPECT_TRUE(std::isnan(EvalModel(Polynomial(3), TVector{1, 2, 3}, 3.0)));
+    EXPECT_TRUE(std::isnan(EvalModel(Fraction(false, 2, 1), TVector{0, 1, 2}, 3.0)));
+}
+
+TEST_F(NumericTest, FittedValuesOfAMultipleRegressionComeFromThePredictors) {
+    const TMatrix U{{}, {0, 1, 10}, {0, 2, 20}, {0, 3, 40}};
+    const TVector B{5, 2, 0.5};
+    TVector Ycalc;
+
+    ComputeFittedValues(Multiple(true, 2), TVector{}, Ycalc, B, 1, 3, U);
+    EXPECT_EQ(Ycalc, (TVector{0, 12, 19, 31}));
+
+    ComputeFittedValues(Multiple(false, 2), TVector{}, Ycalc, B, 2, 3, U);
+    EXPECT_EQ(Ycalc, (TVector{0, 12, 14, 26}));
+}
+
+TEST_F(NumericTest, FittedValuesOfOtherKindsAreModelValuesAtX) {
+    const TVector X{0, 1, 2, 3};
+    TVector Ycalc(4, -1.0);
+
+    ComputeFittedValues(Polynomial(2), X, Ycalc, TVector{1, 0, 1}, 2, 3, TMatrix{});
+
+    EXPECT_EQ(Ycalc, (TVector{-1, -1, 5, 10}));
+}
+
+TEST_F(NumericTest, FittedValuesRefuseDataThatDoNotHoldTheRange) {
+    TVector Ycalc{7};
+    ComputeFittedValues(Polynomial(1), TVector{0, 1}, Ycalc, TVector{1, 1}, 1, 2, TMatrix{});
+    EXPECT_EQ(LastMathError(), MathDimension);
+    ComputeFittedValues(Multiple(true, 2), TVector{}, Ycalc, TVector{1, 1, 1}, 1, 1,
+                        TMatrix{{}, {0, 1}});
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(Ycalc, TVector{7});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fit entry
+
+struct Fit {
+    TVector Ycalc;
+    TVector B;
+    TMatrix V;
+    TFitStatistics stats;
+};
+
+// The calibration's first case: three points on a line.
+TEST_F(NumericTest, LineThroughThreePointsIsExact) {
+    for (double svdTol : {0.0, 3e-15}) {
+        SCOPED_TRACE(svdTol);
+        const TVector X{0, 1, 2, 3};
+        const TVector Y{0, 3, 5, 7};
+        Fit f;
+
+        FitRegressionModel(Kind(TRegType::REG_LIN), X, Y, f.Ycalc, TMatrix{}, 1, 3, 1000, 1e-8,
+                           svdTol, f.B, f.V, f.stats);
+
+        EXPECT_EQ(LastMathError(), MathOk);
+        EXPECT_EQ(LastFitError(), MathOk);
+        EXPECT_NEAR(f.B[0], 1.0, 1e-14);
+        EXPECT_NEAR(f.B[1], 2.0, 1e-14);
+        EXPECT_NEAR(f.stats.ResidualVariance, 0.0, 1e-28);
+        EXPECT_NEAR(f.stats.R2, 1.0, 1e-15);
+        EXPECT_EQ(f.stats.DFModel, 1);
+        EXPECT_EQ(f.stats.DFResidual, 1);
+        if (f.stats.ResidualVariance == 0.0) {
+            EXPECT_EQ(f.stats.F, MaxReal);
+        }
+    }
+}
+
+TEST_F(NumericTest, LineThroughTwoPointsHasTooFewPointsAndLeavesStatsAlone) {
+    const TVector X{0, 1, 2};
+    const TVector Y{0, 3, 5};
+    Fit f;
+    f.stats = {1, 2, 3, 4, 5, 6};
+
+    FitRegressionModel(Kind(TRegType::REG_LIN), X, Y, f.Ycalc, TMatrix{}, 1, 2, 1000, 1e-8, 0, f.B,
+                       f.V, f.stats);
+
+    EXPECT_EQ(LastMathError(), MathTooFewPoints);
+    EXPECT_EQ(LastFitError(), MathOk);
+    EXPECT_EQ(f.stats.ResidualVariance, 1);
+    EXPECT_EQ(f.stats.DFResidual, 6);
+    EXPECT_NEAR(f.B[1], 2.0, 1e-14);
+    EXPECT_NEAR(f.Ycalc[2], 5.0, 1e-14);
+}
+
+// The code after the entry is the regression test's, on which the calibration decides; the fit's
+// own failure stays readable beside it.
+TEST_F(NumericTest, FailedFitIsFollowedByStatisticsAndStaysReadable) {
+    const TVector X{0, 2, 2, 2, 2};
+    const TVector Y{0, 1, 2, 3, 4};
+    Fit f;
+    f.B = {0.5, 0.25};
+
+    FitRegressionModel(Kind(TRegType::REG_LIN), X, Y, f.Ycalc, TMatrix{}, 1, 4, 1000, 1e-8, 0, f.B,
+                       f.V, f.stats);
+
+    EXPECT_EQ(LastMathError(), MathOk);
+    EXPECT_EQ(LastFitError(), MathSingular);
+    EXPECT_EQ(f.B, (TVector{0.5, 0.25}));
+    EXPECT_EQ(f.Ycalc, (TVector{0, 1, 1, 1, 1}));
+    EXPECT_EQ(f.stats.DFResidual, 2);
+}
+
+TEST_F(NumericTest, IterationLimitIsTheFitsCodeNotTheEntrys) {
+    const TVector X{0, 1, 2, 3, 4, 5, 6};
+    TVector Y(7, 0.0);
+    for (int k = 1; k <= 6; ++k)
+        Y[k] = (2 * X[k] + 0.5 * X[k] * X[k]) / (1 + 0.3 * X[k]) + 0.01 * std::sin(3.0 * k);
+    Fit f;
+    f.B = {0, 1, 1, 1};
+
+    FitRegressionModel(Fraction(false, 2, 1), X, Y, f.Ycalc, TMatrix{}, 1, 6, 1, 1e-12, 0, f.B, f.V,
+                       f.stats);
+
+    EXPECT_EQ(LastMathError(), MathOk);
+    EXPECT_EQ(LastFitError(), MathNoConvergence);
+    EXPECT_EQ(f.stats.DFResidual, 3);
+}
+
+// With MaxIter = 0 and no zero start nothing reports: the entry must not pass on what an earlier
+// routine left as the fit's outcome.
+TEST_F(NumericTest, FitThatRunsNothingReportsSuccess) {
+    const TVector X{0, 1, 2, 3, 4, 5};
+    const TVector Y{0, 1.5, 2.6, 3.4, 4.1, 4.5};
+    Fit f;
+    f.B = {0, 1, 0.1, 0.2};
+    SetLastMathError(MathLambdaTooLarge);
+
+    FitRegressionModel(Fraction(false, 2, 1), X, Y, f.Ycalc, TMatrix{}, 1, 5, 0, 1e-8, 0, f.B, f.V,
+                       f.stats);
+
+    EXPECT_EQ(LastFitError(), MathOk);
+    EXPECT_EQ(LastMathError(), MathOk);
+    EXPECT_EQ(f.B, (TVector{0, 1, 0.1, 0.2}));
+    EXPECT_DOUBLE_EQ(f.Ycalc[2], (2 + 0.1 * 4) / (1 + 0.2 * 2));
+}
+
+// MaxIter = 0 with a zero among the starting values gives the starting values with their fitted
+// values and statistics.
+TEST_F(NumericTest, StartingValuesOnlyWithEachDeterministicOptimiser) {
+    const TVector X{0, 1, 2, 3, 4, 5, 6};
+    TVector Y(7, 0.0);
+    for (int k = 1; k <= 6; ++k)
+        Y[k] = (2 * X[k] + 0.5 * X[k] * X[k]) / (1 + 0.3 * X[k]);
+    for (int optimizer : {OptimizerMarquardt, OptimizerSimplex, OptimizerBFGS}) {
+        SCOPED_TRACE(optimizer);
+        SelectOptimizer(optimizer);
+        Fit f;
+
+        FitRegressionModel(Fraction(false, 2, 1), X, Y, f.Ycalc, TMatrix{}, 1, 6, 0, 1e-8, 0, f.B,
+                           f.V, f.stats);
+
+        EXPECT_EQ(LastMathError(), MathOk);
+        EXPECT_EQ(LastFitError(), MathOk);
+        // Exact data: the linearised start is the model.
+        EXPECT_NEAR(f.B[1], 2.0, 1e-9);
+        EXPECT_NEAR(f.B[2], 0.5, 1e-9);
+        EXPECT_NEAR(f.B[3], 0.3, 1e-9);
+        EXPECT_NEAR(f.Ycalc[6], Y[6], 1e-9);
+        EXPECT_NEAR(f.stats.R2, 1.0, 1e-9);
+    }
+    SelectOptimizer(OptimizerMarquardt);
+}
+
+struct RefusedCase {
+    const char* name;
+    TModel model;
+    TVector X;
+    TVector Y;
+    TMatrix U;
+};
+
+class RefusedFitTest : public NumericTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFitTest, NothingIsTouched) {
+    const RefusedCase& c = GetParam();
+    Fit f;
+    f.Ycalc = {7};
+    f.B = {8};
+    f.V = {{9}};
+    f.stats = {1, 2, 3, 4, 5, 6};
+
+    FitRegressionModel(c.model, c.X, c.Y, f.Ycalc, c.U, 1, 4, 100, 1e-8, 0, f.B, f.V, f.stats);
+
+    EXPECT_EQ(LastMathError(), MathDimension);
+    EXPECT_EQ(LastFitError(), MathDimension);
+    EXPECT_EQ(f.Ycalc, TVector{7});
+    EXPECT_EQ(f.B, TVector{8});
+    EXPECT_EQ(f.V, TMatrix{{9}});
+    EXPECT_EQ(f.stats.DFResidual, 6);
+}
+
+const TVector Four{0, 1, 2, 3, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedFitTest,
+    ::testing::Values(RefusedCase{"ShortY", Kind(TRegType::REG_LIN), Four, {0, 1, 2, 3}, {}},
+                      RefusedCase{"ShortX", Polynomial(2), {0, 1, 2}, Four, {}},
+                      RefusedCase{"PredictorsMissing",
+                                  Multiple(true, 2),
+                                  Four,
+                                  Four,
+                                  {{}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1}}},
+                      RefusedCase{"NegativeDegree", Polynomial(-1), Four, Four, {}},
+                      RefusedCase{"NoExponential", Exponentials(true, 0), Four, Four, {}},
+                      RefusedCase{
+                          "NoParameter", Multiple(false, 0), Four, Four, {{}, {}, {}, {}, {}}},
+                      RefusedCase{"UnknownKind", Kind(static_cast<TRegType>(-1)), Four, Four, {}}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Every kind fitted on synthetic data
+
+using Formula = std::function<double(double x, const TVector& B)>;
+
+struct KindCase {
+    const char* name;
+    TModel model;
+    TVector B; // the true parameters, 0..last
+    Formula f; // the model written out independently of the library
+    double x0; // points at x0, x0 + dx, ...
+    double dx;
+    int n;
+    double tol; // relative tolerance on the fitted parameters
+};
+
+// Fits the case from all-zero starting values (computed by the fit's own estimates) with the
+// given optimiser and the relative noise amplitude given.
+void CheckKindFit(const KindCase& c, int optimizer, double svdTol) {
+    SelectOptimizer(optimizer);
+    const int first = FirstParamIndex(c.model);
+    const int last = LastParamIndex(c.model);
+    TVector X(static_cast<std::size_t>(c.n) + 1, 0.0);
+    TVector Y = X;
+    TMatrix U;
+    if (c.model.RegType == TRegType::REG_MULT)
+        AllocMatrix(U, c.n, c.model.Nvar);
+    for (int k = 1; k <= c.n; ++k) {
+        X[k] = c.x0 + (k - 1) * c.dx;
+        double y;
+        if (c.model.RegType == TRegType::REG_MULT) {
+            y = c.model.Mult_ConsTerm ? c.B[0] : 0.0;
+            for (int j = 1; j <= c.model.Nvar; ++j) {
+                U[k][j] = std::pow(X[k], 0.5 * j) + std::cos(j * X[k]);
+                y += c.B[j] * U[k][j];
+            }
+        } else {
+            y = c.f(X[k], c.B);
+        }
+        // A small wobble keeps the residual variance positive without moving the optimum far.
+        Y[k] = y * (1 + 1e-5 * std::sin(2.7 * k));
+    }
+    Fit f;
+    f.B.assign(static_cast<std::size_t>(last) + 1, 0.0);
+
+    FitRegressionModel(c.model, X, Y, f.Ycalc, U, 1, c.n, 2000, 1e-10, svdTol, f.B, f.V, f.stats);
+
+    EXPECT_EQ(LastMathError(), MathOk);
+    // BFGS's line search gives up right at the minimum of these sums of squares (see the
+    // nonlinear fit tests), which its code says.
+    if (optimizer == OptimizerBFGS) {
+        EXPECT_THAT(LastFitError(), ::testing::AnyOf(MathOk, MathNoConvergence));
+    } else {
+        EXPECT_EQ(LastFitError(), MathOk);
+    }
+    for (int i = first; i <= last; ++i)
+        EXPECT_NEAR(f.B[i], c.B[i], c.tol * std::fabs(c.B[i])) << ModelParamName(c.model, i);
+    for (int k = 1; k <= c.n; ++k) {
+        const double expected =
+            c.model.RegType == TRegType::REG_MULT ? f.Ycalc[k] : EvalModel(c.model, f.B, X[k]);
+        EXPECT_EQ(f.Ycalc[k], expected) << k;
+    }
+    EXPECT_NEAR(f.stats.R2, 1.0, 1e-5);
+    EXPECT_EQ(f.stats.DFModel, last - first);
+    EXPECT_EQ(f.stats.DFResidual, c.n - (last - first + 1));
+    EXPECT_GT(f.stats.ResidualVariance, 0.0);
+    for (int i = first; i <= last; ++i) {
+        EXPECT_GT(f.V[i][i], 0.0) << i;
+        for (int j = first; j <= last; ++j)
+            EXPECT_EQ(f.V[i][j], f.V[j][i]);
+    }
+    SelectOptimizer(OptimizerMarquardt);
+}
+
+double Rational(double x, const TVector& B, int deg1, int deg2) {
+    double p = 0;
+    for (int i = deg1; i >= 0; --i)
+        p = p * x + B[static_cast<std::size_t>(i)];
+    double q = 0;
+    for (int i = deg1 + deg2; i > deg1; --i)
+        q = (q + B[static_cast<std::size_t>(i)]) * x;
+    return p / (1 + q);
+}
+
+const KindCase LinearKinds[] = {
+    {"Line",
+     Kind(TRegType::REG_LIN),
+     {1.5, -0.25},
+     [](double x, const TVector& B) { return B[0] + B[1] * x; },
+     0,
+     0.5,
+     20,
+     1e-3},
+    {"MultipleWithConstant", Multiple(true, 3), {1, 2, -3, 0.5}, nullptr, 0.5, 0.5, 20, 1e-3},
+    {"MultipleWithoutConstant", Multiple(false, 2), {0, 2, -3}, nullptr, 0.5, 0.5, 20, 1e-3},
+    {"Polynomial",
+     Polynomial(4),
+     {1, -2, 0.5, 0.25, -0.02},
+     [](double x, const TVector& B) {
+         return B[0] + x * (B[1] + x * (B[2] + x * (B[3] + x * B[4])));
+     },
+     0,
+     0.5,
+     20,
+     1e-2},
+};
+
+const KindCase IterativeKinds[] = {
+    {"FractionOfTheCalibration",
+     Fraction(false, 2, 1),
+     {0, 2, 0.5, 0.3},
+     [](double x, const TVector& B) { return Rational(x, B, 2, 1); },
+     0.5,
+     0.5,
+     20,
+     1e-3},
+    {"FractionWithConstant",
+     Fraction(true, 1, 1),
+     {1, 2, 0.2},
+     [](double x, const TVector& B) { return Rational(x, B, 1, 1); },
+     0.5,
+     0.5,
+     20,
+     1e-3},
+};
+
+class LinearKindFit : public NumericTest,
+                      public ::testing::WithParamInterface<std::tuple<KindCase, double>> {};
+
+TEST_P(LinearKindFit, RecoversTheParameters) {
+    CheckKindFit(std::get<0>(GetParam()), OptimizerMarquardt, std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(GaussJordanAndSVD, LinearKindFit,
+                         ::testing::Combine(::testing::ValuesIn(LinearKinds),
+                                            ::testing::Values(0.0, 1e-15)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) > 0 ? "_SVD" : "_GaussJordan");
+                         });
+
+class IterativeKindFit : public NumericTest,
+                         public ::testing::WithParamInterface<std::tuple<KindCase, int>> {};
+
+TEST_P(IterativeKindFit, RecoversTheParametersFromComputedStartingValues) {
+    CheckKindFit(std::get<0>(GetParam()), std::get<1>(GetParam()), 0.0);
+}
+
+const char* OptimizerName(int optimizer) {
+    switch (optimizer) {
+    case OptimizerMarquardt:
+        return "Marquardt";
+    case OptimizerSimplex:
+        return "Simplex";
+    default:
+        return "BFGS";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOptimiser, IterativeKindFit,
+                         ::testing::Combine(::testing::ValuesIn(IterativeKinds),
+                                            ::testing::Values(OptimizerMarquardt, OptimizerSimplex,
+                                                              OptimizerBFGS)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    OptimizerName(std::get<1>(info.param));
+                         });
+
+} // namespace
+} // namespace kyt
