@@ -1,5 +1,6 @@
 // Time of one FitRegressionModel per kind of model, from computed starting values with
-// Marquardt: on 20 points, the size of a calibration series, and on 10,000 points.
+// Marquardt (the linear kinds also by singular value decomposition): on 20 points, the size of a
+// calibration series, and on 10,000 points.
 
 #include "numeric/math_error.h"
 #include "numeric/nonlinear_fit.h"
@@ -20,6 +21,7 @@ struct KindCase {
     double (*f)(double x);
     double x0;
     double x1;
+    double svdTol = 0.0; // > 0: the linear kinds by singular value decomposition
 };
 
 TModel Kind(TRegType kind) {
@@ -53,6 +55,11 @@ const KindCase Cases[] = {
     {"Polynomial4", Polynomial4(),
      [](double x) { return 1 - 2 * x + 0.5 * x * x + 0.25 * x * x * x - 0.02 * x * x * x * x; }, 0,
      10},
+    {"LineSVD", Kind(TRegType::REG_LIN), [](double x) { return 1.5 - 0.25 * x; }, 0, 10, 1e-15},
+    {"Multiple3SVD", Multiple3(), nullptr, 0, 10, 1e-15},
+    {"Polynomial4SVD", Polynomial4(),
+     [](double x) { return 1 - 2 * x + 0.5 * x * x + 0.25 * x * x * x - 0.02 * x * x * x * x; }, 0,
+     10, 1e-15},
     {"Fraction21", Fraction21(), [](double x) { return (2 * x + 0.5 * x * x) / (1 + 0.3 * x); },
      0.5, 10},
 };
@@ -98,7 +105,7 @@ void BM_FitRegressionModel(benchmark::State& state, const KindCase& c) {
     TFitStatistics stats;
     for (auto _ : state) {
         TVector B(static_cast<std::size_t>(last) + 1, 0.0);
-        FitRegressionModel(c.model, d.X, d.Y, Ycalc, d.U, 1, n, 1000, 1e-8, 0.0, B, V, stats);
+        FitRegressionModel(c.model, d.X, d.Y, Ycalc, d.U, 1, n, 1000, 1e-8, c.svdTol, B, V, stats);
         benchmark::DoNotOptimize(B.data());
         benchmark::ClobberMemory();
     }

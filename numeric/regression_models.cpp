@@ -256,7 +256,7 @@ void ComputeFittedValues(const TModel& Model, const TVector& X, TVector& Ycalc, 
         for (int k = Lb; k <= Ub; ++k) {
             long double y = Model.Mult_ConsTerm ? B[0] : 0.0;
             for (int i = 1; i <= Model.Nvar; ++i)
-                y += static_cast<long double>(B[static_cast<std::size_t>(i)]) * U[k][i];
+                y += static_cast<long double>(B[i]) * U[k][i];
             Ycalc[k] = static_cast<double>(y);
         }
         return;
