@@ -7,6 +7,7 @@
 #include "numeric/math_error.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace kyt {
 namespace {
@@ -81,7 +82,8 @@ double PPoisson(double Mu, int K) {
     if (K == 0)
         return static_cast<double>(std::exp(-mu));
     long double r = mu;
-    for (int i = 2; i <= K; ++i)
+    // A 64-bit counter, and no further rounds once the product is 0: K may be INT_MAX.
+    for (int64_t i = 2; i <= K && r != 0; ++i)
         r = r * mu / i;
     return static_cast<double>(std::exp(-mu) * r);
 }

@@ -78,6 +78,7 @@ TEST(Distributions, ValuesAndCodesAtTheEdges) {
         OUTCOME(PPoisson(0, 1), 0, MathDomain),
         OUTCOME(PPoisson(2, -1), 0, MathDomain),
         OUTCOME(PPoisson(709, 709), 0, MathUnderflow), // e^-709 underflows first
+        OUTCOME(PPoisson(1, 2147483647), 0, MathOk),   // the largest count ends
         OUTCOME(FPoisson(2, 0), std::exp(-2.0), MathOk),
         OUTCOME(FPoisson(709, 0), 0, MathUnderflow),
         OUTCOME(DExpo(2, 0), 2, MathOk),
