@@ -1,11 +1,22 @@
 #include "numeric/regression_models.h"
 
+#include "numeric/acid_base_fit.h"
 #include "numeric/ensure_size.h"
+#include "numeric/exponential_linear_fit.h"
+#include "numeric/exponential_sum_fit.h"
+#include "numeric/expression_fit.h"
+#include "numeric/gamma_curve_fit.h"
+#include "numeric/hill_fit.h"
+#include "numeric/increasing_exponential_fit.h"
+#include "numeric/integrated_michaelis_fit.h"
 #include "numeric/linear_fit.h"
+#include "numeric/logistic_fit.h"
 #include "numeric/math_error.h"
+#include "numeric/michaelis_fit.h"
 #include "numeric/multiple_fit.h"
 #include "numeric/polynomial.h"
 #include "numeric/polynomial_fit.h"
+#include "numeric/power_fit.h"
 #include "numeric/rational_fraction_fit.h"
 #include "numeric/svd_regression.h"
 
@@ -37,6 +48,9 @@ bool ValidOptions(const TModel& m) {
         return m.Deg1 >= 0 && m.Deg2 >= 0;
     case TRegType::REG_EXPO:
         return m.Nexp >= 1;
+    case TRegType::REG_MINT:
+        return m.MintVar == TMintVar::Var_T || m.MintVar == TMintVar::Var_S ||
+               m.MintVar == TMintVar::Var_E;
     default:
         return KnownKind(m.RegType);
     }
@@ -104,6 +118,23 @@ bool HoldsParameters(const TVector& B, int last) {
     return std::ssize(B) > last;
 }
 
+// The value of a model unit, with the options its latest fit stored.
+double UnitValue(double (*value)(double, const TVector&), int last, const TVector& B, double x) {
+    return HoldsParameters(B, last) ? value(x, B) : NaN;
+}
+
+const char* MichaelisRateName(TMintVar var) {
+    switch (var) {
+    case TMintVar::Var_T:
+        return "Vmax";
+    case TMintVar::Var_S:
+        return "Vmax * t";
+    case TMintVar::Var_E:
+        return "kcat * t";
+    }
+    return "";
+}
+
 } // namespace
 
 int FirstParamIndex(const TModel& Model) {
@@ -120,6 +151,8 @@ int FirstParamIndex(const TModel& Model) {
         return Model.Logis_ConsTerm ? 0 : 1;
     case TRegType::REG_HILL:
         return Model.Hill_ConsTerm ? 0 : 1;
+    case TRegType::REG_MINT:
+        return Model.Fit_S0 && Model.MintVar != TMintVar::Var_S ? 0 : 1;
     case TRegType::REG_GAMMA:
     case TRegType::REG_EVAL:
         return 1;
@@ -144,6 +177,7 @@ int LastParamIndex(const TModel& Model) {
         return 2 * Model.Nexp;
     case TRegType::REG_IEXPO:
     case TRegType::REG_EXLIN:
+    case TRegType::REG_MINT:
     case TRegType::REG_PK:
         return 2;
     case TRegType::REG_LOGIS:
@@ -152,6 +186,8 @@ int LastParamIndex(const TModel& Model) {
         return 4;
     case TRegType::REG_HILL:
         return 3;
+    case TRegType::REG_EVAL:
+        return ParamCount();
     default:
         return -1;
     }
@@ -184,10 +220,14 @@ std::string ModelParamName(const TModel& Model, int I) {
         return FixedName(std::array{"", "a", "b", "c", "d"}, I);
     case TRegType::REG_MICH:
         return FixedName(std::array{"Ymax", "Km"}, I);
+    case TRegType::REG_MINT:
+        return FixedName(std::array{"s0", "Km", MichaelisRateName(Model.MintVar)}, I);
     case TRegType::REG_HILL:
         return FixedName(std::array{"A", "B", "K", "n"}, I);
     case TRegType::REG_PK:
         return FixedName(std::array{"A", "B", "pKa"}, I);
+    case TRegType::REG_EVAL:
+        return ParamLetter(I);
     default:
         return "";
     }
@@ -218,10 +258,16 @@ std::string ModelFormula(const TModel& Model) {
         return "y = a (x - b)^c exp[- (x - b) / d]";
     case TRegType::REG_MICH:
         return "y = Ymax x / (Km + x)";
+    case TRegType::REG_MINT:
+        return Model.MintVar == TMintVar::Var_E
+                   ? "y = s0 - Km W[(s0 / Km) exp((s0 - kcat * t * e0) / Km)]"
+                   : "y = s0 - Km W[(s0 / Km) exp((s0 - Vmax * t) / Km)]";
     case TRegType::REG_HILL:
         return StepFormula(Model.Hill_ConsTerm, " / [1 + (K / x)^n]");
     case TRegType::REG_PK:
         return "y = A + (B - A) / [1 + 10^(pKa - x)]";
+    case TRegType::REG_EVAL:
+        return "y = " + UserFunctionText();
     default:
         return "";
     }
@@ -238,6 +284,28 @@ double EvalModel(const TModel& Model, const TVector& B, double x) {
                        HoldsParameters(B, FracLastParam(Model.Deg1, Model.Deg2))
                    ? FracModel(x, B, Model.Deg1, Model.Deg2)
                    : NaN;
+    case TRegType::REG_EXPO:
+        return UnitValue(uexpfit::ModelValue, uexpfit::LastIndex(), B, x);
+    case TRegType::REG_IEXPO:
+        return UnitValue(uiexpfit::ModelValue, uiexpfit::LastIndex(), B, x);
+    case TRegType::REG_EXLIN:
+        return UnitValue(uexlfit::ModelValue, uexlfit::LastIndex(), B, x);
+    case TRegType::REG_LOGIS:
+        return UnitValue(ulogifit::ModelValue, ulogifit::LastIndex(), B, x);
+    case TRegType::REG_POWER:
+        return UnitValue(upowfit::ModelValue, upowfit::LastIndex(), B, x);
+    case TRegType::REG_GAMMA:
+        return UnitValue(ugamfit::ModelValue, ugamfit::LastIndex(), B, x);
+    case TRegType::REG_MICH:
+        return UnitValue(umichfit::ModelValue, umichfit::LastIndex(), B, x);
+    case TRegType::REG_MINT:
+        return UnitValue(umintfit::ModelValue, umintfit::LastIndex(), B, x);
+    case TRegType::REG_HILL:
+        return UnitValue(uhillfit::ModelValue, uhillfit::LastIndex(), B, x);
+    case TRegType::REG_PK:
+        return UnitValue(upkfit::ModelValue, upkfit::LastIndex(), B, x);
+    case TRegType::REG_EVAL:
+        return UnitValue(UserFunctionValue, ParamCount(), B, x);
     default:
         return 0.0;
     }
@@ -314,9 +382,41 @@ void FitRegressionModel(const TModel& Model, const TVector& X, const TVector& Y,
         RationalFractionFit(X, Y, Lb, Ub, Model.Deg1, Model.Deg2, Model.Frac_ConsTerm, MaxIter, Tol,
                             B, V);
         break;
-    default:
-        // GAP: the model-specific fits and the typed expression are not wired in yet.
-        SetLastMathError(MathDomain);
+    case TRegType::REG_EXPO:
+        uexpfit::FitExponentialSum(X, Y, Lb, Ub, Model.Nexp, Model.Expo_ConsTerm, MaxIter, Tol, B,
+                                   V);
+        break;
+    case TRegType::REG_IEXPO:
+        uiexpfit::FitIncreasingExponential(X, Y, Lb, Ub, Model.IExpo_ConsTerm, MaxIter, Tol, B, V);
+        break;
+    case TRegType::REG_EXLIN:
+        uexlfit::FitExponentialLinear(X, Y, Lb, Ub, MaxIter, Tol, B, V);
+        break;
+    case TRegType::REG_LOGIS:
+        ulogifit::FitLogistic(X, Y, Lb, Ub, Model.Logis_ConsTerm, Model.Logis_General, MaxIter, Tol,
+                              B, V);
+        break;
+    case TRegType::REG_POWER:
+        upowfit::FitPower(X, Y, Lb, Ub, MaxIter, Tol, B, V);
+        break;
+    case TRegType::REG_GAMMA:
+        ugamfit::FitGammaCurve(X, Y, Lb, Ub, MaxIter, Tol, B, V);
+        break;
+    case TRegType::REG_MICH:
+        umichfit::FitMichaelis(X, Y, Lb, Ub, MaxIter, Tol, B, V);
+        break;
+    case TRegType::REG_MINT:
+        umintfit::FitIntegratedMichaelis(X, Y, Lb, Ub, Model.MintVar, Model.Fit_S0, MaxIter, Tol, B,
+                                         V);
+        break;
+    case TRegType::REG_HILL:
+        uhillfit::FitHill(X, Y, Lb, Ub, Model.Hill_ConsTerm, MaxIter, Tol, B, V);
+        break;
+    case TRegType::REG_PK:
+        upkfit::FitAcidBase(X, Y, Lb, Ub, MaxIter, Tol, B, V);
+        break;
+    case TRegType::REG_EVAL:
+        FitUserFunction(X, Y, Lb, Ub, MaxIter, Tol, B, V);
         break;
     }
     lastFitError = LastMathError();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "numeric/integrated_michaelis_fit.h"
 #include "numeric/regression_statistics.h"
 #include "numeric/vector_matrix.h"
 
@@ -32,18 +33,20 @@ enum class TRegType : int {
 // A model choice: its kind and the options of that kind (the other fields are ignored).
 struct TModel {
     TRegType RegType = TRegType::REG_LIN;
-    bool Mult_ConsTerm = true;   // REG_MULT: constant term b0
-    int Nvar = 1;                // REG_MULT: number of predictors
-    int Deg = 1;                 // REG_POL: degree
-    bool Frac_ConsTerm = false;  // REG_FRAC: constant term p0
-    int Deg1 = 1;                // REG_FRAC: numerator degree
-    int Deg2 = 1;                // REG_FRAC: denominator degree
-    bool Expo_ConsTerm = false;  // REG_EXPO: constant term Y0
-    int Nexp = 1;                // REG_EXPO: number of exponentials
-    bool IExpo_ConsTerm = false; // REG_IEXPO: constant term Ymin
-    bool Logis_ConsTerm = false; // REG_LOGIS: lower asymptote A
-    bool Logis_General = false;  // REG_LOGIS: exponent n
-    bool Hill_ConsTerm = false;  // REG_HILL: lower asymptote A
+    bool Mult_ConsTerm = true;          // REG_MULT: constant term b0
+    int Nvar = 1;                       // REG_MULT: number of predictors
+    int Deg = 1;                        // REG_POL: degree
+    bool Frac_ConsTerm = false;         // REG_FRAC: constant term p0
+    int Deg1 = 1;                       // REG_FRAC: numerator degree
+    int Deg2 = 1;                       // REG_FRAC: denominator degree
+    bool Expo_ConsTerm = false;         // REG_EXPO: constant term Y0
+    int Nexp = 1;                       // REG_EXPO: number of exponentials
+    bool IExpo_ConsTerm = false;        // REG_IEXPO: constant term Ymin
+    bool Logis_ConsTerm = false;        // REG_LOGIS: lower asymptote A
+    bool Logis_General = false;         // REG_LOGIS: exponent n
+    TMintVar MintVar = TMintVar::Var_T; // REG_MINT: what x stands for
+    bool Fit_S0 = false;                // REG_MINT: s0 is fitted
+    bool Hill_ConsTerm = false;         // REG_HILL: lower asymptote A
 };
 
 // The fitted parameter range B[FirstParamIndex..LastParamIndex]: a kind with an optional constant

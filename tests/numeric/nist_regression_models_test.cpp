@@ -11,14 +11,12 @@
 #include "numeric/math_error.h"
 #include "numeric/nonlinear_fit.h"
 #include "numeric/regression_models.h"
+#include "tests/numeric/nist_data.h"
 #include "tests/numeric/numeric_fixture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,59 +25,34 @@
 namespace kyt {
 namespace {
 
-// One set as its file gives it: starting values, certified parameters with their standard
-// deviations, the certified residual sum of squares and the data (y first, then x), all from 1.
+// A set with its parameters, starting points and standard deviations moved to 1..k like its
+// points.
 struct NistSet {
-    std::vector<TVector> start{{0.0}, {0.0}};
-    TVector b{0.0};
-    TVector sd{0.0};
+    std::vector<TVector> start;
+    TVector b;
+    TVector sd;
     double rss = 0;
-    TVector x{0.0};
-    TVector y{0.0};
+    TVector x;
+    TVector y;
     int n = 0;
     int k = 0;
 };
 
 NistSet ReadNistSet(const std::string& name) {
-    NistSet set;
-    std::ifstream in(std::string(KYT_NUMERIC_TEST_DATA) + "/nist/" + name + ".dat");
-    EXPECT_TRUE(in) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    const std::regex dataRange(R"(Data\s+\(lines (\d+) to (\d+)\))");
-    const std::regex parameter(R"(^\s*b(\d+)\s*=\s*(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$)");
-    const std::regex residual(R"(^Residual Sum of Squares:\s+(\S+)\s*$)");
-    int first = 0;
-    int last = -1;
-    std::smatch m;
-    auto real = [](const std::ssub_match& s) { return std::strtod(s.str().c_str(), nullptr); };
-    for (const std::string& line : lines) {
-        if (first == 0 && std::regex_search(line, m, dataRange)) {
-            first = std::stoi(m[1]);
-            last = std::stoi(m[2]);
-        } else if (std::regex_match(line, m, parameter)) {
-            set.start[0].push_back(real(m[2]));
-            set.start[1].push_back(real(m[3]));
-            set.b.push_back(real(m[4]));
-            set.sd.push_back(real(m[5]));
-        } else if (std::regex_match(line, m, residual)) {
-            set.rss = real(m[1]);
-        }
-    }
-    for (int i = first; i <= last && i <= static_cast<int>(lines.size()); ++i) {
-        double yv = 0;
-        double xv = 0;
-        if (std::sscanf(lines[static_cast<std::size_t>(i - 1)].c_str(), "%lf %lf", &yv, &xv) == 2) {
-            set.y.push_back(yv);
-            set.x.push_back(xv);
-        }
-    }
-    set.n = static_cast<int>(set.x.size()) - 1;
-    set.k = static_cast<int>(set.b.size()) - 1;
+    const nist::TNistSet file = nist::ReadNistSet(KYT_NUMERIC_TEST_DATA, name);
+    const auto fromOne = [](const std::vector<double>& v) {
+        TVector r{0.0};
+        r.insert(r.end(), v.begin(), v.end());
+        return r;
+    };
+    NistSet set{{fromOne(file.start1), fromOne(file.start2)},
+                fromOne(file.certified),
+                fromOne(file.certifiedSD),
+                file.certifiedRSS,
+                file.x,
+                file.y,
+                file.n,
+                static_cast<int>(file.certified.size())};
     EXPECT_GT(set.n, 0) << name;
     EXPECT_GT(set.k, 0) << name;
     return set;
@@ -233,8 +206,19 @@ const char* OptimizerName(int optimizer) {
 
 // What each set, optimiser and start reaches: the fit's own code (LastFitError; the entry's code
 // is the regression test's, 0 for all these sets) and floors of the correct digits of the worst
-// parameter, of the residual sum of squares and of the worst standard deviation. Start 0 is the
-// kind's own starting values.
+// parameter, of the residual sum of squares and of the worst standard deviation (0 where the fit
+// did not succeed, V then not being a curvature matrix). Start 0 is the kind's own starting
+// values. The floors lie half a digit to a digit below today's figures.
+//
+// Marquardt reaches 7.5 to 11 digits everywhere, MGH09 from start 1 included: as a fraction
+// divided through by b4 the model has no valley running to infinity. Simplex reaches 7 to 10 where
+// it finds the minimum and collapses onto a wrong point on BoxBOD and Rat43 from start 1
+// (code -2, the singular J^T J there). BFGS ends near the minimum with its line search's code -1
+// on Misra1d and MGH09; on Misra1a (all starts), Rat42 (own start) and BoxBOD (start 2) it stalls
+// where it began. There the code it reports is not the line search's -1 but whatever the model's
+// guarded exponential left when BFGS took the gradient after the failed search (0, or -4 for an
+// underflow), so a stall reads as a success: a fault of the optimiser, recorded here as it
+// stands.
 struct Expected {
     const char* set;
     int optimizer;
@@ -246,69 +230,69 @@ struct Expected {
 };
 
 const Expected Table[] = {
-    {"Misra1a", OptimizerMarquardt, 0, 0, 0.0, 0.0, 0.0},
-    {"Misra1a", OptimizerMarquardt, 1, 0, 0.0, 0.0, 0.0},
-    {"Misra1a", OptimizerMarquardt, 2, 0, 0.0, 0.0, 0.0},
-    {"Misra1a", OptimizerSimplex, 0, 0, 0.0, 0.0, 0.0},
-    {"Misra1a", OptimizerSimplex, 1, 0, 0.0, 0.0, 0.0},
-    {"Misra1a", OptimizerSimplex, 2, 0, 0.0, 0.0, 0.0},
+    {"Misra1a", OptimizerMarquardt, 0, 0, 9.5, 10.0, 6.5},
+    {"Misra1a", OptimizerMarquardt, 1, 0, 10.5, 10.0, 8.0},
+    {"Misra1a", OptimizerMarquardt, 2, 0, 10.5, 10.0, 8.0},
+    {"Misra1a", OptimizerSimplex, 0, 0, 8.0, 10.0, 7.5},
+    {"Misra1a", OptimizerSimplex, 1, 0, 8.0, 10.0, 7.5},
+    {"Misra1a", OptimizerSimplex, 2, 0, 7.5, 10.0, 7.5},
     {"Misra1a", OptimizerBFGS, 0, 0, 0.0, 0.0, 0.0},
     {"Misra1a", OptimizerBFGS, 1, 0, 0.0, 0.0, 0.0},
-    {"Misra1a", OptimizerBFGS, 2, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerMarquardt, 0, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerMarquardt, 1, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerMarquardt, 2, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerSimplex, 0, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerSimplex, 1, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerSimplex, 2, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerBFGS, 0, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerBFGS, 1, 0, 0.0, 0.0, 0.0},
-    {"BoxBOD", OptimizerBFGS, 2, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerMarquardt, 0, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerMarquardt, 1, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerMarquardt, 2, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerSimplex, 0, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerSimplex, 1, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerSimplex, 2, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerBFGS, 0, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerBFGS, 1, 0, 0.0, 0.0, 0.0},
-    {"Misra1d", OptimizerBFGS, 2, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerMarquardt, 0, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerMarquardt, 1, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerMarquardt, 2, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerSimplex, 0, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerSimplex, 1, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerSimplex, 2, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerBFGS, 0, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerBFGS, 1, 0, 0.0, 0.0, 0.0},
-    {"DanWood", OptimizerBFGS, 2, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerMarquardt, 0, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerMarquardt, 1, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerMarquardt, 2, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerSimplex, 0, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerSimplex, 1, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerSimplex, 2, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerBFGS, 0, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerBFGS, 1, 0, 0.0, 0.0, 0.0},
-    {"Rat42", OptimizerBFGS, 2, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerMarquardt, 0, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerMarquardt, 1, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerMarquardt, 2, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerSimplex, 0, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerSimplex, 1, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerSimplex, 2, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerBFGS, 0, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerBFGS, 1, 0, 0.0, 0.0, 0.0},
-    {"Rat43", OptimizerBFGS, 2, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerMarquardt, 0, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerMarquardt, 1, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerMarquardt, 2, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerSimplex, 0, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerSimplex, 1, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerSimplex, 2, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerBFGS, 0, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerBFGS, 1, 0, 0.0, 0.0, 0.0},
-    {"MGH09", OptimizerBFGS, 2, 0, 0.0, 0.0, 0.0},
+    {"Misra1a", OptimizerBFGS, 2, 0, 0.5, 0.0, 0.0},
+    {"BoxBOD", OptimizerMarquardt, 0, 0, 9.0, 9.5, 8.0},
+    {"BoxBOD", OptimizerMarquardt, 1, 0, 8.0, 9.5, 7.5},
+    {"BoxBOD", OptimizerMarquardt, 2, 0, 8.5, 9.5, 7.5},
+    {"BoxBOD", OptimizerSimplex, 0, 0, 7.5, 9.5, 7.5},
+    {"BoxBOD", OptimizerSimplex, 1, -2, 0.0, 0.0, 0.0},
+    {"BoxBOD", OptimizerSimplex, 2, 0, 8.0, 9.5, 8.0},
+    {"BoxBOD", OptimizerBFGS, 0, 0, 9.0, 9.5, 9.0},
+    {"BoxBOD", OptimizerBFGS, 1, 0, 8.0, 9.5, 8.0},
+    {"BoxBOD", OptimizerBFGS, 2, -4, 0.0, 0.0, 0.0},
+    {"Misra1d", OptimizerMarquardt, 0, 0, 10.5, 10.5, 8.0},
+    {"Misra1d", OptimizerMarquardt, 1, 0, 10.5, 10.5, 8.0},
+    {"Misra1d", OptimizerMarquardt, 2, 0, 10.5, 10.5, 8.0},
+    {"Misra1d", OptimizerSimplex, 0, 0, 9.0, 10.5, 9.0},
+    {"Misra1d", OptimizerSimplex, 1, 0, 8.0, 10.5, 7.5},
+    {"Misra1d", OptimizerSimplex, 2, 0, 8.0, 10.5, 8.0},
+    {"Misra1d", OptimizerBFGS, 0, -1, 8.5, 10.5, 0.0},
+    {"Misra1d", OptimizerBFGS, 1, -1, 9.0, 10.5, 0.0},
+    {"Misra1d", OptimizerBFGS, 2, -1, 8.0, 10.5, 0.0},
+    {"DanWood", OptimizerMarquardt, 0, 0, 9.5, 10.5, 7.5},
+    {"DanWood", OptimizerMarquardt, 1, 0, 10.5, 10.5, 8.5},
+    {"DanWood", OptimizerMarquardt, 2, 0, 10.0, 10.5, 8.0},
+    {"DanWood", OptimizerSimplex, 0, 0, 8.0, 10.5, 8.0},
+    {"DanWood", OptimizerSimplex, 1, 0, 8.0, 10.5, 8.5},
+    {"DanWood", OptimizerSimplex, 2, 0, 8.0, 10.5, 8.0},
+    {"DanWood", OptimizerBFGS, 0, 0, 8.0, 10.5, 8.0},
+    {"DanWood", OptimizerBFGS, 1, 0, 8.0, 10.5, 8.0},
+    {"DanWood", OptimizerBFGS, 2, 0, 10.5, 10.5, 10.0},
+    {"Rat42", OptimizerMarquardt, 0, 0, 9.5, 10.5, 7.5},
+    {"Rat42", OptimizerMarquardt, 1, 0, 10.5, 10.5, 9.0},
+    {"Rat42", OptimizerMarquardt, 2, 0, 9.0, 10.5, 8.0},
+    {"Rat42", OptimizerSimplex, 0, 0, 7.5, 10.5, 7.5},
+    {"Rat42", OptimizerSimplex, 1, 0, 8.0, 10.5, 8.0},
+    {"Rat42", OptimizerSimplex, 2, 0, 8.0, 10.5, 8.0},
+    {"Rat42", OptimizerBFGS, 0, 0, 0.5, 0.0, 0.0},
+    {"Rat42", OptimizerBFGS, 1, 0, 9.5, 10.5, 9.5},
+    {"Rat42", OptimizerBFGS, 2, 0, 7.5, 10.5, 7.5},
+    {"Rat43", OptimizerMarquardt, 0, 0, 7.5, 10.5, 6.5},
+    {"Rat43", OptimizerMarquardt, 1, 0, 8.0, 10.5, 6.5},
+    {"Rat43", OptimizerMarquardt, 2, 0, 7.0, 10.5, 6.5},
+    {"Rat43", OptimizerSimplex, 0, 0, 8.0, 10.5, 8.0},
+    {"Rat43", OptimizerSimplex, 1, -2, 0.0, 0.0, 0.0},
+    {"Rat43", OptimizerSimplex, 2, 0, 7.0, 10.5, 7.0},
+    {"Rat43", OptimizerBFGS, 0, 0, 7.5, 10.5, 7.5},
+    {"Rat43", OptimizerBFGS, 1, 0, 8.0, 10.5, 8.5},
+    {"Rat43", OptimizerBFGS, 2, 0, 8.0, 10.5, 8.0},
+    {"MGH09", OptimizerMarquardt, 0, 0, 7.5, 10.5, 6.5},
+    {"MGH09", OptimizerMarquardt, 1, 0, 7.5, 10.5, 7.5},
+    {"MGH09", OptimizerMarquardt, 2, 0, 6.5, 10.5, 6.0},
+    {"MGH09", OptimizerSimplex, 0, 0, 6.5, 10.5, 7.0},
+    {"MGH09", OptimizerSimplex, 1, 0, 7.0, 10.5, 7.5},
+    {"MGH09", OptimizerSimplex, 2, 0, 7.0, 10.5, 7.0},
+    {"MGH09", OptimizerBFGS, 0, -1, 7.0, 10.5, 0.0},
+    {"MGH09", OptimizerBFGS, 1, -1, 7.0, 10.5, 0.0},
+    {"MGH09", OptimizerBFGS, 2, -1, 7.0, 10.5, 0.0},
 };
 
 struct NistCase {

@@ -2,6 +2,8 @@
 // and each kind fitted through FitRegressionModel on synthetic data.
 
 #include "numeric/constants.h"
+#include "numeric/expression_fit.h"
+#include "numeric/lambert_w.h"
 #include "numeric/math_error.h"
 #include "numeric/nonlinear_fit.h"
 #include "numeric/regression_models.h"
@@ -456,13 +458,17 @@ struct KindCase {
     double x0; // points at x0, x0 + dx, ...
     double dx;
     int n;
-    double tol; // relative tolerance on the fitted parameters
+    double tol;                       // relative tolerance on the fitted parameters
+    const char* expression = nullptr; // REG_EVAL: the registered text
+    TVector start = {};               // starting values; none: all 0, computed by the fit
 };
 
-// Fits the case from all-zero starting values (computed by the fit's own estimates) with the
-// given optimiser and the relative noise amplitude given.
+// Fits the case from its starting values, or from all-zero ones (computed by the fit's own
+// estimates), with the given optimiser.
 void CheckKindFit(const KindCase& c, int optimizer, double svdTol) {
     SelectOptimizer(optimizer);
+    if (c.expression != nullptr)
+        SetUserFunction(c.expression);
     const int first = FirstParamIndex(c.model);
     const int last = LastParamIndex(c.model);
     TVector X(static_cast<std::size_t>(c.n) + 1, 0.0);
@@ -486,7 +492,8 @@ void CheckKindFit(const KindCase& c, int optimizer, double svdTol) {
         Y[k] = y * (1 + 1e-5 * std::sin(2.7 * k));
     }
     Fit f;
-    f.B.assign(static_cast<std::size_t>(last) + 1, 0.0);
+    f.B = c.start;
+    f.B.resize(static_cast<std::size_t>(last) + 1, 0.0);
 
     FitRegressionModel(c.model, X, Y, f.Ycalc, U, 1, c.n, 2000, 1e-10, svdTol, f.B, f.V, f.stats);
 
@@ -527,47 +534,87 @@ double Rational(double x, const TVector& B, int deg1, int deg2) {
     return p / (1 + q);
 }
 
+// clang-format off
 const KindCase LinearKinds[] = {
-    {"Line",
-     Kind(TRegType::REG_LIN),
-     {1.5, -0.25},
-     [](double x, const TVector& B) { return B[0] + B[1] * x; },
-     0,
-     0.5,
-     20,
-     1e-3},
+    {"Line", Kind(TRegType::REG_LIN), {1.5, -0.25},
+     [](double x, const TVector& B) { return B[0] + B[1] * x; }, 0, 0.5, 20, 1e-3},
     {"MultipleWithConstant", Multiple(true, 3), {1, 2, -3, 0.5}, nullptr, 0.5, 0.5, 20, 1e-3},
     {"MultipleWithoutConstant", Multiple(false, 2), {0, 2, -3}, nullptr, 0.5, 0.5, 20, 1e-3},
-    {"Polynomial",
-     Polynomial(4),
-     {1, -2, 0.5, 0.25, -0.02},
+    {"Polynomial", Polynomial(4), {1, -2, 0.5, 0.25, -0.02},
      [](double x, const TVector& B) {
          return B[0] + x * (B[1] + x * (B[2] + x * (B[3] + x * B[4])));
-     },
-     0,
-     0.5,
-     20,
-     1e-2},
+     }, 0, 0.5, 20, 1e-2},
 };
+// clang-format on
 
+TModel IntegratedMichaelis(TMintVar var, bool fitS0) {
+    TModel m = Kind(TRegType::REG_MINT);
+    m.MintVar = var;
+    m.Fit_S0 = fitS0;
+    return m;
+}
+
+// The step of a logistic or Hill curve from A to B.
+double Step(double A, double B, double d) {
+    return A + (B - A) / d;
+}
+
+// Each row: name, model, true parameters, the formula, points x0, x0 + dx, ... (n of them),
+// relative tolerance of the parameters, and where needed the typed text and the starting values.
+// clang-format off
 const KindCase IterativeKinds[] = {
-    {"FractionOfTheCalibration",
-     Fraction(false, 2, 1),
-     {0, 2, 0.5, 0.3},
+    {"TwoExponentialsWithConstant", Exponentials(true, 2), {1, 10, 1.5, 5, 0.2},
+     [](double x, const TVector& B) {
+         return B[0] + B[1] * std::exp(-B[2] * x) + B[3] * std::exp(-B[4] * x);
+     }, 0, 0.5, 21, 1e-3},
+    {"IncreasingExponentialWithConstant", IncreasingExponential(true), {1, 5, 0.5},
+     [](double x, const TVector& B) { return B[0] + B[1] * (1 - std::exp(-B[2] * x)); },
+     0.5, 0.5, 20, 1e-3},
+    {"ExponentialLinear", Kind(TRegType::REG_EXLIN), {5, 0.8, 0.3},
+     [](double x, const TVector& B) { return B[0] * (1 - std::exp(-B[1] * x)) + B[2] * x; },
+     0.5, 0.5, 20, 1e-3},
+    {"LogisticWithConstant", Logistic(true, false), {1, 10, 1, 5},
+     [](double x, const TVector& B) { return Step(B[0], B[1], 1 + std::exp(-B[2] * x + B[3])); },
+     0.5, 0.5, 20, 1e-3},
+    {"LogisticWithConstantGeneral", Logistic(true, true), {1, 10, 1, 5, 0.7},
+     [](double x, const TVector& B) {
+         return Step(B[0], B[1], std::pow(1 + std::exp(-B[2] * x + B[3]), B[4]));
+     }, 0.5, 0.5, 20, 1e-2},
+    {"Power", Kind(TRegType::REG_POWER), {2, 1.5},
+     [](double x, const TVector& B) { return B[0] * std::pow(x, B[1]); },
+     0.5, 0.5, 20, 1e-3},
+    {"Gamma", Kind(TRegType::REG_GAMMA), {0, 2, 0.5, 2, 1.5},
+     [](double x, const TVector& B) {
+         return x <= B[2] ? 0.0 : B[1] * std::pow(x - B[2], B[3]) * std::exp(-(x - B[2]) / B[4]);
+     }, 1, 0.5, 20, 1e-2},
+    {"Michaelis", Kind(TRegType::REG_MICH), {10, 2},
+     [](double x, const TVector& B) { return B[0] * x / (B[1] + x); },
+     0.5, 0.5, 20, 1e-3},
+    {"IntegratedMichaelisFittingS0", IntegratedMichaelis(TMintVar::Var_T, true), {10, 2, 1},
+     [](double x, const TVector& B) {
+         const double w = LambertW(B[0] / B[1] * std::exp((B[0] - B[2] * x) / B[1]), true, false);
+         return B[0] - B[1] * w;
+     }, 0.5, 0.5, 20, 1e-2},
+    {"Hill", Hill(false), {0, 10, 3, 2},
+     [](double x, const TVector& B) { return B[1] / (1 + std::pow(B[2] / x, B[3])); },
+     0.5, 0.5, 20, 1e-3},
+    {"AcidBase", Kind(TRegType::REG_PK), {1, 9, 6},
+     [](double x, const TVector& B) { return Step(B[0], B[1], 1 + std::pow(10.0, B[2] - x)); },
+     3, 0.3, 20, 1e-3},
+    // The letters in the order they appear: A, D, C, B. Not from all 1, the typed model's own
+    // start, where A - D is 0 and the curve has no slope in C and B (FourParameterLogistic...).
+    {"FourParameterLogisticTyped", Kind(TRegType::REG_EVAL), {0, 0.1, 3, 5, 2},
+     [](double x, const TVector& B) {
+         return (B[1] - B[2]) / (1 + std::pow(x / B[3], B[4])) + B[2];
+     }, 0.5, 0.5, 20, 1e-3, "((A-D)/(1+((x/C)^B))) + D", {0, 0.5, 2.5, 4, 1.5}},
+    {"FractionOfTheCalibration", Fraction(false, 2, 1), {0, 2, 0.5, 0.3},
      [](double x, const TVector& B) { return Rational(x, B, 2, 1); },
-     0.5,
-     0.5,
-     20,
-     1e-3},
-    {"FractionWithConstant",
-     Fraction(true, 1, 1),
-     {1, 2, 0.2},
+     0.5, 0.5, 20, 1e-3},
+    {"FractionWithConstant", Fraction(true, 1, 1), {1, 2, 0.2},
      [](double x, const TVector& B) { return Rational(x, B, 1, 1); },
-     0.5,
-     0.5,
-     20,
-     1e-3},
+     0.5, 0.5, 20, 1e-3},
 };
+// clang-format on
 
 class LinearKindFit : public NumericTest,
                       public ::testing::WithParamInterface<std::tuple<KindCase, double>> {};
