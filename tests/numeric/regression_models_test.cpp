@@ -2,13 +2,19 @@
 // and each kind fitted through FitRegressionModel on synthetic data.
 
 #include "numeric/constants.h"
+#include "numeric/exponential_sum_fit.h"
 #include "numeric/expression_fit.h"
+#include "numeric/hill_fit.h"
 #include "numeric/lambert_w.h"
+#include "numeric/logistic_fit.h"
 #include "numeric/math_error.h"
+#include "numeric/michaelis_fit.h"
+#include "numeric/model_fit.h"
 #include "numeric/nonlinear_fit.h"
 #include "numeric/regression_models.h"
 #include "tests/numeric/numeric_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -35,7 +41,8 @@ struct FormulaCase {
     const char* formula;
     int first;
     int last;
-    std::vector<std::string> names; // for indices 0..last
+    std::vector<std::string> names;   // for indices 0..last
+    const char* expression = nullptr; // REG_EVAL: the registered text
 };
 
 TModel Multiple(bool consTerm, int nvar) {
@@ -79,117 +86,81 @@ TModel Logistic(bool consTerm, bool general) {
     return m;
 }
 
+TModel IntegratedMichaelis(TMintVar var, bool fitS0) {
+    TModel m = Kind(TRegType::REG_MINT);
+    m.MintVar = var;
+    m.Fit_S0 = fitS0;
+    return m;
+}
+
 TModel Hill(bool consTerm) {
     TModel m = Kind(TRegType::REG_HILL);
     m.Hill_ConsTerm = consTerm;
     return m;
 }
 
+// clang-format off
 const FormulaCase FormulaCases[] = {
     {"Line", Kind(TRegType::REG_LIN), "y = a + b.x", 0, 1, {"a", "b"}},
-    {"MultipleWithConstant",
-     Multiple(true, 3),
-     "y = b0 + b1.x1 + b2.x2 + b3.x3",
-     0,
-     3,
+    {"MultipleWithConstant", Multiple(true, 3), "y = b0 + b1.x1 + b2.x2 + b3.x3", 0, 3,
      {"b0", "b1", "b2", "b3"}},
     {"MultipleWithoutConstant", Multiple(false, 2), "y = b1.x1 + b2.x2", 1, 2, {"b0", "b1", "b2"}},
     {"PolynomialDegree1", Polynomial(1), "y = b0 + b1.x", 0, 1, {"b0", "b1"}},
-    {"PolynomialDegree4",
-     Polynomial(4),
-     "y = b0 + b1.x + b2.x^2 + b3.x^3 + b4.x^4",
-     0,
-     4,
+    {"PolynomialDegree4", Polynomial(4), "y = b0 + b1.x + b2.x^2 + b3.x^3 + b4.x^4", 0, 4,
      {"b0", "b1", "b2", "b3", "b4"}},
-    {"PolynomialDegree10",
-     Polynomial(10),
+    {"PolynomialDegree10", Polynomial(10),
      "y = b0 + b1.x + b2.x^2 + b3.x^3 + b4.x^4 + b5.x^5 + b6.x^6 + b7.x^7 + b8.x^8 + b9.x^9 + "
-     "b10.x^10",
-     0,
-     10,
-     {"b0", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9", "b10"}},
-    {"FractionOfTheCalibration",
-     Fraction(false, 2, 1),
-     "y = (p1.x + p2.x^2) / (1 + q1.x)",
-     1,
-     3,
+     "b10.x^10", 0, 10, {"b0", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9", "b10"}},
+    {"FractionOfTheCalibration", Fraction(false, 2, 1), "y = (p1.x + p2.x^2) / (1 + q1.x)", 1, 3,
      {"p0", "p1", "p2", "q1"}},
-    {"FractionWithConstant",
-     Fraction(true, 1, 3),
-     "y = (p0 + p1.x) / (1 + q1.x + q2.x^2 + q3.x^3)",
-     0,
-     4,
-     {"p0", "p1", "q1", "q2", "q3"}},
-    {"TwoExponentialsWithConstant",
-     Exponentials(true, 2),
-     "y = Y0 + A1.exp(-a1.x) + A2.exp(-a2.x)",
-     0,
-     4,
-     {"Y0", "A1", "a1", "A2", "a2"}},
+    {"FractionWithConstant", Fraction(true, 1, 3), "y = (p0 + p1.x) / (1 + q1.x + q2.x^2 + q3.x^3)",
+     0, 4, {"p0", "p1", "q1", "q2", "q3"}},
+    {"TwoExponentialsWithConstant", Exponentials(true, 2),
+     "y = Y0 + A1.exp(-a1.x) + A2.exp(-a2.x)", 0, 4, {"Y0", "A1", "a1", "A2", "a2"}},
     {"OneExponential", Exponentials(false, 1), "y = A1.exp(-a1.x)", 1, 2, {"Y0", "A1", "a1"}},
-    {"IncreasingExponentialWithConstant",
-     IncreasingExponential(true),
-     "y = Ymin + A[1 - exp(-k.x)]",
-     0,
-     2,
+    {"IncreasingExponentialWithConstant", IncreasingExponential(true),
+     "y = Ymin + A[1 - exp(-k.x)]", 0, 2, {"Ymin", "A", "k"}},
+    {"IncreasingExponential", IncreasingExponential(false), "y = A[1 - exp(-k.x)]", 1, 2,
      {"Ymin", "A", "k"}},
-    {"IncreasingExponential",
-     IncreasingExponential(false),
-     "y = A[1 - exp(-k.x)]",
-     1,
-     2,
-     {"Ymin", "A", "k"}},
-    {"ExponentialLinear",
-     Kind(TRegType::REG_EXLIN),
-     "y = A.[1 - exp(-k.x)] + B.x",
-     0,
-     2,
+    {"ExponentialLinear", Kind(TRegType::REG_EXLIN), "y = A.[1 - exp(-k.x)] + B.x", 0, 2,
      {"A", "k", "B"}},
-    {"LogisticWithConstant",
-     Logistic(true, false),
-     "y = A + (B - A) / [1 + exp(-a.x + b)]",
-     0,
-     3,
+    {"LogisticWithConstant", Logistic(true, false), "y = A + (B - A) / [1 + exp(-a.x + b)]", 0, 3,
      {"A", "B", "a", "b"}},
-    {"LogisticGeneral",
-     Logistic(false, true),
-     "y = B / [1 + exp(-a.x + b)]^n",
-     1,
-     4,
+    {"LogisticGeneral", Logistic(false, true), "y = B / [1 + exp(-a.x + b)]^n", 1, 4,
      {"A", "B", "a", "b", "n"}},
-    {"LogisticWithConstantGeneral",
-     Logistic(true, true),
-     "y = A + (B - A) / [1 + exp(-a.x + b)]^n",
-     0,
-     4,
-     {"A", "B", "a", "b", "n"}},
+    {"LogisticWithConstantGeneral", Logistic(true, true),
+     "y = A + (B - A) / [1 + exp(-a.x + b)]^n", 0, 4, {"A", "B", "a", "b", "n"}},
     {"Power", Kind(TRegType::REG_POWER), "y = A.x^n", 0, 1, {"A", "n"}},
-    {"Gamma",
-     Kind(TRegType::REG_GAMMA),
-     "y = a (x - b)^c exp[- (x - b) / d]",
-     1,
-     4,
+    {"Gamma", Kind(TRegType::REG_GAMMA), "y = a (x - b)^c exp[- (x - b) / d]", 1, 4,
      {"", "a", "b", "c", "d"}},
     {"Michaelis", Kind(TRegType::REG_MICH), "y = Ymax x / (Km + x)", 0, 1, {"Ymax", "Km"}},
+    {"IntegratedMichaelisTimeFittingS0", IntegratedMichaelis(TMintVar::Var_T, true),
+     "y = s0 - Km W[(s0 / Km) exp((s0 - Vmax * t) / Km)]", 0, 2, {"s0", "Km", "Vmax"}},
+    {"IntegratedMichaelisTime", IntegratedMichaelis(TMintVar::Var_T, false),
+     "y = s0 - Km W[(s0 / Km) exp((s0 - Vmax * t) / Km)]", 1, 2, {"s0", "Km", "Vmax"}},
+    // x is s0 itself, which then cannot be fitted.
+    {"IntegratedMichaelisSubstrate", IntegratedMichaelis(TMintVar::Var_S, true),
+     "y = s0 - Km W[(s0 / Km) exp((s0 - Vmax * t) / Km)]", 1, 2, {"s0", "Km", "Vmax * t"}},
+    {"IntegratedMichaelisEnzyme", IntegratedMichaelis(TMintVar::Var_E, true),
+     "y = s0 - Km W[(s0 / Km) exp((s0 - kcat * t * e0) / Km)]", 0, 2, {"s0", "Km", "kcat * t"}},
     {"Hill", Hill(false), "y = B / [1 + (K / x)^n]", 1, 3, {"A", "B", "K", "n"}},
-    {"HillWithConstant",
-     Hill(true),
-     "y = A + (B - A) / [1 + (K / x)^n]",
-     0,
-     3,
+    {"HillWithConstant", Hill(true), "y = A + (B - A) / [1 + (K / x)^n]", 0, 3,
      {"A", "B", "K", "n"}},
-    {"AcidBase",
-     Kind(TRegType::REG_PK),
-     "y = A + (B - A) / [1 + 10^(pKa - x)]",
-     0,
-     2,
+    {"AcidBase", Kind(TRegType::REG_PK), "y = A + (B - A) / [1 + 10^(pKa - x)]", 0, 2,
      {"A", "B", "pKa"}},
+    {"FourParameterLogisticTyped", Kind(TRegType::REG_EVAL), "y = ((A-D)/(1+((x/C)^B))) + D", 1, 4,
+     {"", "A", "D", "C", "B"}, "((A-D)/(1+((x/C)^B))) + D"},
+    {"FiveParameterLogisticTyped", Kind(TRegType::REG_EVAL), "y = A+(D/(1+(X/C)^B)^E)", 1, 5,
+     {"", "A", "D", "C", "B", "E"}, "A+(D/(1+(X/C)^B)^E)"},
 };
+// clang-format on
 
 class ModelTextTest : public NumericTest, public ::testing::WithParamInterface<FormulaCase> {};
 
 TEST_P(ModelTextTest, FormulaRangeAndNames) {
     const FormulaCase& c = GetParam();
+    if (c.expression != nullptr)
+        SetUserFunction(c.expression);
     EXPECT_EQ(ModelFormula(c.model), c.formula);
     EXPECT_EQ(FirstParamIndex(c.model), c.first);
     EXPECT_EQ(LastParamIndex(c.model), c.last);
@@ -399,6 +370,116 @@ TEST_F(NumericTest, StartingValuesOnlyWithEachDeterministicOptimiser) {
     SelectOptimizer(OptimizerMarquardt);
 }
 
+// The same for the kinds of the calibration fitted by their own units: B is what the unit's
+// estimates give (all 1 for a typed model), with the fitted values of those.
+struct StartCase {
+    const char* name;
+    TModel model;
+    TInitialEstimatesProc estimates; // none: a typed model, all parameters 1
+    const char* expression = nullptr;
+    double (*f)(double x) = nullptr; // the data; none: a rising curve with a bend
+};
+
+class StartingValuesTest : public NumericTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartingValuesTest, AreTheUnitsOwnWithEachDeterministicOptimiser) {
+    const StartCase& c = GetParam();
+    if (c.expression != nullptr)
+        SetUserFunction(c.expression);
+    const int first = FirstParamIndex(c.model);
+    const int last = LastParamIndex(c.model);
+    TVector X(21, 0.0);
+    TVector Y(21, 0.0);
+    for (int k = 1; k <= 20; ++k) {
+        X[k] = 0.5 * k;
+        Y[k] = c.f != nullptr ? c.f(X[k])
+                              : 1 + 9 / (1 + std::exp(-1.2 * X[k] + 6)) + 3 * std::exp(-0.3 * X[k]);
+    }
+    for (int optimizer : {OptimizerMarquardt, OptimizerSimplex, OptimizerBFGS}) {
+        SCOPED_TRACE(optimizer);
+        SelectOptimizer(optimizer);
+        Fit f;
+        f.B.assign(static_cast<std::size_t>(last) + 1, 0.0);
+
+        FitRegressionModel(c.model, X, Y, f.Ycalc, TMatrix{}, 1, 20, 0, 1e-8, 0, f.B, f.V, f.stats);
+
+        EXPECT_EQ(LastMathError(), MathOk);
+        TVector expected(static_cast<std::size_t>(last) + 1, 0.0);
+        if (c.estimates != nullptr)
+            c.estimates(X, Y, 1, 20, expected);
+        else
+            std::fill(expected.begin() + first, expected.end(), 1.0);
+        for (int i = first; i <= last; ++i) {
+            EXPECT_NE(f.B[i], 0.0) << i;
+            EXPECT_EQ(f.B[i], expected[i]) << i;
+        }
+        for (int k = 1; k <= 20; ++k)
+            EXPECT_EQ(f.Ycalc[k], EvalModel(c.model, f.B, X[k])) << k;
+        EXPECT_EQ(f.stats.DFResidual, 20 - (last - first + 1));
+    }
+    SelectOptimizer(OptimizerMarquardt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CalibrationKinds, StartingValuesTest,
+    ::testing::Values(
+        StartCase{"TwoExponentialsWithConstant", Exponentials(true, 2), uexpfit::InitialEstimates,
+                  nullptr,
+                  [](double x) { return 1 + 10 * std::exp(-1.5 * x) + 5 * std::exp(-0.2 * x); }},
+        StartCase{"LogisticWithConstant", Logistic(true, false), ulogifit::InitialEstimates},
+        StartCase{"LogisticWithConstantGeneral", Logistic(true, true), ulogifit::InitialEstimates},
+        StartCase{"Hill", Hill(false), uhillfit::InitialEstimates},
+        StartCase{"Michaelis", Kind(TRegType::REG_MICH), umichfit::InitialEstimates},
+        StartCase{"FourParameterLogisticTyped", Kind(TRegType::REG_EVAL), nullptr,
+                  "((A-D)/(1+((x/C)^B))) + D"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+// The calibration's typed four-parameter logistic starts from all 1 when asked to estimate: A - D
+// is then 0, the curve has no slope in C and B, and Marquardt meets a singular system. The entry's
+// code is the regression test's 0, on which the calibration would keep the fit; the fit's own code
+// tells the truth.
+TEST_F(NumericTest, FourParameterLogisticFromAllOnesFailsReadably) {
+    SetUserFunction("((A-D)/(1+((x/C)^B))) + D");
+    TVector X(21, 0.0);
+    TVector Y(21, 0.0);
+    for (int k = 1; k <= 20; ++k) {
+        X[k] = 0.5 * k;
+        Y[k] = (0.1 - 3) / (1 + std::pow(X[k] / 5, 2)) + 3;
+    }
+    Fit f;
+    f.B.assign(5, 0.0);
+
+    FitRegressionModel(Kind(TRegType::REG_EVAL), X, Y, f.Ycalc, TMatrix{}, 1, 20, 1000, 1e-8, 0,
+                       f.B, f.V, f.stats);
+
+    EXPECT_EQ(LastMathError(), MathOk);
+    EXPECT_NE(LastFitError(), MathOk);
+    EXPECT_EQ(f.stats.DFResidual, 16);
+}
+
+// A kind fitted by its own unit is evaluated with the options that unit's latest fit stored, not
+// with those of the model passed: evaluate after fitting with the same options.
+TEST_F(NumericTest, EvalModelOfAUnitKindUsesItsLatestFitsOptions) {
+    TVector X(21, 0.0);
+    TVector Y(21, 0.0);
+    for (int k = 1; k <= 20; ++k) {
+        X[k] = 0.5 * k;
+        Y[k] = 2 + 5 * std::exp(-0.4 * X[k]);
+    }
+    const TVector B{2, 5, 0.4, 1, 0.1};
+    Fit f;
+    f.B.assign(5, 1.0);
+
+    FitRegressionModel(Exponentials(true, 2), X, Y, f.Ycalc, TMatrix{}, 1, 20, 0, 1e-8, 0, f.B, f.V,
+                       f.stats);
+    const double two = 2 + 5 * std::exp(-0.4 * 3) + 1 * std::exp(-0.1 * 3);
+    EXPECT_DOUBLE_EQ(EvalModel(Exponentials(false, 1), B, 3.0), two);
+
+    FitRegressionModel(Exponentials(false, 1), X, Y, f.Ycalc, TMatrix{}, 1, 20, 0, 1e-8, 0, f.B,
+                       f.V, f.stats);
+    EXPECT_DOUBLE_EQ(EvalModel(Exponentials(true, 2), B, 3.0), 5 * std::exp(-0.4 * 3));
+}
+
 struct RefusedCase {
     const char* name;
     TModel model;
@@ -547,13 +628,6 @@ const KindCase LinearKinds[] = {
 };
 // clang-format on
 
-TModel IntegratedMichaelis(TMintVar var, bool fitS0) {
-    TModel m = Kind(TRegType::REG_MINT);
-    m.MintVar = var;
-    m.Fit_S0 = fitS0;
-    return m;
-}
-
 // The step of a logistic or Hill curve from A to B.
 double Step(double A, double B, double d) {
     return A + (B - A) / d;
@@ -602,7 +676,8 @@ const KindCase IterativeKinds[] = {
      [](double x, const TVector& B) { return Step(B[0], B[1], 1 + std::pow(10.0, B[2] - x)); },
      3, 0.3, 20, 1e-3},
     // The letters in the order they appear: A, D, C, B. Not from all 1, the typed model's own
-    // start, where A - D is 0 and the curve has no slope in C and B (FourParameterLogistic...).
+    // start, where A - D is 0 and the curve has no slope in C and B (see
+    // FourParameterLogisticFromAllOnesFailsReadably).
     {"FourParameterLogisticTyped", Kind(TRegType::REG_EVAL), {0, 0.1, 3, 5, 2},
      [](double x, const TVector& B) {
          return (B[1] - B[2]) / (1 + std::pow(x / B[3], B[4])) + B[2];
