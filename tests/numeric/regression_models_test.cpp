@@ -1,5 +1,6 @@
-// The model dispatcher: formulas and parameter names of every kind, model values, fitted values,
-// and each kind fitted through FitRegressionModel on synthetic data.
+// The model dispatcher: formulas and parameter names of every kind, model values and fitted
+// values, the fit entry's codes (the regression test's, with the fit's own beside it), refused
+// input, starting values only, and each kind fitted through FitRegressionModel on synthetic data.
 
 #include "numeric/constants.h"
 #include "numeric/exponential_sum_fit.h"
