@@ -3,14 +3,12 @@
 #include "numeric/multiple_fit.h"
 #include "numeric/polynomial_fit.h"
 #include "numeric/svd_regression.h"
+#include "tests/numeric/nist_data.h"
 #include "tests/numeric/numeric_fixture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,64 +18,6 @@ namespace kyt {
 namespace {
 
 using NistLinear = NumericTest;
-
-// One NIST StRD linear regression set as its file gives it: the certified coefficients B0..Bk
-// with their standard deviations, the residual standard deviation, R-squared, and the data (y
-// first).
-struct NistSet {
-    std::vector<double> b;
-    std::vector<double> sd;
-    double residualSD = 0;
-    double r2 = 0;
-    std::vector<std::vector<double>> rows;
-};
-
-NistSet ReadNistSet(const std::string& name) {
-    NistSet set;
-    std::ifstream in(std::string(KYT_NUMERIC_TEST_DATA) + "/nist/" + name + ".dat");
-    EXPECT_TRUE(in) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-
-    const std::regex dataRange(R"(Data\s+\(lines (\d+) to (\d+)\))");
-    const std::regex parameter(R"(^\s*B(\d+)\s+(\S+)\s+(\S+)\s*$)");
-    const std::regex residual(R"(^\s*Standard Deviation\s+([-+0-9.Ee]+)\s*$)");
-    const std::regex rSquared(R"(^\s*R-Squared\s+([-+0-9.Ee]+)\s*$)");
-    int first = 0;
-    int last = -1;
-    std::smatch m;
-    for (const std::string& line : lines) {
-        if (first == 0 && std::regex_search(line, m, dataRange)) {
-            first = std::stoi(m[1]);
-            last = std::stoi(m[2]);
-        } else if (std::regex_match(line, m, parameter)) {
-            const auto k = static_cast<std::size_t>(std::stoi(m[1]));
-            set.b.resize(std::max(set.b.size(), k + 1), 0.0);
-            set.sd.resize(set.b.size(), 0.0);
-            set.b[k] = std::strtod(m[2].str().c_str(), nullptr);
-            set.sd[k] = std::strtod(m[3].str().c_str(), nullptr);
-        } else if (std::regex_match(line, m, residual)) {
-            set.residualSD = std::strtod(m[1].str().c_str(), nullptr);
-        } else if (std::regex_match(line, m, rSquared)) {
-            set.r2 = std::strtod(m[1].str().c_str(), nullptr);
-        }
-    }
-    for (int n = first; n <= last && n <= static_cast<int>(lines.size()); ++n) {
-        std::vector<double> row;
-        const char* p = lines[static_cast<std::size_t>(n - 1)].c_str();
-        for (char* end = nullptr;; p = end) {
-            const double v = std::strtod(p, &end);
-            if (end == p)
-                break;
-            row.push_back(v);
-        }
-        set.rows.push_back(row);
-    }
-    EXPECT_FALSE(set.rows.empty()) << name;
-    EXPECT_FALSE(set.b.empty()) << name;
-    return set;
-}
 
 // The data of a set as the fits take them: points 1..n, and the design columns 1..nvar (the
 // predictors, or the powers of x for a polynomial set).
@@ -89,7 +29,7 @@ struct Data {
     TMatrix design;
 };
 
-Data DataOf(const NistSet& set, int nvar) {
+Data DataOf(const nist::TNistSet& set, int nvar) {
     Data d;
     d.n = static_cast<int>(set.rows.size());
     const auto size = static_cast<std::size_t>(d.n + 1);
@@ -106,16 +46,6 @@ Data DataOf(const NistSet& set, int nvar) {
             d.design[i][j] = polynomial ? std::pow(row[1], j) : row[static_cast<std::size_t>(j)];
     }
     return d;
-}
-
-// Log relative error: the number of correct significant digits, at most the 15 that the
-// certified values carry. A certified 0 (the exact fit of Wampler1) is compared absolutely.
-double Lre(double value, double certified) {
-    if (value == certified)
-        return 15;
-    const double error =
-        certified != 0 ? std::fabs((value - certified) / certified) : std::fabs(value);
-    return std::min(15.0, -std::log10(error));
 }
 
 enum class Method {
@@ -203,7 +133,7 @@ struct Digits {
     double r2 = 15;
 };
 
-Digits DigitsOf(const NistSet& set, const Data& d, int nvar, bool consTerm, const TVector& B,
+Digits DigitsOf(const nist::TNistSet& set, const Data& d, int nvar, bool consTerm, const TVector& B,
                 const TMatrix& V) {
     const int first = consTerm ? 0 : 1;
     long double mean = 0;
@@ -227,11 +157,12 @@ Digits DigitsOf(const NistSet& set, const Data& d, int nvar, bool consTerm, cons
     Digits digits;
     for (int k = first; k <= nvar; ++k) {
         const auto c = static_cast<std::size_t>(k);
-        digits.b = std::min(digits.b, Lre(B[k], set.b[c]));
-        digits.sd = std::min(digits.sd, Lre(std::sqrt(V[k][k]) * residualSD, set.sd[c]));
+        digits.b = std::min(digits.b, nist::LRE(B[k], set.certified[c], nist::LinearDigits));
+        digits.sd = std::min(digits.sd, nist::LRE(std::sqrt(V[k][k]) * residualSD,
+                                                  set.certifiedSD[c], nist::LinearDigits));
     }
-    digits.residualSD = Lre(residualSD, set.residualSD);
-    digits.r2 = Lre(static_cast<double>(1 - rss / tss), set.r2);
+    digits.residualSD = nist::LRE(residualSD, set.certifiedResidualSD, nist::LinearDigits);
+    digits.r2 = nist::LRE(static_cast<double>(1 - rss / tss), set.certifiedR2, nist::LinearDigits);
     return digits;
 }
 
@@ -283,7 +214,7 @@ TEST_F(NistLinear, CertifiedValuesByEveryMethod) {
     };
     for (const NistCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.set << " by " << Name(c.method));
-        const NistSet set = ReadNistSet(c.set);
+        const nist::TNistSet set = nist::ReadTestSet(c.set);
         const Data d = DataOf(set, c.nvar);
         TVector B(static_cast<std::size_t>(c.nvar + 1), 0.0);
         TMatrix V(static_cast<std::size_t>(c.nvar + 1),
@@ -303,7 +234,7 @@ TEST_F(NistLinear, CertifiedValuesByEveryMethod) {
 // equations singular: Gauss-Jordan meets a zero pivot and says so instead of returning numbers.
 // The decomposition drops the zero singular value and still gives the certified fit of the others.
 TEST_F(NistLinear, AVanishingPredictorIsSingularForTheNormalEquationsOnly) {
-    const NistSet set = ReadNistSet("Longley");
+    const nist::TNistSet set = nist::ReadTestSet("Longley");
     Data d = DataOf(set, 6);
     for (TVector& row : d.design)
         row.push_back(0.0);

@@ -12,13 +12,13 @@
 // residual variance, mapped like the parameters). Each set and start has a floor about half a
 // digit below what the fits reach today (11 is all that NIST certifies).
 
-#include "nist_data.h"
 #include "numeric/increasing_exponential_fit.h"
 #include "numeric/logistic_fit.h"
 #include "numeric/math_error.h"
 #include "numeric/michaelis_fit.h"
 #include "numeric/nonlinear_fit.h"
 #include "numeric/power_fit.h"
+#include "tests/numeric/nist_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,20 +127,10 @@ TMapping Logistic(bool general) {
             ulogifit::ModelValue};
 }
 
-// Correct significant digits of q against the certified c, from 0 up to the 11 NIST gives.
-double LRE(double q, double c) {
-    if (!std::isfinite(q))
-        return 0;
-    if (q == c)
-        return 11;
-    const double lre = -std::log10(std::fabs(q - c) / std::fabs(c));
-    return std::clamp(lre, 0.0, 11.0);
-}
-
 double WorstLRE(const std::vector<double>& q, const std::vector<double>& c) {
-    double worst = 11;
+    double worst = nist::NonlinearDigits;
     for (size_t k = 0; k < c.size(); ++k)
-        worst = std::min(worst, LRE(q[k], c[k]));
+        worst = std::min(worst, nist::LRE(q[k], c[k], nist::NonlinearDigits));
     return worst;
 }
 
@@ -219,7 +209,8 @@ TEST_P(NistModelFits, CertifiedValues) {
             sd[k] = std::sqrt(V[k][k] * variance);
 
         const double params = WorstLRE(m.fromModel(B), set.certified);
-        const double rssLRE = LRE(static_cast<double>(rss), set.certifiedRSS);
+        const double rssLRE =
+            nist::LRE(static_cast<double>(rss), set.certifiedRSS, nist::NonlinearDigits);
         const double sdLRE = WorstLRE(m.sdFromModel(B, sd), set.certifiedSD);
         EXPECT_GE(params, e.params);
         EXPECT_GE(rssLRE, e.rss);

@@ -6,14 +6,12 @@
 
 #include "numeric/math_error.h"
 #include "numeric/nonlinear_fit.h"
+#include "tests/numeric/nist_data.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,62 +19,6 @@
 
 namespace kyt {
 namespace {
-
-// One set as its file gives it: starting values, certified parameters with their standard
-// deviations, the certified residual sum of squares and the data (y first, then x).
-struct NistSet {
-    std::vector<std::vector<double>> start{{}, {}};
-    std::vector<double> b;
-    std::vector<double> sd;
-    double rss = 0;
-    TVector x{0.0};
-    TVector y{0.0};
-    int n = 0;
-};
-
-NistSet ReadNistSet(const std::string& name) {
-    NistSet set;
-    std::ifstream in(std::string(KYT_NUMERIC_TEST_DATA) + "/nist/" + name + ".dat");
-    EXPECT_TRUE(in) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    const std::regex dataRange(R"(Data\s+\(lines (\d+) to (\d+)\))");
-    const std::regex parameter(R"(^\s*b(\d+)\s*=\s*(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$)");
-    const std::regex residual(R"(^Residual Sum of Squares:\s+(\S+)\s*$)");
-    int first = 0;
-    int last = -1;
-    std::smatch m;
-    auto real = [](const std::ssub_match& s) { return std::strtod(s.str().c_str(), nullptr); };
-    for (const std::string& line : lines) {
-        if (first == 0 && std::regex_search(line, m, dataRange)) {
-            first = std::stoi(m[1]);
-            last = std::stoi(m[2]);
-        } else if (std::regex_match(line, m, parameter)) {
-            set.start[0].push_back(real(m[2]));
-            set.start[1].push_back(real(m[3]));
-            set.b.push_back(real(m[4]));
-            set.sd.push_back(real(m[5]));
-        } else if (std::regex_match(line, m, residual)) {
-            set.rss = real(m[1]);
-        }
-    }
-    for (int k = first; k <= last && k <= static_cast<int>(lines.size()); ++k) {
-        double yv = 0;
-        double xv = 0;
-        if (std::sscanf(lines[k - 1].c_str(), "%lf %lf", &yv, &xv) == 2) {
-            set.y.push_back(yv);
-            set.x.push_back(xv);
-        }
-    }
-    set.n = static_cast<int>(set.x.size()) - 1;
-    EXPECT_GT(set.n, 0) << name;
-    EXPECT_FALSE(set.b.empty()) << name;
-    return set;
-}
 
 // The models as NIST writes them, parameters b1..bk at B[1..k]. Where the model has equivalent
 // solutions (exchanged terms, a width that enters squared) canon maps a result to the form the
@@ -233,50 +175,11 @@ const NistModel& ModelOf(const std::string& name) {
     return Models[0];
 }
 
-// Correct significant digits of q against the certified c, from 0 up to the 11 that NIST gives.
-double LRE(double q, double c) {
-    if (!std::isfinite(q))
-        return 0;
-    if (q == c)
-        return 11;
-    const double lre = -std::log10(std::fabs(q - c) / std::fabs(c));
-    return lre > 0 ? std::min(lre, 11.0) : 0.0;
-}
-
-double ResidualSumOfSquares(const NistModel& m, const NistSet& set, const TVector& B) {
+double ResidualSumOfSquares(const NistModel& m, const nist::TNistSet& set, const TVector& B) {
     long double sum = 0;
     for (int i = 1; i <= set.n; ++i)
         sum += Sq(set.y[i] - m.f(set.x[i], B));
     return static_cast<double>(sum);
-}
-
-// Iteration limits and tolerances per optimiser: Simplex measures Tol in absolute parameter
-// units, the other two relative.
-struct Settings {
-    int maxIter;
-    double tol;
-};
-
-Settings SettingsOf(int optimizer) {
-    switch (optimizer) {
-    case OptimizerMarquardt:
-        return {1000, 1e-10};
-    case OptimizerSimplex:
-        return {20000, 1e-12};
-    default:
-        return {5000, 1e-12};
-    }
-}
-
-const char* OptimizerName(int optimizer) {
-    switch (optimizer) {
-    case OptimizerMarquardt:
-        return "Marquardt";
-    case OptimizerSimplex:
-        return "Simplex";
-    default:
-        return "BFGS";
-    }
 }
 
 // What each set, optimiser and start reaches: the fit's code and floors of the correct digits of
@@ -387,24 +290,24 @@ class NistNonlinear : public ::testing::TestWithParam<NistCase> {};
 
 TEST_P(NistNonlinear, CertifiedValuesFromBothStarts) {
     const NistCase& c = GetParam();
-    const NistSet set = ReadNistSet(c.set);
+    const nist::TNistSet set = nist::ReadTestSet(c.set);
     const NistModel& model = ModelOf(c.set);
-    const int k = static_cast<int>(set.b.size());
-    const Settings s = SettingsOf(c.optimizer);
+    const int k = static_cast<int>(set.certified.size());
+    const nist::TFitSettings s = nist::SettingsOf(c.optimizer);
     SelectOptimizer(c.optimizer);
 
     for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(std::string(c.set) + " " + OptimizerName(c.optimizer) + " start " +
+        SCOPED_TRACE(std::string(c.set) + " " + nist::OptimizerName(c.optimizer) + " start " +
                      std::to_string(start));
         TVector B(k + 1, 0.0);
         for (int j = 1; j <= k; ++j)
-            B[j] = set.start[start - 1][j - 1];
+            B[j] = (start == 1 ? set.start1 : set.start2)[j - 1];
         TMatrix V;
         NonlinearFit(model.f, model.d, set.x, set.y, 1, set.n, s.maxIter, s.tol, B, 1, k, V);
         const int code = LastMathError();
 
         const double rssValue = ResidualSumOfSquares(model, set, B);
-        const double rss = LRE(rssValue, set.rss);
+        const double rss = nist::LRE(rssValue, set.certifiedRSS, nist::NonlinearDigits);
         const double variance = rssValue / (set.n - k);
         TVector canonical = B;
         TVector SD(k + 1, 0.0);
@@ -413,14 +316,15 @@ TEST_P(NistNonlinear, CertifiedValuesFromBothStarts) {
                 SD[j] = std::sqrt(V[j][j] * variance);
         if (model.canon != nullptr)
             model.canon(canonical, SD);
-        double params = 11;
-        double sd = 11;
+        double params = nist::NonlinearDigits;
+        double sd = nist::NonlinearDigits;
         for (int j = 1; j <= k; ++j) {
-            params = std::min(params, LRE(canonical[j], set.b[j - 1]));
-            sd = std::min(sd, LRE(SD[j], set.sd[j - 1]));
+            params = std::min(params,
+                              nist::LRE(canonical[j], set.certified[j - 1], nist::NonlinearDigits));
+            sd = std::min(sd, nist::LRE(SD[j], set.certifiedSD[j - 1], nist::NonlinearDigits));
         }
         std::printf("%-9s %-9s start %d: code %2d, digits: parameters %4.1f, RSS %4.1f, SD %4.1f\n",
-                    c.set, OptimizerName(c.optimizer), start, code, params, rss, sd);
+                    c.set, nist::OptimizerName(c.optimizer), start, code, params, rss, sd);
 
         const Expected* e = nullptr;
         for (const Expected& row : Table)
@@ -445,8 +349,7 @@ std::vector<NistCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(AllSets, NistNonlinear, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<NistCase>& info) {
-                             return std::string(info.param.set) + "_" +
-                                    OptimizerName(info.param.optimizer);
+                             return nist::CaseName(info.param.set, info.param.optimizer);
                          });
 
 } // namespace

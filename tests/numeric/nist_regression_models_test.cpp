@@ -39,7 +39,7 @@ struct NistSet {
 };
 
 NistSet ReadNistSet(const std::string& name) {
-    const nist::TNistSet file = nist::ReadNistSet(KYT_NUMERIC_TEST_DATA, name);
+    const nist::TNistSet file = nist::ReadTestSet(name);
     const auto fromOne = [](const std::vector<double>& v) {
         TVector r{0.0};
         r.insert(r.end(), v.begin(), v.end());
@@ -53,8 +53,6 @@ NistSet ReadNistSet(const std::string& name) {
                 file.y,
                 file.n,
                 static_cast<int>(file.certified.size())};
-    EXPECT_GT(set.n, 0) << name;
-    EXPECT_GT(set.k, 0) << name;
     return set;
 }
 
@@ -139,16 +137,6 @@ const NistModel Models[] = {
      }},
 };
 
-// Correct significant digits of q against the certified c, from 0 up to the 11 that NIST gives.
-double LRE(double q, double c) {
-    if (!std::isfinite(q))
-        return 0;
-    if (q == c)
-        return 11;
-    const double lre = -std::log10(std::fabs(q - c) / std::fabs(c));
-    return lre > 0 ? std::min(lre, 11.0) : 0.0;
-}
-
 // NIST's standard deviations from the kind's variance-covariance matrix: J C J^T with J the
 // derivatives of the map to NIST's parameters, taken by central differences.
 TVector NistDeviations(const NistModel& nm, const TVector& B, const TMatrix& C, int first, int last,
@@ -174,34 +162,6 @@ TVector NistDeviations(const NistModel& nm, const TVector& B, const TMatrix& C, 
         sd[i] = var > 0 ? std::sqrt(static_cast<double>(var)) : 0.0;
     }
     return sd;
-}
-
-struct Settings {
-    int maxIter;
-    double tol;
-};
-
-// Simplex measures Tol in absolute parameter units, the other two relative.
-Settings SettingsOf(int optimizer) {
-    switch (optimizer) {
-    case OptimizerMarquardt:
-        return {1000, 1e-10};
-    case OptimizerSimplex:
-        return {20000, 1e-12};
-    default:
-        return {5000, 1e-12};
-    }
-}
-
-const char* OptimizerName(int optimizer) {
-    switch (optimizer) {
-    case OptimizerMarquardt:
-        return "Marquardt";
-    case OptimizerSimplex:
-        return "Simplex";
-    default:
-        return "BFGS";
-    }
 }
 
 // What each set, optimiser and start reaches: the fit's own code (LastFitError; the entry's code
@@ -313,11 +273,11 @@ TEST_P(NistRegressionModels, CertifiedValuesThroughTheDispatcher) {
     const int first = FirstParamIndex(nm->model);
     const int last = LastParamIndex(nm->model);
     ASSERT_EQ(last - first + 1, set.k);
-    const Settings s = SettingsOf(c.optimizer);
+    const nist::TFitSettings s = nist::SettingsOf(c.optimizer);
     SelectOptimizer(c.optimizer);
 
     for (int start = 0; start <= 2; ++start) {
-        SCOPED_TRACE(std::string(c.set) + " " + OptimizerName(c.optimizer) + " start " +
+        SCOPED_TRACE(std::string(c.set) + " " + nist::OptimizerName(c.optimizer) + " start " +
                      std::to_string(start));
         TVector B = start == 0 ? TVector(static_cast<std::size_t>(last) + 1, 0.0)
                                : nm->toKind(set.start[static_cast<std::size_t>(start - 1)]);
@@ -330,18 +290,20 @@ TEST_P(NistRegressionModels, CertifiedValuesThroughTheDispatcher) {
         EXPECT_EQ(LastMathError(), MathOk);
         EXPECT_EQ(stats.DFResidual, set.n - set.k);
 
-        const double rss = LRE(stats.ResidualVariance * stats.DFResidual, set.rss);
+        const double rss =
+            nist::LRE(stats.ResidualVariance * stats.DFResidual, set.rss, nist::NonlinearDigits);
         const TVector b = nm->toNist(B);
         const TVector sd = NistDeviations(*nm, B, V, first, last, set.k);
-        double params = 11;
-        double sds = 11;
+        double params = nist::NonlinearDigits;
+        double sds = nist::NonlinearDigits;
         for (int j = 1; j <= set.k; ++j) {
-            params = std::min(params, LRE(b[j], set.b[j]));
-            sds = std::min(sds, code == 0 ? LRE(sd[j], set.sd[j]) : 0.0);
+            params = std::min(params, nist::LRE(b[j], set.b[j], nist::NonlinearDigits));
+            sds =
+                std::min(sds, code == 0 ? nist::LRE(sd[j], set.sd[j], nist::NonlinearDigits) : 0.0);
         }
         std::printf("%-8s %-9s start %d: fit code %2d, digits: parameters %4.1f, RSS %4.1f, "
                     "SD %4.1f\n",
-                    c.set, OptimizerName(c.optimizer), start, code, params, rss, sds);
+                    c.set, nist::OptimizerName(c.optimizer), start, code, params, rss, sds);
 
         const Expected* e = nullptr;
         for (const Expected& row : Table)
@@ -366,8 +328,7 @@ std::vector<NistCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(AllSets, NistRegressionModels, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<NistCase>& info) {
-                             return std::string(info.param.set) + "_" +
-                                    OptimizerName(info.param.optimizer);
+                             return nist::CaseName(info.param.set, info.param.optimizer);
                          });
 
 } // namespace
