@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace kyt {
 
@@ -163,27 +164,32 @@ void TMainLogic::AppIdle() {
     TakeRedraw(TRedrawFlag::fSTablesRedraw, showing(P::tsSavedTables));
 }
 
-void TMainLogic::sPageControlChange(TMainPage page) {
-    fShownPage = page;
+namespace {
+
+// The chart backgrounds a page shows; pages without charts of their own have none.
+std::optional<TRedrawFlag> RedrawFlagOf(TMainPage page) {
     switch (page) {
     case TMainPage::tsMain:
-        SetRedraw(TRedrawFlag::fMainRedraw);
-        break;
+        return TRedrawFlag::fMainRedraw;
     case TMainPage::tsPlots:
-        SetRedraw(TRedrawFlag::fPlotsRedraw);
-        break;
+        return TRedrawFlag::fPlotsRedraw;
     case TMainPage::tsSavedMain:
-        SetRedraw(TRedrawFlag::fSMainRedraw);
-        break;
+        return TRedrawFlag::fSMainRedraw;
     case TMainPage::tsSavedPlots:
-        SetRedraw(TRedrawFlag::fSPlotsRedraw);
-        break;
+        return TRedrawFlag::fSPlotsRedraw;
     case TMainPage::tsSavedTables:
-        SetRedraw(TRedrawFlag::fSTablesRedraw);
-        break;
+        return TRedrawFlag::fSTablesRedraw;
     default:
-        break;
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+void TMainLogic::sPageControlChange(TMainPage page) {
+    fShownPage = page;
+    if (const auto flag = RedrawFlagOf(page))
+        SetRedraw(*flag);
     fView.Show3DWindow(page == TMainPage::ts3D || page == TMainPage::tsSaved3D);
 }
 
@@ -201,22 +207,11 @@ void TMainLogic::FormResize() {
 }
 
 void TMainLogic::PageResized(TMainPage page) {
-    switch (page) {
-    case TMainPage::tsMain:
-        SetRedraw(TRedrawFlag::fMainRedraw);
-        break;
-    case TMainPage::tsSavedMain:
-        SetRedraw(TRedrawFlag::fSMainRedraw);
-        break;
-    case TMainPage::tsSavedPlots:
-        SetRedraw(TRedrawFlag::fSPlotsRedraw);
-        break;
-    case TMainPage::tsSavedTables:
-        SetRedraw(TRedrawFlag::fSTablesRedraw);
-        break;
-    default:
-        break;
-    }
+    // Resizing the live Plots page only lays its frames out again; it sets no flag.
+    if (page == TMainPage::tsPlots)
+        return;
+    if (const auto flag = RedrawFlagOf(page))
+        SetRedraw(*flag);
 }
 
 void TMainLogic::sedExpChange(std::string text) {
