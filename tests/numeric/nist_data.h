@@ -170,4 +170,31 @@ inline std::string CaseName(const char* set, int optimizer) {
     return std::string(set) + "_" + OptimizerName(optimizer);
 }
 
+// What one set, optimiser and start must reach: the fit's code and floors of the correct digits
+// of the worst parameter, of the residual sum of squares and of the worst standard deviation.
+struct TExpected {
+    const char* set;
+    int optimizer;
+    int start;
+    int code;
+    double params;
+    double rss;
+    double sd;
+};
+
+// Checks a run against its row of `table`; a run without a row fails.
+template <size_t N>
+void ExpectReached(const TExpected (&table)[N], const char* set, int optimizer, int start, int code,
+                   double params, double rss, double sd) {
+    const TExpected* e = nullptr;
+    for (const TExpected& row : table)
+        if (std::string(row.set) == set && row.optimizer == optimizer && row.start == start)
+            e = &row;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(code, e->code);
+    EXPECT_GE(params, e->params);
+    EXPECT_GE(rss, e->rss);
+    EXPECT_GE(sd, e->sd);
+}
+
 } // namespace kyt::nist

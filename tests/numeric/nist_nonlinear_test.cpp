@@ -202,17 +202,7 @@ double ResidualSumOfSquares(const NistModel& m, const nist::TNistSet& set, const
 // need and returns the start itself; the update degenerates and the run ends there with the line
 // search's code -1. Where it gets going it reaches 6.5 to 11 digits, but apart from Rat42 it ends
 // the same way near the minimum (code -1, so V is not computed).
-struct Expected {
-    const char* set;
-    int optimizer;
-    int start; // 1 or 2
-    int code;
-    double params;
-    double rss;
-    double sd;
-};
-
-const Expected Table[] = {
+const nist::TExpected Table[] = {
     {"Misra1a", OptimizerMarquardt, 1, 0, 10.0, 9.5, 8.0},
     {"Misra1a", OptimizerMarquardt, 2, 0, 10.0, 9.5, 7.5},
     {"Misra1a", OptimizerSimplex, 1, 0, 7.5, 9.5, 7.0},
@@ -326,15 +316,7 @@ TEST_P(NistNonlinear, CertifiedValuesFromBothStarts) {
         std::printf("%-9s %-9s start %d: code %2d, digits: parameters %4.1f, RSS %4.1f, SD %4.1f\n",
                     c.set, nist::OptimizerName(c.optimizer), start, code, params, rss, sd);
 
-        const Expected* e = nullptr;
-        for (const Expected& row : Table)
-            if (std::string(row.set) == c.set && row.optimizer == c.optimizer && row.start == start)
-                e = &row;
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(code, e->code);
-        EXPECT_GE(params, e->params);
-        EXPECT_GE(rss, e->rss);
-        EXPECT_GE(sd, e->sd);
+        nist::ExpectReached(Table, c.set, c.optimizer, start, code, params, rss, sd);
     }
     SelectOptimizer(OptimizerMarquardt);
 }

@@ -179,17 +179,7 @@ TVector NistDeviations(const NistModel& nm, const TVector& B, const TMatrix& C, 
 // guarded exponential left when BFGS took the gradient after the failed search (0, or -4 for an
 // underflow), so a stall reads as a success: a fault of the optimiser, recorded here as it
 // stands.
-struct Expected {
-    const char* set;
-    int optimizer;
-    int start;
-    int code;
-    double params;
-    double rss;
-    double sd;
-};
-
-const Expected Table[] = {
+const nist::TExpected Table[] = {
     {"Misra1a", OptimizerMarquardt, 0, 0, 9.5, 10.0, 6.5},
     {"Misra1a", OptimizerMarquardt, 1, 0, 10.5, 10.0, 8.0},
     {"Misra1a", OptimizerMarquardt, 2, 0, 10.5, 10.0, 8.0},
@@ -305,15 +295,7 @@ TEST_P(NistRegressionModels, CertifiedValuesThroughTheDispatcher) {
                     "SD %4.1f\n",
                     c.set, nist::OptimizerName(c.optimizer), start, code, params, rss, sds);
 
-        const Expected* e = nullptr;
-        for (const Expected& row : Table)
-            if (std::string(row.set) == c.set && row.optimizer == c.optimizer && row.start == start)
-                e = &row;
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(code, e->code);
-        EXPECT_GE(params, e->params);
-        EXPECT_GE(rss, e->rss);
-        EXPECT_GE(sds, e->sd);
+        nist::ExpectReached(Table, c.set, c.optimizer, start, code, params, rss, sds);
     }
     SelectOptimizer(OptimizerMarquardt);
 }
