@@ -117,7 +117,14 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
     Chart1->legend->setVisible(true);
     Chart1->legend->setBrush(Qt::NoBrush);
     Chart1->legend->setBorderPen(Qt::NoPen);
-    Chart1->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    // The legend stands beside the chart, at its top, so it never hides the curves.
+    Chart1->axisRect()->insetLayout()->take(Chart1->legend);
+    auto* side = new QCPLayoutGrid;
+    Chart1->plotLayout()->addElement(1, 1, side);
+    side->addElement(0, 0, Chart1->legend);
+    side->addElement(1, 0, new QCPLayoutElement(Chart1));
+    side->setRowStretchFactor(0, 0.001);
+    Chart1->plotLayout()->setColumnStretchFactor(1, 0.001);
     Chart1->setMouseTracking(true);
     Chart1->installEventFilter(this);
     for (QCPAxis* axis : {Chart1->xAxis, Chart1->yAxis}) {
@@ -456,6 +463,7 @@ void TfrGraphFrame::AxesChanged() {
         axis->setRange(state.Range.Min, state.Range.Max);
     };
     apply(Chart1->xAxis, bottom);
+    Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
     apply(Chart1->yAxis, left);
     fApplying = false;
     Replot();
