@@ -4,7 +4,6 @@
 #include "views/ui/chart_data.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -142,8 +141,7 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
     });
     connect(Chart1, &QCustomPlot::mousePress, this, &TfrGraphFrame::MousePress);
     connect(Chart1, &QCustomPlot::mouseMove, this, &TfrGraphFrame::MouseMove);
-    connect(Chart1, &QCustomPlot::mouseRelease, this,
-            [] { QApplication::restoreOverrideCursor(); });
+    connect(Chart1, &QCustomPlot::mouseRelease, this, [this] { Chart1->unsetCursor(); });
     connect(Chart1, &QCustomPlot::afterLayout, this, [this] {
         const QRect r = Chart1->axisRect()->rect();
         const QFontMetrics labels(Chart1->xAxis->tickLabelFont());
