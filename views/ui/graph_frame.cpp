@@ -88,7 +88,8 @@ TfrGraphFrame* FrameOn(const QWidget* panel) {
 
 TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock& clock,
                              std::filesystem::path applDir)
-    : QWidget(host), fCore(core), fClock(clock), fApplDir(std::move(applDir)), fHost(host) {
+    : QWidget(host), fCore(core), fClock(clock), fApplDir(std::move(applDir)), fHost(host),
+      fOwner(host) {
     setObjectName(QStringLiteral("frGraphFrame"));
     setMinimumHeight(FrameMinHeight);
     setAutoFillBackground(true);
@@ -614,6 +615,12 @@ void TfrGraphFrame::ScaleClick() {
         sRegionDialog->Open(*this);
 }
 
+void TfrGraphFrame::ClearSmoothPoints() {
+    fCore.originalPointArray.clear();
+    const QSignalBlocker blocker(edtSmooth);
+    edtSmooth->setValue(0);
+}
+
 void TfrGraphFrame::UpdateChartBackImage() {
     if (!fCore.CanUpdate() || !Chart1 || !parentWidget())
         return;
@@ -660,11 +667,15 @@ void TfrGraphFrame::PlotsPopup() {
         return;
     int width = cbPlots->width();
     const QFontMetrics metrics(cbPlots->font());
+    const QList<TfrGraphFrame*> frames = window()->findChildren<TfrGraphFrame*>();
     for (QObject* child : box->widget()->children()) {
         auto* panel = qobject_cast<QWidget*>(child);
         if (!panel)
             continue;
-        if (TfrGraphFrame* frame = FrameOn(panel)) {
+        // The frames made on the page's panels, wherever they lie now.
+        for (TfrGraphFrame* frame : frames) {
+            if (frame->Owner() != panel)
+                continue;
             cbPlots->addItem(frame->Title());
             const int textWidth = metrics.horizontalAdvance(frame->Title());
             if (textWidth > width)

@@ -118,6 +118,19 @@ private slots:
         }
     }
 
+    void clearSmoothPointsResetsTheEditorQuietly() {
+        TPlotFrames plots;
+        Hosted saved(plots.fSavedOD, QStringLiteral("SavedOD"), dir.path().toStdString());
+        auto* edtSmooth = saved.Find<QSpinBox>("edtSmooth");
+        edtSmooth->setValue(3);
+        plots.fSavedOD.originalPointArray = {{1.0f, 2.0f}};
+        QSignalSpy changed(edtSmooth, &QSpinBox::valueChanged);
+        saved.frame->ClearSmoothPoints();
+        QCOMPARE(edtSmooth->value(), 0);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(plots.fSavedOD.originalPointArray.empty());
+    }
+
     void chartsOfOneStoreShareTheirPointsAndFollowIt() {
         TPlotFrames plots;
         const std::filesystem::path d = dir.path().toStdString();
