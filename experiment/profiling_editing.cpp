@@ -19,9 +19,8 @@ bool OneOf(Cmd command, std::initializer_list<Cmd> commands) {
 
 // Commands with a Value, Go to step and Repeat.
 constexpr std::initializer_list<Cmd> Timed = {
-    Cmd::SetTemperature, Cmd::HoldFor,           Cmd::FastSetTemperature,
-    Cmd::SetMeasTime,    Cmd::SetSpeed,          Cmd::SetRSLongitude,
-    Cmd::SetVolume,      Cmd::RandomTemperature, Cmd::RandomTime};
+    Cmd::SetTemperature, Cmd::HoldFor,   Cmd::FastSetTemperature, Cmd::SetMeasTime, Cmd::SetSpeed,
+    Cmd::SetRSLongitude, Cmd::SetVolume, Cmd::RandomTemperature,  Cmd::RandomTime};
 // Commands that branch to True or Else.
 constexpr std::initializer_list<Cmd> Branching = {Cmd::IfOD, Cmd::RandomGoto, Cmd::IfGrowthRate};
 
@@ -33,19 +32,30 @@ struct TDefaults {
 TDefaults DefaultsOf(Cmd command) {
     switch (command) {
     case Cmd::SetTemperature:
-    case Cmd::FastSetTemperature: return {"37", "\xC2\xB0"
-                                                "C"};
-    case Cmd::HoldFor: return {"30", "min"};
-    case Cmd::SetMeasTime: return {"10", "min"};
+    case Cmd::FastSetTemperature:
+        return {"37", "\xC2\xB0"
+                      "C"};
+    case Cmd::HoldFor:
+        return {"30", "min"};
+    case Cmd::SetMeasTime:
+        return {"10", "min"};
     case Cmd::IfOD:
-    case Cmd::IfGrowthRate: return {">=", "1"};
-    case Cmd::SetSpeed: return {"2000", "rpm"};
-    case Cmd::SetRSLongitude: return {"1", "sec"};
-    case Cmd::SetVolume: return {"10", "ml"};
-    case Cmd::RandomTemperature: return {"35", "40"};
-    case Cmd::RandomTime: return {"1", "6"};
-    case Cmd::RandomGoto: return {"50", "%"};
-    default: return {"", ""};
+    case Cmd::IfGrowthRate:
+        return {">=", "1"};
+    case Cmd::SetSpeed:
+        return {"2000", "rpm"};
+    case Cmd::SetRSLongitude:
+        return {"1", "sec"};
+    case Cmd::SetVolume:
+        return {"10", "ml"};
+    case Cmd::RandomTemperature:
+        return {"35", "40"};
+    case Cmd::RandomTime:
+        return {"1", "6"};
+    case Cmd::RandomGoto:
+        return {"50", "%"};
+    default:
+        return {"", ""};
     }
 }
 
@@ -53,13 +63,19 @@ TDefaults DefaultsOf(Cmd command) {
 const char* UnitOf(Cmd command) {
     switch (command) {
     case Cmd::SetTemperature:
-    case Cmd::FastSetTemperature: return "\xC2\xB0"
-                                         "C";
-    case Cmd::SetMeasTime: return "min";
-    case Cmd::SetSpeed: return "rpm";
-    case Cmd::SetRSLongitude: return "sec";
-    case Cmd::SetVolume: return "ml";
-    default: return nullptr;
+    case Cmd::FastSetTemperature:
+        return "\xC2\xB0"
+               "C";
+    case Cmd::SetMeasTime:
+        return "min";
+    case Cmd::SetSpeed:
+        return "rpm";
+    case Cmd::SetRSLongitude:
+        return "sec";
+    case Cmd::SetVolume:
+        return "ml";
+    default:
+        return nullptr;
     }
 }
 
@@ -105,13 +121,14 @@ TCellEditor EditorFor(const TProfilingProgram& program, const TProfilingVocabula
             return TCellEditor::TimeUnits;
         if (command == Cmd::RandomGoto)
             return TCellEditor::ProbabilityUnits;
-        if (OneOf(command,
-                  {Cmd::IfOD, Cmd::RandomTemperature, Cmd::RandomTime, Cmd::IfGrowthRate}))
+        if (OneOf(command, {Cmd::IfOD, Cmd::RandomTemperature, Cmd::RandomTime, Cmd::IfGrowthRate}))
             return TCellEditor::FreeNumber;
         return TCellEditor::None;
     case Col::GoTo:
-    case Col::Repeat: return OneOf(command, Timed) ? TCellEditor::Digits : TCellEditor::None;
-    default: return OneOf(command, Branching) ? TCellEditor::Digits : TCellEditor::None;
+    case Col::Repeat:
+        return OneOf(command, Timed) ? TCellEditor::Digits : TCellEditor::None;
+    default:
+        return OneOf(command, Branching) ? TCellEditor::Digits : TCellEditor::None;
     }
 }
 
@@ -119,11 +136,20 @@ void WriteChoice(TProfilingProgram& program, const TProfilingVocabulary& vocabul
                  int col, TCellEditor editor, int index) {
     const std::vector<std::string>* items = nullptr;
     switch (editor) {
-    case TCellEditor::Commands: items = &vocabulary.Commands; break;
-    case TCellEditor::Comparisons: items = &vocabulary.Comparisons; break;
-    case TCellEditor::TimeUnits: items = &vocabulary.TimeUnits; break;
-    case TCellEditor::ProbabilityUnits: items = &vocabulary.ProbabilityUnits; break;
-    default: return;
+    case TCellEditor::Commands:
+        items = &vocabulary.Commands;
+        break;
+    case TCellEditor::Comparisons:
+        items = &vocabulary.Comparisons;
+        break;
+    case TCellEditor::TimeUnits:
+        items = &vocabulary.TimeUnits;
+        break;
+    case TCellEditor::ProbabilityUnits:
+        items = &vocabulary.ProbabilityUnits;
+        break;
+    default:
+        return;
     }
     if (index < 0 || size_t(index) >= items->size())
         return;
@@ -137,8 +163,8 @@ void WriteChoice(TProfilingProgram& program, const TProfilingVocabulary& vocabul
     program.SetCell(Col::Unit, row, defaults.Unit);
 }
 
-std::string WriteTyped(TProfilingProgram& program, const TProfilingVocabulary& vocabulary,
-                       int row, int col, TCellEditor editor, std::string_view text) {
+std::string WriteTyped(TProfilingProgram& program, const TProfilingVocabulary& vocabulary, int row,
+                       int col, TCellEditor editor, std::string_view text) {
     if (editor == TCellEditor::Digits) {
         program.SetCell(col, row, std::string(text));
         return {};
@@ -147,8 +173,7 @@ std::string WriteTyped(TProfilingProgram& program, const TProfilingVocabulary& v
         return {};
     const Cmd command = vocabulary.CommandOf(program.Cell(Col::Command, row));
     std::string cell(text);
-    if (OneOf(command, {Cmd::RandomTemperature, Cmd::RandomTime}) &&
-        !WholeRangeEnd(text, cell))
+    if (OneOf(command, {Cmd::RandomTemperature, Cmd::RandomTime}) && !WholeRangeEnd(text, cell))
         return "\"" + std::string(text) + "\" is not a whole number.";
     program.SetCell(col, row, std::move(cell));
     if (col == Col::Value)

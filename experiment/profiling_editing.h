@@ -33,7 +33,7 @@ void WriteChoice(TProfilingProgram& program, const TProfilingVocabulary& vocabul
 // only when not empty; a Value sets the unit of commands that have a fixed one; the range ends
 // of the random commands are whole numbers, 0 or less becoming "1". Digits are written even
 // when empty. Returns the message for text that cannot go in (the cell then keeps its text).
-std::string WriteTyped(TProfilingProgram& program, const TProfilingVocabulary& vocabulary,
-                       int row, int col, TCellEditor editor, std::string_view text);
+std::string WriteTyped(TProfilingProgram& program, const TProfilingVocabulary& vocabulary, int row,
+                       int col, TCellEditor editor, std::string_view text);
 
 } // namespace kyt

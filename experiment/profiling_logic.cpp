@@ -10,9 +10,7 @@ TProfilingLogic::TProfilingLogic(IProfilingView& view, TProfilingVocabulary voca
                                  std::filesystem::path applDir, const TExperiment& experiment,
                                  std::string deviceID)
     : fView(view), fVocabulary(std::move(vocabulary)), fApplDir(std::move(applDir)),
-      fExperiment(experiment), fDeviceID(std::move(deviceID)) {
-    RefillPrograms();
-}
+      fExperiment(experiment), fDeviceID(std::move(deviceID)) {}
 
 TCellEditor TProfilingLogic::SelectCell(int row, int col) {
     if (wheeled) {

@@ -30,8 +30,8 @@ public:
     virtual bool Confirm(const std::string& question) = 0;
     // The save dialog for random decisions, opened in `folder` proposing `name`; nothing when
     // the operator cancels.
-    virtual std::optional<std::filesystem::path>
-    AskRandomFile(const std::filesystem::path& folder, const std::string& name) = 0;
+    virtual std::optional<std::filesystem::path> AskRandomFile(const std::filesystem::path& folder,
+                                                               const std::string& name) = 0;
 };
 
 // A unit's profiling program and its editing: the grid, the in-cell editors' rules, the row
@@ -80,7 +80,8 @@ public:
     void btnStartClick();
     void btnStopClick();
 
-    // The saved-program list, refilled from the "Profiling" folder (made when missing).
+    // The saved-program list, refilled from the "Profiling" folder (made when missing): once
+    // when the window is made, then each time it drops down.
     void RefillPrograms();
     const std::vector<TProgramItem>& Programs() const { return fPrograms; }
     // Save writes the grid as the program `name`. Load and Delete act on item `index` of the

@@ -2,9 +2,9 @@
 #include "tests/experiment/profiling_vocabulary.h"
 #include "tests/support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 namespace kyt {
 namespace {
@@ -49,8 +49,7 @@ protected:
     test::TempFolder applDir;
     TExperiment experiment{"New Experiment 05-03-2024 14:30", "", TPortState::posIdle};
     FakeView view;
-    TProfilingLogic logic{view, test::Vocabulary(), applDir.path(), experiment,
-                          "00000000001234"};
+    TProfilingLogic logic{view, test::Vocabulary(), applDir.path(), experiment, "00000000001234"};
 
     // Opens the editor of (col, row) and closes it with a chosen item or typed text.
     void Edit(int row, int col, int chosen, const std::string& typed = {}) {
@@ -178,9 +177,10 @@ TEST_F(ProfilingLogicTest, RefusedFilesChangeNothing) {
 TEST_F(ProfilingLogicTest, ReaderAcceptsLfLinesAMissingLastBreakAndEitherEncoding) {
     // Two-row programs whose Unit cell of row 1 is "°C", written four ways.
     auto file = [](const std::string& degree, const std::string& eol, bool lastBreak) {
-        const char* cells[] = {"Step",  "1",       "Command", "Set temperature",
-                               "Value", "37",      "Unit",    nullptr,
-                               "Go to step", "", "Repeat", "", "True", "", "Else", ""};
+        const char* cells[] = {"Step",       "1",  "Command", "Set temperature",
+                               "Value",      "37", "Unit",    nullptr,
+                               "Go to step", "",   "Repeat",  "",
+                               "True",       "",   "Else",    ""};
         std::string text = "8" + eol + "2" + eol;
         for (const char* cell : cells)
             text += (cell ? std::string(cell) : degree + "C") + eol;

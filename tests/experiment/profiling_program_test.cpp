@@ -36,8 +36,7 @@ TEST(ProfilingEditing, ChoosingACommandEmptiesTheRowAndPutsItsDefaults) {
     for (int col = Col::Value; col <= Col::Else; ++col)
         program.SetCell(col, 1, "x");
     Choose(program, 1, Cmd::IfOD);
-    EXPECT_EQ(Row(program, 1),
-              (std::vector<std::string>{"1", "If OD", ">=", "1", "", "", "", ""}));
+    EXPECT_EQ(Row(program, 1), (std::vector<std::string>{"1", "If OD", ">=", "1", "", "", "", ""}));
     Choose(program, 1, Cmd::Stop);
     EXPECT_EQ(Row(program, 1), (std::vector<std::string>{"1", "Stop", "", "", "", "", "", ""}));
     Choose(program, 1, Cmd::SetTemperature);

@@ -8,9 +8,10 @@ namespace kyt::test {
 inline TProfilingVocabulary Vocabulary() {
     return {{"Start", "Set temperature", "Hold for", "Fast set temperature", "Set meas. time",
              "If OD", "Stop", "Set speed", "Pause", "Set RS longitude", "Set volume",
-             "Sound Alarm!", "Measure OD", "Random t\xC2\xB0"
-                                           "C (1\xC2\xB0"
-                                           "C)",
+             "Sound Alarm!", "Measure OD",
+             "Random t\xC2\xB0"
+             "C (1\xC2\xB0"
+             "C)",
              "Random time (min)", "Random <=X, Goto", "If Growth rate"},
             {">", "<", ">=", "<=", "="},
             {"sec", "min", "hrs"},
