@@ -51,6 +51,9 @@ protected:
     FakeView view;
     TProfilingLogic logic{view, test::Vocabulary(), applDir.path(), experiment, "00000000001234"};
 
+    // As the window does when it is made.
+    void SetUp() override { logic.RefillPrograms(); }
+
     // Opens the editor of (col, row) and closes it with a chosen item or typed text.
     void Edit(int row, int col, int chosen, const std::string& typed = {}) {
         const TCellEditor editor = logic.SelectCell(row, col);
