@@ -53,4 +53,13 @@ void CloneProfiling(TFProfiling& source, TFProfiling& target) {
     target.FProfilingFrame1()->CloneProfiling(from.Program(), from.currentStep);
 }
 
+bool CloneProfiling(QWidget* owner, const TMainLogic& main, const std::string& sourceID,
+                    const std::string& targetID, const std::string& targetName) {
+    TFProfiling* source = FindProfilingWindow(sourceID);
+    if (!source)
+        return false;
+    CloneProfiling(*source, ShowProfilingWindow(owner, main, targetID, targetName));
+    return true;
+}
+
 } // namespace kyt

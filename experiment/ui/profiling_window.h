@@ -40,5 +40,10 @@ TFProfiling& ShowProfilingWindow(QWidget* owner, const TMainLogic& main,
 
 // Clone of the setup frame: `target`'s program becomes a copy of `source`'s, at its step.
 void CloneProfiling(TFProfiling& source, TFProfiling& target);
+// The same by device IDs: when unit `sourceID` has a profiling window, the window of unit
+// `targetID` is shown (made when missing, captioned `targetName`) and its program becomes a copy.
+// False when the source has no window.
+bool CloneProfiling(QWidget* owner, const TMainLogic& main, const std::string& sourceID,
+                    const std::string& targetID, const std::string& targetName);
 
 } // namespace kyt

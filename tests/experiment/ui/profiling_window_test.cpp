@@ -279,6 +279,15 @@ private slots:
         QCOMPARE(b.FProfilingFrame1()->Logic().currentStep, 4);
         QCOMPARE(Cell(&b, 1, Col::Unit), QStringLiteral("\u00B0C"));
         QCOMPARE(Child<QTableWidget>(&b, "StringGrid1")->rowCount(), 13);
+
+        // By device IDs, as the setup frames clone: the target's window is made and shown.
+        QVERIFY(!CloneProfiling(&main, main.Logic(), "none", "C", "third"));
+        QVERIFY(!FindProfilingWindow("C"));
+        QVERIFY(CloneProfiling(&main, main.Logic(), "A", "C", "third"));
+        TFProfiling* c = FindProfilingWindow("C");
+        QVERIFY(c && c->isVisible());
+        QCOMPARE(c->windowTitle(), QStringLiteral("third"));
+        QCOMPARE(c->FProfilingFrame1()->Logic().Program(), from->Logic().Program());
     }
 };
 
