@@ -3,6 +3,7 @@
 #include "experiment/ui/main_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
@@ -89,6 +90,11 @@ TFProfilingFrame::TFProfilingFrame(TProfilingVocabulary vocabulary, std::filesys
     lblID->setText(Q(deviceID));
     lblName->setText(Q(nickName));
     ShowProgram();
+    // The first step is the current cell from the start, so that the grid taking the focus
+    // does not open its editor unasked.
+    fNoEditor = true;
+    StringGrid1->setCurrentCell(0, 0);
+    fNoEditor = false;
     ShowLocked(false);
     fLogic.RefillPrograms();
 
@@ -227,7 +233,7 @@ void TFProfilingFrame::BuildControls() {
 
     auto* status = new QGroupBox(QStringLiteral("Status:"), this);
     status->setObjectName(QStringLiteral("GroupBox1"));
-    status->setGeometry(232, 378, 330, 62);
+    status->setGeometry(200, 378, 362, 62);
     auto label = [status](const char* name, const char* text, QRect place) {
         auto* l = new QLabel(QString::fromUtf8(text), status);
         if (name)
@@ -235,17 +241,17 @@ void TFProfilingFrame::BuildControls() {
         l->setGeometry(place);
         return l;
     };
-    label(nullptr, "Time left:", {8, 18, 70, 18});
-    lbltime = label("lbltime", "0:00:00", {80, 18, 70, 18});
-    label(nullptr, "Device ID:", {150, 18, 70, 18});
-    lblID = label("lblID", "", {220, 18, 106, 18});
-    label(nullptr, "Name:", {8, 38, 70, 18});
-    lblName = label("lblName", "", {80, 38, 70, 18});
+    label(nullptr, "Time left:", {8, 18, 64, 18});
+    lbltime = label("lbltime", "0:00:00", {74, 18, 62, 18});
+    label(nullptr, "Device ID:", {142, 18, 82, 18});
+    lblID = label("lblID", "", {226, 18, 130, 18});
+    label(nullptr, "Name:", {8, 38, 64, 18});
+    lblName = label("lblName", "", {74, 38, 66, 18});
     label(nullptr,
           "Random t\xC2\xB0"
           "C:",
-          {150, 38, 70, 18});
-    lblTemperatureRandom = label("lblTemperatureRandom", "OFF", {220, 38, 106, 18});
+          {142, 38, 82, 18});
+    lblTemperatureRandom = label("lblTemperatureRandom", "OFF", {226, 38, 130, 18});
 
     connect(btnSave, &QPushButton::clicked, this,
             [this] { fLogic.btnSaveClick(U(Edit1->text())); });
@@ -280,9 +286,13 @@ bool TFProfilingFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter &&
         (watched == btnStart || watched == btnStop || watched == SpeedButton1)) {
         CloseEditor();
-    } else if (event->type() == QEvent::FocusOut && watched == fEditorWidget &&
-               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        CloseEditor();
+    } else if (event->type() == QEvent::FocusOut && watched == fEditorWidget) {
+        // A list dropping down, or another window becoming active, leaves the editor open.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* list = qobject_cast<QComboBox*>(fEditorWidget);
+        const bool droppedDown = list && list->view()->isVisible();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !droppedDown)
+            CloseEditor();
     } else if (event->type() == QEvent::KeyPress && watched == fEditorWidget &&
                (fEditor == TCellEditor::FreeNumber)) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -106,6 +106,7 @@ private slots:
         auto* values = Child<QComboBox>(window.get(), "ComboBox2");
         auto* units = Child<QComboBox>(window.get(), "ComboBox3");
         auto* digits = Child<QLineEdit>(window.get(), "ComboBox5");
+        QVERIFY(!frame->OpenEditor()); // the grid taking the focus opens nothing
 
         Select(window.get(), 1, Col::Command);
         QCOMPARE(frame->OpenEditor(), commands);
