@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -255,6 +256,48 @@ private slots:
         QCOMPARE(Child<QLineEdit>(window.get(), "Edit1")->text(), QStringLiteral("Hold"));
     }
 
+    void stepEditRightClickTakesTheClipboardText() {
+        auto window = MakeWindow();
+        QGuiApplication::clipboard()->setText(QStringLiteral("12"));
+        auto* step = Child<QLineEdit>(window.get(), "LabeledEdit1");
+        QCOMPARE(step->contextMenuPolicy(), Qt::CustomContextMenu);
+        emit step->customContextMenuRequested(QPoint(2, 2));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
+
+    void stopOffersTheRandomDecisionsInASaveDialog() {
+        auto window = MakeWindow();
+        TProfilingLogic& logic = window->FProfilingFrame1()->Logic();
+        logic.RandomList = {"t 36"};
+        const QString chosen = folder.filePath(QStringLiteral("chosen.txt"));
+        QString proposed, filter, suffix;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->text(),
+                     QStringLiteral("Would you like to save random temperature profiling?"));
+            QTimer::singleShot(0, this, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                proposed = dialog->selectedFiles().value(0);
+                filter = dialog->nameFilters().value(0);
+                suffix = dialog->defaultSuffix();
+                dialog->selectFile(chosen);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            box->button(QMessageBox::Yes)->click();
+        });
+        Child<QPushButton>(window.get(), "btnStop")->click();
+        // The data folder and N, with the default suffix.
+        QCOMPARE(proposed, folder.filePath(QStringLiteral("KYT/Run random 00000000001234.txt")));
+        QCOMPARE(filter, QStringLiteral("Text file (*.txt)"));
+        QCOMPARE(suffix, QStringLiteral("txt"));
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBFt 36\r\n"));
+        QVERIFY(logic.RandomList.empty());
+    }
+
     void windowIsFoundByItsUnitAndClonedFromAnother() {
         TSystemCritical critical;
         qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("documents")).toUtf8());
@@ -266,7 +309,8 @@ private slots:
         TFProfiling& again = ShowProfilingWindow(&main, main.Logic(), "A", "renamed");
         QCOMPARE(&again, &a);
         QCOMPARE(a.windowTitle(), QStringLiteral("renamed"));
-        a.close(); // Apply and Hide keeps the window and its program
+        Child<QPushButton>(&a, "btnHide")->click(); // hidden, kept with its program
+        QVERIFY(!a.isVisible());
         QCOMPARE(FindProfilingWindow("A"), &a);
 
         TFProfiling& b = ShowProfilingWindow(&main, main.Logic(), "B", "second");
