@@ -158,6 +158,8 @@ void TFProfilingFrame::BuildGrid() {
     connect(ComboBox5, &QLineEdit::returnPressed, this, [this] { CloseEditor(); });
     left->setDefaultSectionSize(ComboBox1->sizeHint().height());
 
+    // The wheel only scrolls this grid, it never selects a cell (and the main window swallows it
+    // over profiling windows), so the logic's `wheeled` is never set here.
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int col) { CellSelected(row, col); });
     // A click on the current cell opens its editor again.
