@@ -125,9 +125,9 @@ TStoreResult SaveProgramFile(const TProfilingProgram& program, const std::filesy
         return TStoreResult::Failure("Cannot write " + Quoted(file) + ": " + encoded.Message);
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
-    std::string reason;
-    if (!WriteFileAtomically(file, bytes, &reason))
-        return TStoreResult::Failure("Cannot write " + Quoted(file) + ": " + reason);
+    std::string error; // names the file and the reason
+    if (!WriteFileAtomically(file, bytes, &error))
+        return TStoreResult::Failure(error);
     return TStoreResult::Success();
 }
 

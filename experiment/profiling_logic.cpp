@@ -181,8 +181,8 @@ void TProfilingLogic::TimerTmpSaveRandomTimer() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const std::filesystem::path file = folder / (RandomName() + ".txt");
-    if (std::string reason; !WriteFileAtomically(file, RandomFileBytes(RandomList), &reason))
-        fView.ShowError("Cannot write \"" + file.string() + "\": " + reason);
+    if (std::string error; !WriteFileAtomically(file, RandomFileBytes(RandomList), &error))
+        fView.ShowError(error);
 }
 
 void TProfilingLogic::OfferRandomDecisions() {
@@ -190,10 +190,10 @@ void TProfilingLogic::OfferRandomDecisions() {
         return;
     if (fView.Confirm("Would you like to save random temperature profiling?")) {
         if (std::optional<std::filesystem::path> file = fView.AskRandomFile(fApplDir, RandomName()))
-            if (std::string reason;
-                !WriteFileAtomically(*file, RandomFileBytes(RandomList), &reason)) {
+            if (std::string error;
+                !WriteFileAtomically(*file, RandomFileBytes(RandomList), &error)) {
                 // The decisions stay for another try and the periodic save.
-                fView.ShowError("Cannot write \"" + file->string() + "\": " + reason);
+                fView.ShowError(error);
                 return;
             }
     }

@@ -144,7 +144,8 @@ TEST_F(ProfilingLogicTest, SaveRefusesNamesThatLeaveTheFolder) {
     std::filesystem::create_directory(Programs() / "Taken.txt");
     logic.btnSaveClick("Taken");
     ASSERT_EQ(view.errors.size(), 1u);
-    EXPECT_NE(view.errors[0].find("Taken.txt"), std::string::npos) << view.errors[0];
+    EXPECT_NE(view.errors[0].find("Taken.txt\": "), std::string::npos) << view.errors[0];
+    EXPECT_EQ(view.errors[0].find("Taken.txt"), view.errors[0].rfind("Taken.txt"));
 }
 
 TEST_F(ProfilingLogicTest, RefusedFilesChangeNothing) {
