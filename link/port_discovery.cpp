@@ -152,6 +152,11 @@ void TPortDiscovery::Depart(TDLQPort& port) {
     port.RemoveAndFree();
 }
 
+void TPortDiscovery::SwapCurves(size_t a, size_t b) {
+    if (a < fCurves.size() && b < fCurves.size())
+        std::swap(fCurves[a], fCurves[b]);
+}
+
 int32_t TPortDiscovery::CurveOf(const std::string& ID) {
     const auto found = std::find(fCurves.begin(), fCurves.end(), ID);
     if (found != fCurves.end())
