@@ -254,10 +254,9 @@ bool TDevFrameLogic::LoadCalibration() {
 
 void TDevFrameLogic::cbCalibrationDropDown() {
     const int32_t index = fEd.cbCalibration;
-    const std::string current =
-        index >= 0 && index < int32_t(fEd.cbCalibrationItems.size())
-            ? fEd.cbCalibrationItems[size_t(index)]
-            : std::string();
+    const std::string current = index >= 0 && index < int32_t(fEd.cbCalibrationItems.size())
+                                    ? fEd.cbCalibrationItems[size_t(index)]
+                                    : std::string();
     FillCalibrationList();
     if (!current.empty()) {
         const auto& items = fEd.cbCalibrationItems;

@@ -55,9 +55,8 @@ std::string UniqueNickName(const TDLQPort& ports, std::string_view ID, std::stri
             const char* last = candidate.data() + candidate.size() - 1;
             int64_t number = 0;
             const auto [end, error] = std::from_chars(first, last, number);
-            if (error == std::errc() && end == last && std::all_of(first, last, [](char c) {
-                    return c >= '0' && c <= '9';
-                })) {
+            if (error == std::errc() && end == last &&
+                std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; })) {
                 base = candidate.substr(0, open);
                 n = number;
             }

@@ -176,9 +176,8 @@ void TDevMainPanel::CheckBoxClick(std::string_view ID, bool checked) {
     if (Live() && !fPorts.FindID(ID))
         return;
     if (!fSettingAll) {
-        fShowAll = std::all_of(fRows.begin(), fRows.end(), [](const TPanelRow& r) {
-            return r.checked;
-        });
+        fShowAll =
+            std::all_of(fRows.begin(), fRows.end(), [](const TPanelRow& r) { return r.checked; });
         fView.SetShowAll(fShowAll);
     }
     const int32_t curve = CurveOfRow(std::string(ID));

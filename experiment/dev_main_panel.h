@@ -111,7 +111,7 @@ private:
     TPortDiscovery* fDiscovery;
     std::vector<TPanelRow> fRows;
     int32_t fArrows = 0;
-    bool fShowAll = true;    // the "Show all" box
+    bool fShowAll = true;     // the "Show all" box
     bool fSettingAll = false; // showAll of the design: the boxes are being set by "Show all"
 };
 

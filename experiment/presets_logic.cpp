@@ -6,8 +6,7 @@
 
 namespace kyt {
 
-TPresetsLogic::TPresetsLogic(TDataTable& table, IPresetsView& view)
-    : fTable(table), fView(view) {}
+TPresetsLogic::TPresetsLogic(TDataTable& table, IPresetsView& view) : fTable(table), fView(view) {}
 
 TStoreResult TPresetsLogic::FormActivate() {
     TStoreResult opened = fTable.Open();

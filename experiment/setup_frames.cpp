@@ -117,8 +117,8 @@ void TSetupFrames::AddDevFrame(const std::string& caption) {
     auto owned = std::make_unique<TDevFrameLogic>(*this, name);
     TDevFrameLogic& frame = *owned;
     fFrames.push_back(std::move(owned));
-    frame.AttachView(fView.CreateFrame(frame, n * SetupStrip::FrameStep,
-                                       "KYT" + std::to_string(n + 1)));
+    frame.AttachView(
+        fView.CreateFrame(frame, n * SetupStrip::FrameStep, "KYT" + std::to_string(n + 1)));
     frame.SetDevCap(caption);
     frame.OnWrite = [this](const std::string& cap) { DevFrameWrite(cap); };
     frame.OnWriteAll = [this](const std::string& cap) { DevFrameWriteAll(cap); };

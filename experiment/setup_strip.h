@@ -15,10 +15,10 @@ inline constexpr int32_t FrameWidth = 300;
 inline constexpr int32_t FrameHeight = 530;
 inline constexpr int32_t ArrowTop = 300;
 inline constexpr int32_t ArrowHeight = 41;
-inline constexpr int32_t ArrowOffset = 50;      // an arrow stands this far left of its frame
-inline constexpr int32_t DevicePanelGap = 50;   // the device list's panel after the last frame
-inline constexpr int32_t SwapSteps = 36;        // timer ticks of one swap
-inline constexpr int32_t SwapStepPixels = 10;   // per tick
+inline constexpr int32_t ArrowOffset = 50;    // an arrow stands this far left of its frame
+inline constexpr int32_t DevicePanelGap = 50; // the device list's panel after the last frame
+inline constexpr int32_t SwapSteps = 36;      // timer ticks of one swap
+inline constexpr int32_t SwapStepPixels = 10; // per tick
 inline constexpr int32_t SwapIntervalMs = 1;
 } // namespace SetupStrip
 

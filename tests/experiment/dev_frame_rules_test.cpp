@@ -17,8 +17,8 @@ TEST(DevFrameRules, SpeedStepping) {
         int32_t from, down, up;
     };
     const Case cases[] = {
-        {75, 0, 125},  {100, 50, 150}, {120, 70, 170},   {0, 0, 50},
-        {49, 0, 50},   {60, 0, 110},  {2380, 2330, 2400}, {2400, 2350, 2400},
+        {75, 0, 125}, {100, 50, 150}, {120, 70, 170},     {0, 0, 50},
+        {49, 0, 50},  {60, 0, 110},   {2380, 2330, 2400}, {2400, 2350, 2400},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SpeedStepDown(c.from), c.down) << c.from;
