@@ -105,10 +105,11 @@ void TDevMainPanel::UpdatePlots() {
         const auto found = std::find(curves.begin(), curves.end(), ID);
         if (found == curves.end())
             continue;
-        // Moved down to i by neighbour exchanges, so the series between keep their order.
-        for (size_t j = size_t(found - curves.begin()); j > i; --j) {
-            fCharts.SwapSeries(int32_t(j - 1), int32_t(j));
-            fDiscovery->SwapCurves(j - 1, j);
+        // Moved down to i, the series between keeping their order.
+        const size_t j = size_t(found - curves.begin());
+        if (j > i) {
+            fCharts.MoveSeries(int32_t(j), int32_t(i));
+            fDiscovery->MoveCurve(j, i);
         }
     }
 }
@@ -211,7 +212,7 @@ void TDevMainPanel::SwapClick(int32_t t) {
             upper->SetCurveID(lower->CurveID());
             lower->SetCurveID(curve);
         }
-        fDiscovery->SwapCurves(size_t(t), size_t(t) + 1);
+        fDiscovery->MoveCurve(size_t(t), size_t(t) + 1);
         SwapRows(t);
         if (OnSwapped)
             OnSwapped(t);
@@ -236,7 +237,7 @@ void TDevMainPanel::SwapFromDevices(int32_t n) {
         upper->SetCurveID(lower->CurveID());
         lower->SetCurveID(curve);
     }
-    fDiscovery->SwapCurves(size_t(t), size_t(t) + 1);
+    fDiscovery->MoveCurve(size_t(t), size_t(t) + 1);
     SwapRows(t);
 }
 

@@ -53,8 +53,13 @@ TStoreResult TPresetsLogic::Post() {
     try {
         if (inserted)
             row = fTable.Append();
-        for (int f = 0; f < FieldCount; ++f)
-            fTable.SetString(row, f, fEdit->values[size_t(f)]);
+        for (int f = 0; f < FieldCount; ++f) {
+            const std::string& value = fEdit->values[size_t(f)];
+            if (value.empty())
+                fTable.SetNull(row, f);
+            else
+                fTable.SetString(row, f, value);
+        }
     } catch (const std::exception& error) {
         if (inserted && row < fTable.RecordCount())
             fTable.Delete(row);

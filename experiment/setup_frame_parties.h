@@ -26,8 +26,10 @@ public:
     virtual void CreateSeries(const std::string& ID, uint32_t color, const std::string& title) = 0;
     virtual void SetSeriesTitle(int32_t curve, const std::string& title) = 0;
     virtual void SetSeriesColor(int32_t curve, uint32_t color) = 0;
-    // Series a and b exchange places in every live chart.
+    // Series a and b exchange places in every chart.
     virtual void SwapSeries(int32_t a, int32_t b) = 0;
+    // Series `from` goes to place `to` in every chart, those between moving by one.
+    virtual void MoveSeries(int32_t from, int32_t to) = 0;
     virtual void ShowSeries(int32_t curve, bool visible) = 0;
 };
 
@@ -84,6 +86,7 @@ struct TNoCurveCharts final : ICurveCharts {
     void SetSeriesTitle(int32_t, const std::string&) override {}
     void SetSeriesColor(int32_t, uint32_t) override {}
     void SwapSeries(int32_t, int32_t) override {}
+    void MoveSeries(int32_t, int32_t) override {}
     void ShowSeries(int32_t, bool) override {}
 };
 struct TNoBaselineUnits final : IBaselineUnits {

@@ -20,6 +20,7 @@ struct FakeCharts final : ICurveCharts {
     std::map<int32_t, uint32_t> colors;
     std::map<int32_t, bool> shown;
     int swaps = 0;
+    int moves = 0;
 
     void CreateSeries(const std::string& ID, uint32_t color, const std::string& title) override {
         series.push_back(ID);
@@ -31,6 +32,12 @@ struct FakeCharts final : ICurveCharts {
     void SwapSeries(int32_t a, int32_t b) override {
         std::swap(series.at(size_t(a)), series.at(size_t(b)));
         ++swaps;
+    }
+    void MoveSeries(int32_t from, int32_t to) override {
+        const std::string moved = series.at(size_t(from));
+        series.erase(series.begin() + from);
+        series.insert(series.begin() + to, moved);
+        ++moves;
     }
     void ShowSeries(int32_t curve, bool visible) override { shown[curve] = visible; }
 };

@@ -490,7 +490,7 @@ TEST_F(SetupFramesTest, TwelveRowsSortByPositionNotText) {
     EXPECT_EQ(discovery.Curves(), IDs);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(context.PortList.FindID(IDs[size_t(i)])->CurveID(), i);
-    EXPECT_EQ(charts.swaps, 0);
+    EXPECT_EQ(charts.swaps + charts.moves, 0);
 }
 
 TEST_F(SetupFramesTest, SwapsMoveFramesRowsAndCurvesTogether) {
