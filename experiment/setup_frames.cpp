@@ -40,11 +40,8 @@ TSetupFrames::TSetupFrames(KytContext& context, TExperimentControl& control,
     };
 }
 
-TSetupFrames::~TSetupFrames() {
-    fPanel.OnSwapped = nullptr;
-    fPanel.OnNameEdited = nullptr;
-    fPanel.OnColorChosen = nullptr;
-}
+// The panel is left alone: its owner may have freed it already.
+TSetupFrames::~TSetupFrames() = default;
 
 void TSetupFrames::SetParties(const TSetupFrameParties& parties) {
     fParties.liveCurves = parties.liveCurves ? parties.liveCurves : &fNoCurves;

@@ -44,7 +44,8 @@ struct TSetupFrameParties {
 // page's unit panel and the live curves follow. Everything runs on the GUI thread.
 class TSetupFrames {
 public:
-    // Every argument must outlive the frames.
+    // Every argument must outlive the frames, except the panel, whose callbacks into the frames
+    // must not be used once they are gone.
     TSetupFrames(KytContext& context, TExperimentControl& control, TPortDiscovery& discovery,
                  ISetupFramesView& view, TDevMainPanel& panel, const ICalibrationFiles& files);
     ~TSetupFrames();
