@@ -96,7 +96,7 @@ QLineEdit* NameEdit(const QString& name, int maxLength, QWidget* parent) {
 QFrame* DetailsPanel(const QString& name, QLineEdit* experiment, QLineEdit* staff,
                      QWidget* unitList, QWidget* parent) {
     QFrame* details = Panel(name, parent);
-    details->setFixedWidth(320);
+    details->setFixedWidth(380); // a unit row of 300 pixels and its swap arrow
     auto* layout = new QVBoxLayout(details);
     QLabel* title = Label(QStringLiteral("Experiment details:"), details);
     QFont bold = title->font();
