@@ -378,8 +378,10 @@ void TFMain::BuildPages() {
 
     connect(sPageControl, &QTabWidget::currentChanged, this, [this](int index) {
         TMainPage shown;
-        if (PageOf(sPageControl->widget(index), shown))
-            fLogic.sPageControlChange(shown);
+        if (!PageOf(sPageControl->widget(index), shown))
+            return;
+        MoveFramesForPage(shown);
+        fLogic.sPageControlChange(shown);
     });
     connect(InvisiblePage, &QTabWidget::currentChanged, this, [this](int index) {
         TMainPage parked;
@@ -792,10 +794,6 @@ void TFMain::RegisterFileAssociation() {
     kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
 }
 
-void TFMain::CreateFrames() {
-    // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
-}
-
 void TFMain::ShowPage(TMainPage page) {
     sPageControl->setCurrentWidget(Page(page));
 }
@@ -805,10 +803,6 @@ void TFMain::ShowExperimentName(const std::string& name) {
     DocPageControl->setTabText(DocPageControl->currentIndex(), FromUtf8(name));
     sedSavedExp->clear();
     sedSavedStaff->clear();
-}
-
-void TFMain::RefreshChart(TMainChart) {
-    // The plot frames rebuild their chart backgrounds here.
 }
 
 void TFMain::Show3DWindow(bool) {
@@ -908,11 +902,6 @@ void TFMain::CloseProgress() {
 void TFMain::UnitFound(TDLQPort& port) {
     // The frame's Init loads the unit's calibration into the port before this returns.
     fSetup->Frames().UnitFound(port);
-}
-
-void TFMain::UnitLeft(const TDLQPort& port, int32_t) {
-    // The live charts move the unit's series to the end here.
-    fSetup->Frames().UnitLeft(port);
 }
 
 void TFMain::PortsChanged() {

@@ -72,6 +72,10 @@ void TSetupShell::AttachSetupPage(QScrollArea* SBDevices, QWidget* tspandev, QLa
     PlaceDevicePanel(0);
 }
 
+void TSetupShell::SetSwapTimer(QTimer* timerSwap) {
+    fTimerSwap = timerSwap;
+}
+
 void TSetupShell::Start() {
     ISetupFramesView& page = *this;
     fFrames = std::make_unique<TSetupFrames>(fLogic.Context(), fLogic.Control(), fLogic.Discovery(),

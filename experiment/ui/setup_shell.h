@@ -39,7 +39,7 @@ public:
     // The Setup page's widgets; the box is SBDevices' widget, whose children are placed.
     void AttachSetupPage(QScrollArea* SBDevices, QWidget* tspandev, QLabel* lblKYT,
                          QLabel* lblKYTCount);
-    void SetSwapTimer(QTimer* timerSwap) { fTimerSwap = timerSwap; }
+    void SetSwapTimer(QTimer* timerSwap);
     // "Edit" beside a frame's preset list.
     void SetEditPresets(std::function<void()> editPresets) {
         fEditPresets = std::move(editPresets);
