@@ -1,6 +1,8 @@
 #include "calibration/calibration_file.h"
 #include "calibration/form_curve_logic.h"
+#include "link/dlq_port.h"
 #include "link/od_models.h"
+#include "numeric/nonlinear_fit.h"
 #include "tests/calibration/fake_curve.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
@@ -77,11 +79,14 @@ TEST_F(FormCurveLogicTest, DemoWithLinearChosenForBothVolumesGivesTheFixtureODs)
     EXPECT_EQ(frame.written, 1);
     EXPECT_EQ(test::ReadFile(File()), test::DemoLinearFile);
 
-    const TCoefficients table = ToCoefficients(ReadCalibrationFile(File()));
+    // The setup frame's way: the file into the port's table, then the OD of 8000 Hz.
+    TDLQPort port;
+    port.SetCoefficients(ToCoefficients(ReadCalibrationFile(File())));
     const std::pair<float, double> ods[] = {
         {10, 1.72054002449672}, {15, 1.52921961879449}, {12, 1.68391913732547}, {30, -99}};
     for (const auto& [volume, od] : ods)
-        EXPECT_NEAR(double(ComputeOD(table, volume, 8000, 0).Value), od, std::fabs(od) * 1e-9);
+        EXPECT_NEAR(double(ComputeOD(port.GetCoefficients(), volume, 8000, 0).Value), od,
+                    std::fabs(od) * 1e-9);
 
     // Written by this window: closing drops the frequency file and its emptied folder.
     logic.Closing();
@@ -90,7 +95,11 @@ TEST_F(FormCurveLogicTest, DemoWithLinearChosenForBothVolumesGivesTheFixtureODs)
 }
 
 TEST_F(FormCurveLogicTest, AutoFollowsTheRuleAndShowsTheChosenFit) {
+    // The battery runs on a worker: this thread's library settings stay as they were.
+    SelectOptimizer(OptimizerAnnealing);
     Prepare(0);
+    EXPECT_EQ(CurrentOptimizer(), OptimizerAnnealing);
+    SelectOptimizer(OptimizerMarquardt);
     EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
     ASSERT_EQ(view.names.size(), logic.List().size());
     EXPECT_EQ(view.selected, BestFitIndex(logic.List()));
