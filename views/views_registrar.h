@@ -21,7 +21,7 @@ public:
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
     void InitItemDB(const TDLQPort&) override {}
     void FillStringGridDB(const TDLQPort&) override {}
-    void FeedProfiling(TDLQPort&) override {}
+    void FeedProfiling(TDLQPort&, bool) override {}
 
     TPlotFrames& Frames() { return fFrames; }
 
