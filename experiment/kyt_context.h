@@ -1,11 +1,13 @@
 #pragma once
 
 #include "experiment/dm.h"
+#include "experiment/event_log_walk.h"
 #include "experiment/experiment_store.h"
 #include "link/kyt_globs.h"
 #include "link/receive_path.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
+#include "views/event_list_logic.h"
 
 #include <filesystem>
 
@@ -22,7 +24,9 @@ struct KytContext : KytGlobs {
     // `applDir` is the data folder; files the store and the trace log write go under it.
     KytContext(const IClock& clock, IPoster& poster, const std::filesystem::path& applDir)
         : Clock(clock), Poster(poster), Store(dm, clock, applDir),
-          Receiver(*this, clock, poster, applDir) {}
+          Receiver(*this, clock, poster, applDir) {
+        Events.SetTable(&EventTable);
+    }
     KytContext(const KytContext&) = delete;
     KytContext& operator=(const KytContext&) = delete;
 
@@ -31,6 +35,10 @@ struct KytContext : KytGlobs {
     Tdm dm;
     TExperimentStore Store;
     ReceivePath Receiver;
+    // The live event log, rebuilt from the live table, and the log of the reopened document shown.
+    TEventListLogic Events{true};
+    TEventListLogic SavedEvents{false};
+    TEventLogTable EventTable{*this};
 };
 
 } // namespace kyt

@@ -238,9 +238,13 @@ void TMainLogic::SaveRealTimeData(const TDLQPort&) {}
 
 void TMainLogic::Addxy(TLivePlot, int32_t, double, double) {}
 
-void TMainLogic::InitItemDB(const TDLQPort&) {}
+void TMainLogic::InitItemDB(const TDLQPort& port) {
+    fContext.Events.InitItemDB(port);
+}
 
-void TMainLogic::FillStringGridDB(const TDLQPort&) {}
+void TMainLogic::FillStringGridDB(const TDLQPort& port) {
+    fContext.Events.FillStringGridDB(port);
+}
 
 void TMainLogic::FeedProfiling(TDLQPort&) {}
 
