@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/poster.h"
 #include "views/event_list_logic.h"
+#include "views/plot_frames.h"
+#include "views/views_registrar.h"
 
 #include <filesystem>
 
@@ -26,6 +28,7 @@ struct KytContext : KytGlobs {
         : Clock(clock), Poster(poster), Store(dm, clock, applDir),
           Receiver(*this, clock, poster, applDir) {
         Events.SetTable(&EventTable);
+        Views.SetEventLog(&Events);
     }
     KytContext(const KytContext&) = delete;
     KytContext& operator=(const KytContext&) = delete;
@@ -35,6 +38,10 @@ struct KytContext : KytGlobs {
     Tdm dm;
     TExperimentStore Store;
     ReceivePath Receiver;
+    // The plot frames' series stores and chart state, and the views' share of every registered
+    // event.
+    TPlotFrames Plots;
+    TViewsRegistrar Views{Plots};
     // The live event log, rebuilt from the live table, and the log of the reopened document shown.
     TEventListLogic Events{true};
     TEventListLogic SavedEvents{false};

@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -109,26 +108,6 @@ QFrame* DetailsPanel(const QString& name, QLineEdit* experiment, QLineEdit* staf
     layout->addWidget(Panel(unitList, details), 1);
     return details;
 }
-
-// Makes an editor refuse the paste keys (see TFMain::DisablePaste).
-class TPasteGuard final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            int code = key->key();
-            TFMain::DisablePaste(code, key->modifiers());
-            if (code == 0) {
-                event->accept();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // The device list, which says so when it is empty.
 class TDevListView final : public QTreeWidget {
@@ -712,22 +691,6 @@ void TFMain::Manual1Click() {
                                 QMessageBox::Ok | QMessageBox::Cancel, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-void TFMain::DisablePaste(int& Key, Qt::KeyboardModifiers Shift) {
-    const bool paste = (Key == Qt::Key_V && (Shift & Qt::ControlModifier)) ||
-                       (Key == Qt::Key_Insert && (Shift & Qt::ShiftModifier)) ||
-                       Key == Qt::Key_Menu;
-    if (!paste)
-        return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->text().isEmpty())
-        clipboard->clear();
-    Key = 0;
-}
-
-void TFMain::GuardPaste(QWidget* editor) {
-    editor->installEventFilter(new TPasteGuard(editor));
 }
 
 void TFMain::ShowStoreFailure(const std::string& message) {

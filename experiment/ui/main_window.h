@@ -82,12 +82,6 @@ public:
     // Help, Manual: "manual.pdf" beside the program, or "File not found!".
     void Manual1Click();
 
-    // The paste guard of numeric editors: Ctrl+V, Shift+Insert and the context-menu key paste
-    // nothing. Key is set to 0 for them, and text on the clipboard is removed.
-    static void DisablePaste(int& Key, Qt::KeyboardModifiers Shift);
-    // Makes `editor` call DisablePaste for every key it is given.
-    static void GuardPaste(QWidget* editor);
-
     static QString Caption();
 
 protected:
