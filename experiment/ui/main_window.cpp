@@ -772,6 +772,7 @@ void TFMain::RegisterFileAssociation() {
 
 void TFMain::CreateFrames() {
     // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
+    CreateEventLogFrames();
 }
 
 void TFMain::ShowPage(TMainPage page) {

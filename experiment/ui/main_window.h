@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 namespace kyt {
 
 class DeviceWatch;
+class TfEventList;
 class TFProgress;
 class TSystemCritical;
 
@@ -119,6 +120,9 @@ private:
     TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
                                   const std::filesystem::path& plotsPicture) override;
 
+    // The event-log frames on spEvents and spSavedEvents; tbXLS and tbCSV export the shown one.
+    void CreateEventLogFrames();
+    TfEventList* ShownEventList() const;
     void BuildToolBar();
     void BuildMenus();
     void BuildPages();
@@ -171,6 +175,8 @@ private:
     QTimer* TimerLoadingProgress = nullptr;
     QTimer* timerSwap = nullptr;
     QTimer* tmrPortScan = nullptr;
+    TfEventList* fEvents = nullptr;
+    TfEventList* fSavedEvents = nullptr;
 };
 
 } // namespace kyt
