@@ -9,6 +9,7 @@ class QWidget;
 
 namespace kyt {
 
+class TFGraphScale;
 class TFMain;
 class TFTracer;
 class TFWarning;
@@ -25,6 +26,7 @@ struct AppWindows {
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
+    TFGraphScale* FGraphScale = nullptr;
 };
 
 struct WindowSlot {

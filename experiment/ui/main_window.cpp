@@ -363,8 +363,10 @@ void TFMain::BuildPages() {
 
     connect(sPageControl, &QTabWidget::currentChanged, this, [this](int index) {
         TMainPage shown;
-        if (PageOf(sPageControl->widget(index), shown))
-            fLogic.sPageControlChange(shown);
+        if (!PageOf(sPageControl->widget(index), shown))
+            return;
+        MoveFramesForPage(shown);
+        fLogic.sPageControlChange(shown);
     });
     connect(InvisiblePage, &QTabWidget::currentChanged, this, [this](int index) {
         TMainPage parked;
@@ -770,11 +772,6 @@ void TFMain::RegisterFileAssociation() {
     kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
 }
 
-void TFMain::CreateFrames() {
-    // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
-    CreateEventLogFrames();
-}
-
 void TFMain::ShowPage(TMainPage page) {
     sPageControl->setCurrentWidget(Page(page));
 }
@@ -784,10 +781,6 @@ void TFMain::ShowExperimentName(const std::string& name) {
     DocPageControl->setTabText(DocPageControl->currentIndex(), FromUtf8(name));
     sedSavedExp->clear();
     sedSavedStaff->clear();
-}
-
-void TFMain::RefreshChart(TMainChart) {
-    // The plot frames rebuild their chart backgrounds here.
 }
 
 void TFMain::Show3DWindow(bool) {
@@ -886,10 +879,6 @@ void TFMain::CloseProgress() {
 
 void TFMain::UnitFound(TDLQPort&) {
     // The unit's setup frame, main-page panel and baseline row are added here.
-}
-
-void TFMain::UnitLeft(const TDLQPort&, int32_t) {
-    // The live charts move the unit's series to the end and its main-page panel goes here.
 }
 
 void TFMain::PortsChanged() {
