@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -66,9 +67,10 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::string> ReadBack(const std::filesystem::path& path) {
-    const std::string command =
-        std::string("/usr/bin/python3 ") + KYT_READ_WORKBOOK + " '" + path.string() + "' 2>&1";
+// The workbook as read_workbook.py dumps it; `rows` ("0,9") limits the cells to those rows.
+std::vector<std::string> ReadBack(const std::filesystem::path& path, const std::string& rows = {}) {
+    const std::string command = std::string("/usr/bin/python3 ") + KYT_READ_WORKBOOK + " '" +
+                                path.string() + "' " + rows + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string text;
     char buffer[4096];
@@ -227,6 +229,35 @@ TEST(Workbook, XlsRefusesASheetOverItsLimitsAndLeavesNoFile) {
     curves.OD[0].Points.pop_back(); // 65,536 rows with title and captions: fits
     EXPECT_TRUE(ExportWorkbook(folder.path() / "book.xls", curves, TEventListLogic(true), &error))
         << error;
+}
+
+// Large ".xls" workbooks: shared texts run over many CONTINUE records (texts split between
+// characters, 8-bit and 16-bit ones), and a stream of more than 109 allocation sectors needs
+// the allocation table's extension.
+TEST(Workbook, LargeXlsReadsBackWhole) {
+    test::TempFolder folder;
+    TWorkbookCurves curves;
+    for (int k = 0; k < 120; ++k)
+        curves.OD.push_back({std::to_string(k) + std::string(size_t(150 + k), k % 2 ? 'x' : 'y') +
+                                 (k % 3 ? "" : "µ ̄"),
+                             {}});
+    curves.OD[0].Points.assign(65534, {1.125, 2.5});
+    curves.OD[1].Points.assign(65534, {3, 4});
+    curves.OD[2].Points.assign(65534, {5, 6});
+    curves.OD[3].Points.assign(65534, {7, 8});
+    const auto path = folder.path() / "big.xls";
+    std::string error;
+    ASSERT_TRUE(ExportWorkbook(path, curves, TEventListLogic(true), &error)) << error;
+    EXPECT_GT(std::filesystem::file_size(path), 109u * 128 * 512);
+    const auto read = ReadBack(path, "0,65535");
+    const std::set<std::string> lines(read.begin(), read.end());
+    for (int k = 0; k < 120; ++k)
+        EXPECT_EQ(
+            lines.count("cell OD 0 " + std::to_string(2 * k) + " s " + curves.OD[size_t(k)].Title),
+            1u)
+            << k;
+    EXPECT_EQ(lines.count("cell OD 65535 7 n 8.0"), 1u);
+    EXPECT_EQ(lines.count("cell OD 65535 0 n 1.12"), 1u);
 }
 
 } // namespace

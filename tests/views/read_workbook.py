@@ -7,8 +7,13 @@
     cell <sheet> <row> <column> <s|n|e> <value>   (s text, n number, e empty)
     fill <sheet> <row> <column> <RRGGBB>          border <sheet> <row> <column> <style>
     filter <sheet> <range>
+
+A second argument, rows separated by commas, limits the cells dumped to those rows.
 """
 import sys
+
+
+ROWS = {int(r) for r in sys.argv[2].split(",")} if len(sys.argv) > 2 else None
 
 
 def xls(path):
@@ -21,8 +26,12 @@ def xls(path):
         for column, info in sorted(sheet.colinfo_map.items()):
             print("width %s %d %d" % (sheet.name, column, info.width))
         for r in range(sheet.nrows):
+            if ROWS is not None and r not in ROWS:
+                continue
             for c in range(sheet.row_len(r)):
                 cell = sheet.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue  # padding of a ragged row, never written
                 kind = {xlrd.XL_CELL_TEXT: "s", xlrd.XL_CELL_NUMBER: "n"}.get(cell.ctype, "e")
                 print("cell %s %d %d %s %s" % (sheet.name, r, c, kind, cell.value))
                 xf = book.xf_list[cell.xf_index]
@@ -59,6 +68,8 @@ def xlsx(path):
         for row in sheet.iter_rows():
             for cell in row:
                 r, c = cell.row - 1, cell.column - 1
+                if ROWS is not None and r not in ROWS:
+                    continue
                 value = cell.value
                 kind = "e" if value is None else "s" if isinstance(value, str) else "n"
                 if kind == "n":
