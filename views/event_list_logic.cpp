@@ -80,9 +80,11 @@ void TEventListLogic::InitItemDB(const TDLQPort& device) {
     TEventLogUnit* unit = FindUnit(device.IDDevice());
     if (!unit) {
         fUnits.push_back({device.NickName(), device.IDDevice(), true, {}});
-        unit = &fUnits.back();
+    } else if (unit->Name != device.NickName()) {
+        unit->Name = device.NickName();
+    } else {
+        return; // the list stays as it is: nothing to redraw for every event
     }
-    unit->Name = device.NickName();
     if (fView)
         fView->FiltersChanged();
 }

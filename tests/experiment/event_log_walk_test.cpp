@@ -6,9 +6,12 @@
 #include "experiment/event_log_walk.h"
 #include "link/dlq_port.h"
 #include "link/kyt_globs.h"
+#include "tests/support/temp_folder.h"
 #include "views/event_list_logic.h"
+#include "views/event_log_csv.h"
 
 #include <chrono>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,25 @@ TEST_F(LogFixture, ShowAllGivesTheTextsOfEveryUnitRow) {
     EXPECT_EQ(Column(7), (V{"0.20", "0.20", "0.40", "0.80"}));
     EXPECT_EQ(Column(8), (V{"", "", "0.200", "0.350"}));
     EXPECT_EQ(Column(12), (V{"data", "temp", "data", "data"}));
+}
+
+TEST_F(LogFixture, CsvOfTheRebuiltLog) {
+    FlaskA();
+    ListUnit("Flask A", "KYTA0000000001");
+    log.CheckBoxClick(TPortEvent::peTemp, false);
+    Rebuild(false);
+    test::TempFolder folder;
+    ASSERT_TRUE(CreateCSV(log, folder.path() / "log.csv", nullptr));
+    std::ifstream in(folder.path() / "log.csv", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF#,Name,Port,hh:mm,Hours,Volume,t°C,OD,Gr.rate,\"Dev. state\","
+                     "\"Port state\",\"λ,nm\",Event,\"Device ID\",Baseline\r\n"
+                     "1,\"Flask A\",COM3,\"10/Dec 2026 14:05\",0.0,10,37.00,0.20,,Run,Running,850,"
+                     "data,KYTA0000000001,0.10\r\n"
+                     "3,\"Flask A\",COM3,\"10/Dec 2026 15:05\",1.0,10,37.00,0.40,0.200,Run,Running,"
+                     "850,data,KYTA0000000001,0.10\r\n"
+                     "4,\"Flask A\",COM3,\"10/Dec 2026 15:35\",1.5,10,37.00,0.80,0.350,Run,Running,"
+                     "850,data,KYTA0000000001,0.10\r\n");
 }
 
 TEST_F(LogFixture, KindBoxFiltersKeepTheTableNumbers) {
