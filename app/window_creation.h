@@ -11,6 +11,7 @@ namespace kyt {
 
 class TFGraphScale;
 class TFMain;
+class TFormCurve;
 class TFTracer;
 class TFWarning;
 class TSystemCritical;
@@ -27,6 +28,7 @@ struct AppWindows {
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
+    TFormCurve* FormCurve = nullptr;
 };
 
 struct WindowSlot {

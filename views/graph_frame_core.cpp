@@ -57,6 +57,12 @@ TAxisRange LogScaleRange(double maxY, double increment) {
     return {0.01, std::ceil(m) + increment};
 }
 
+int LabelDecimals(double increment) {
+    if (!(increment > 0) || !std::isfinite(increment) || increment >= 0.1)
+        return 1;
+    return std::min(15, int(std::ceil(-std::log10(increment) - 1e-9)));
+}
+
 std::string ValueMarkText(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", value);
@@ -179,7 +185,12 @@ void TGraphFrameCore::SetAxisPixels(int leftPixels, int leftLabelExtent, int bot
     fLeft.LabelExtentPx = leftLabelExtent;
     fBottom.PixelLength = bottomPixels;
     fBottom.LabelExtentPx = bottomLabelExtent;
-    Update();
+    // A chart that scales itself takes the increment of its new size at once, not at the next
+    // point (a chart on a hidden page is laid out small).
+    if (fAllowToAutoZoom && !fLeft.Automatic)
+        AutoScale();
+    else
+        Update();
     NotifyAxes();
 }
 
@@ -199,6 +210,9 @@ void TGraphFrameCore::AutoScale() {
     if (!ys.Empty() && std::isfinite(ys.Min) && std::isfinite(ys.Max)) {
         fLeft.Automatic = false;
         fLeft.Range = AutoScaleRange(ys, fLeft.Increment);
+        // A logarithmic axis cannot show 0 or below; it starts where "Log." put it.
+        if (fLeft.Logarithmic && !(fLeft.Range.Min > 0))
+            fLeft.Range.Min = LogScaleRange(0, 0).Min;
         Update();
     }
     fAllowToAutoZoom = true;

@@ -48,6 +48,9 @@ TAxisRange AutoScaleRange(TValueSpan ys, double increment);
 TAxisRange WheelZoomRange(TAxisRange range, double increment, bool towardsUser);
 // The value axis of the logarithmic scale: [0.01, Ceil(max(0.1, maxY)) + increment].
 TAxisRange LogScaleRange(double maxY, double increment);
+// Decimals of the time axis' labels: one ("0.0"), or as many as the increment needs so that
+// neighbouring labels differ.
+int LabelDecimals(double increment);
 // A value as a point's mark shows it: up to three decimals, none trailing.
 std::string ValueMarkText(double value);
 // The hint over a point: "Value: " mark LF CR "Time: " X as "0.#" " hours".

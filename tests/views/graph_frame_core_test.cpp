@@ -48,6 +48,13 @@ TEST(PlotScaling, LabelIncrementIsAOneTwoFiveStepThatFits) {
     }
 }
 
+TEST(PlotTexts, TimeLabelsKeepOneDecimalUnlessTheIncrementNeedsMore) {
+    for (const auto& [increment, decimals] :
+         {std::pair{2.0, 1}, std::pair{0.5, 1}, std::pair{0.1, 1}, std::pair{0.05, 2},
+          std::pair{0.01, 2}, std::pair{0.002, 3}})
+        EXPECT_EQ(LabelDecimals(increment), decimals) << increment;
+}
+
 TEST(PlotTexts, HoverTextAndMarks) {
     EXPECT_EQ(HoverText(ValueMarkText(0.53), 1.5), "Value: 0.53\n\rTime: 1.5 hours");
     EXPECT_EQ(HoverText(ValueMarkText(37.0), 2.04), "Value: 37\n\rTime: 2 hours");
@@ -146,6 +153,25 @@ TEST(GraphFrame, AutoScaleAfterEachPointUntilTheWheelTurns) {
     frame.AutoClick();
     EXPECT_TRUE(frame.AllowToAutoZoom());
     EXPECT_GE(frame.LeftAxis().Range.Max, 6.0);
+}
+
+TEST(GraphFrame, AChartThatScalesItselfRefitsWhenItsSizeChanges) {
+    TSeriesStore store;
+    TGraphFrameCore frame(store);
+    frame.Initialize();
+    frame.SetAxisPixels(30, 14, 100, 30); // laid out small on a hidden page
+    frame.CreateSeries("a", 0);
+    frame.Addxy(0, 0.1, 0.2);
+    frame.Addxy(0, 0.2, 1.7);
+    EXPECT_EQ(frame.LeftAxis().Range, (TAxisRange{-2, 4}));
+    frame.SetAxisPixels(300, 14, 500, 30);
+    EXPECT_NEAR(frame.LeftAxis().Range.Min, -0.2, 1e-12);
+    EXPECT_NEAR(frame.LeftAxis().Range.Max, 2.2, 1e-12);
+    // A chart the operator zoomed keeps its ranges.
+    frame.WheelZoom(120);
+    const TAxisRange zoomed = frame.LeftAxis().Range;
+    frame.SetAxisPixels(30, 14, 100, 30);
+    EXPECT_EQ(frame.LeftAxis().Range, zoomed);
 }
 
 TEST(GraphFrame, GrowthRateStaysAutomaticAndAutoDoesNotReenableZooming) {
@@ -271,6 +297,9 @@ TEST(GraphFrame, LogScaleFixesTheValueAxisAndTheWheelKeepsItAboveZero) {
     frame.SetLogarithmic(true, 10);
     EXPECT_TRUE(frame.LeftAxis().Logarithmic);
     EXPECT_EQ(frame.LeftAxis().Range, LogScaleRange(1.7, increment));
+    // The next point scales it without leaving what a logarithmic axis can show.
+    frame.Addxy(0, 2, 1.9);
+    EXPECT_EQ(frame.LeftAxis().Range.Min, 0.01);
     frame.WheelZoom(-120);
     EXPECT_GT(frame.LeftAxis().Range.Min, 0);
     frame.SetLogarithmic(false, 10);
