@@ -25,10 +25,14 @@ void AppendCsvField(std::string& line, std::string_view cell) {
     line += '"';
 }
 
-bool CreateCSV(const TEventListLogic& log, const std::filesystem::path& name, std::string* error) {
+bool CreateCSV(const TEventListLogic& log, const std::filesystem::path& name, std::string* error,
+               const TExportProgress& progress) {
     AtomicFileWriter file(name);
     std::string line = "\xEF\xBB\xBF";
-    for (size_t row = 0; row < log.RowCount() && file.Ok(); ++row) {
+    const size_t rows = log.RowCount();
+    for (size_t row = 0; row < rows && file.Ok(); ++row) {
+        if (progress && row % ExportProgressStep == 0)
+            progress(row, rows);
         for (int column = 0; column < EventLogColumns; ++column) {
             if (column > 0)
                 line += ',';

@@ -83,12 +83,14 @@ double RoundTo2(double value) {
     return std::nearbyint(value * 100) / 100;
 }
 
-void AddData(IWorkbookWriter& book, const TWorkbookCurves& curves, const TEventListLogic& log) {
+void AddData(IWorkbookWriter& book, const TWorkbookCurves& curves, const TEventListLogic& log,
+             const TExportProgress& progress) {
+    const size_t rows = log.RowCount();
     // Refuse before anything is written.
     CheckCurves(book, "OD", curves.OD);
     CheckCurves(book, "Growth Rate", curves.GrowthRate);
     CheckCurves(book, "Temperature", curves.Temperature);
-    if (log.RowCount() > book.MaxRows() || size_t(EventLogColumns) > book.MaxColumns())
+    if (rows > book.MaxRows() || size_t(EventLogColumns) > book.MaxColumns())
         throw TWorkbookError(LimitMessage(book, "Logger"));
 
     WriteCurves(book, "OD", "OD", curves.OD);
@@ -105,7 +107,9 @@ void AddData(IWorkbookWriter& book, const TWorkbookCurves& curves, const TEventL
     for (size_t k = 0; k < kinds.size(); ++k)
         formats[k] = book.AddBorderedFormat(WorkbookFill(kinds[k]));
     namespace C = EventLogColumn;
-    for (size_t row = 0; row < log.RowCount(); ++row) {
+    for (size_t row = 0; row < rows; ++row) {
+        if (progress && row % ExportProgressStep == 0)
+            progress(row, rows);
         const std::string kind = log.Cell(row, C::Event);
         const size_t k = size_t(std::find(kinds.begin(), kinds.end() - 1, kind) - kinds.begin());
         const int format = formats[k];
@@ -138,10 +142,11 @@ void AddData(IWorkbookWriter& book, const TWorkbookCurves& curves, const TEventL
 }
 
 bool ExportWorkbook(const std::filesystem::path& path, const TWorkbookCurves& curves,
-                    const TEventListLogic& log, std::string* error) {
+                    const TEventListLogic& log, std::string* error,
+                    const TExportProgress& progress) {
     try {
         const std::unique_ptr<IWorkbookWriter> book = MakeWorkbookWriter(path);
-        AddData(*book, curves, log);
+        AddData(*book, curves, log, progress);
         book->Save();
         return true;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/workbook_writer.h"
+#include "views/export_progress.h"
 
 #include <filesystem>
 #include <string>
@@ -31,11 +32,13 @@ double RoundTo2(double value);
 // Fills `book` with the sheets "OD", "Growth Rate", "Temperature" and "Logger", "OD" active.
 // A sheet larger than the format holds, or a log cell that does not convert to its number, throws
 // TWorkbookError naming it; nothing is cut.
-void AddData(IWorkbookWriter& book, const TWorkbookCurves& curves, const TEventListLogic& log);
+void AddData(IWorkbookWriter& book, const TWorkbookCurves& curves, const TEventListLogic& log,
+             const TExportProgress& progress = {});
 
 // Writes the workbook to `path`, its format by the extension. False with the reason in `error`
 // when it fails; the file is then left as it was.
 bool ExportWorkbook(const std::filesystem::path& path, const TWorkbookCurves& curves,
-                    const TEventListLogic& log, std::string* error);
+                    const TEventListLogic& log, std::string* error,
+                    const TExportProgress& progress = {});
 
 } // namespace kyt

@@ -8,6 +8,7 @@
 #include "views/export_name.h"
 #include "views/workbook_export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -103,6 +104,30 @@ TEST(CsvExport, RowsAreQuotedWhereTheyMustBe) {
                   "\"Delayed start\",850,data,KYTA0000000001,0.10\r\n"
                   "2,\"A \"\"x\"\"\",COM3,\"10/Dec 2026 14:06\",0.0,10,37.00,0.20,,Run,"
                   "\"Delayed start\",850,temp,KYTA0000000001,0.10\r\n");
+}
+
+// Progress lets pending events run: rows that arrive meanwhile wait for the next export.
+TEST(CsvExport, ProgressIsToldAndRowsArrivingMeanwhileAreNotWritten) {
+    test::TempFolder folder;
+    SavedLog saved(std::vector<TPortEvent>(5000, TPortEvent::peData));
+    TXMLRec late;
+    late.SetIDDevice("KYTA0000000001");
+    std::vector<size_t> told;
+    const auto progress = [&](size_t done, size_t total) {
+        told.push_back(done);
+        EXPECT_EQ(total, 5001u);
+        saved.log.InitItem(late);
+        saved.log.EL_ShowAll(); // the grid grows while the export runs
+    };
+    ASSERT_TRUE(CreateCSV(saved.log, folder.path() / "log.csv", nullptr, progress));
+    EXPECT_EQ(told, (std::vector<size_t>{0, 4096}));
+    const std::string bytes = ReadFile(folder.path() / "log.csv");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 5001);
+
+    told.clear();
+    ASSERT_TRUE(ExportWorkbook(folder.path() / "log.xls", {}, saved.log, nullptr,
+                               [&](size_t done, size_t) { told.push_back(done); }));
+    EXPECT_EQ(told, (std::vector<size_t>{0, 4096}));
 }
 
 TEST(CsvExport, UnwritableFileIsReportedAndAnExistingOneKept) {

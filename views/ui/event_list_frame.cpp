@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -42,6 +43,29 @@ QString WithSuffix(QString name, const QString& filter, const QStringList& suffi
             return name + suffix;
     return name + suffixes.front();
 }
+
+// Shows how far a long export is and lets pending events run meanwhile (received data goes on
+// being merged); appears only when the export takes more than a moment.
+class TExportProgressBox {
+public:
+    TExportProgressBox(QWidget* parent, const QString& text)
+        : fDialog(text, QString(), 0, 1000, parent) {
+        fDialog.setWindowModality(Qt::WindowModal);
+        fDialog.setMinimumDuration(500);
+        fDialog.setAutoClose(false);
+        fDialog.setAutoReset(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~TExportProgressBox() { QApplication::restoreOverrideCursor(); }
+    TExportProgress Callback() {
+        return [this](size_t done, size_t total) {
+            fDialog.setValue(total ? int(done * 1000 / total) : 0);
+        };
+    }
+
+private:
+    QProgressDialog fDialog;
+};
 
 } // namespace
 
@@ -325,9 +349,11 @@ bool TfEventList::CreateCSV(const QString& name) {
         path = WithSuffix(path, filters, {QStringLiteral(".csv")});
     }
     std::string error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = kyt::CreateCSV(*fLog, path.toStdString(), &error);
-    QApplication::restoreOverrideCursor();
+    bool written = false;
+    {
+        TExportProgressBox progress(this, tr("Writing %1").arg(path));
+        written = kyt::CreateCSV(*fLog, path.toStdString(), &error, progress.Callback());
+    }
     if (!written) {
         fPrompts.ShowError(this, tr("The CSV file was not written. ") + FromUtf8(error));
         return false;
