@@ -1,6 +1,7 @@
 // The main window's plot frames: made at the one-time activation, moved with the pages, and
 // told when a unit leaves.
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/setup_shell.h"
 #include "views/ui/graph_frame.h"
 
 #include <QFrame>
@@ -89,9 +90,9 @@ void TFMain::MoveFramesForPage(TMainPage page) {
             SBPlots->ensureWidgetVisible(panel);
 }
 
-void TFMain::UnitLeft(const TDLQPort&, int32_t curve) {
-    // Its main-page panel goes here too.
+void TFMain::UnitLeft(const TDLQPort& port, int32_t curve) {
     Context().Plots.MoveLiveSeriesToEnd(curve);
+    fSetup->Frames().UnitLeft(port);
 }
 
 void TFMain::DeletePoint(int32_t, int32_t, const std::string&) {
