@@ -6,6 +6,8 @@
 #include "views/event_list_logic.h"
 #include "views/event_log_csv.h"
 #include "views/export_name.h"
+#include "views/graph_frame_core.h"
+#include "views/workbook_curves.h"
 #include "views/workbook_export.h"
 
 #include <algorithm>
@@ -156,6 +158,23 @@ TWorkbookCurves TwoUnits() {
     curves.GrowthRate = {{"Flask A", {{1, 0.2}}}, {"Flask B", {}}};
     curves.Temperature = {{"Flask A", {{0, 37}}}};
     return curves;
+}
+
+TEST(Workbook, CurvesOfThePlotFramesWithTheirCaptionsLast) {
+    TSeriesStore od, rate, temperature;
+    TGraphFrameCore odFrame(od), rateFrame(rate), temperatureFrame(temperature);
+    od.AddSeries("Flask A", 0xFF0000);
+    od.Addxy(0, 0.5, 0.25);
+    od.AddSeries("Flask B", 0x00FF00);
+    odFrame.AddLabel({1.5, 0.75}, "added glucose");
+    const TWorkbookCurves curves = WorkbookCurvesOf(odFrame, rateFrame, temperatureFrame);
+    ASSERT_EQ(curves.OD.size(), 3u);
+    EXPECT_EQ(curves.OD[0].Title, "Flask A");
+    EXPECT_EQ(curves.OD[0].Points, (std::vector<std::pair<double, double>>{{0.5, 0.25}}));
+    EXPECT_TRUE(curves.OD[1].Points.empty());
+    EXPECT_EQ(curves.OD[2].Title, "Captions");
+    EXPECT_EQ(curves.OD[2].Points, (std::vector<std::pair<double, double>>{{1.5, 0.75}}));
+    EXPECT_TRUE(curves.GrowthRate.empty());
 }
 
 class WorkbookFormats : public ::testing::TestWithParam<const char*> {};
