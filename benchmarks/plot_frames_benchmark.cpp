@@ -77,6 +77,18 @@ struct Rack {
             chart.xAxis->setRange(frames[c]->Chart()->xAxis->range());
             chart.yAxis->setRange(frames[c]->Chart()->yAxis->range());
         }
+        // Both on screen at their sizes, laid out, before anything is measured.
+        for (int c = 0; c < 3; ++c) {
+            panels[c].show();
+            bare[c].show();
+        }
+        QApplication::processEvents();
+        for (int c = 0; c < 3; ++c) {
+            bare[c].resize(frames[c]->Chart()->size());
+            bare[c].xAxis->setRange(frames[c]->Chart()->xAxis->range());
+            bare[c].yAxis->setRange(frames[c]->Chart()->yAxis->range());
+        }
+        QApplication::processEvents();
     }
 };
 
@@ -90,6 +102,8 @@ void BM_FrameReplot(benchmark::State& state) {
     QCustomPlot* chart = rack.frames[state.range(0)]->Chart();
     for (auto _ : state)
         chart->replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["width"] = chart->width();
+    state.counters["height"] = chart->height();
 }
 BENCHMARK(BM_FrameReplot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -97,6 +111,8 @@ void BM_BareReplot(benchmark::State& state) {
     QCustomPlot& chart = TheRack().bare[state.range(0)];
     for (auto _ : state)
         chart.replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["width"] = chart.width();
+    state.counters["height"] = chart.height();
 }
 BENCHMARK(BM_BareReplot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -210,6 +210,9 @@ void TGraphFrameCore::AutoScale() {
     if (!ys.Empty() && std::isfinite(ys.Min) && std::isfinite(ys.Max)) {
         fLeft.Automatic = false;
         fLeft.Range = AutoScaleRange(ys, fLeft.Increment);
+        // A logarithmic axis cannot show 0 or below; it starts where "Log." put it.
+        if (fLeft.Logarithmic && !(fLeft.Range.Min > 0))
+            fLeft.Range.Min = LogScaleRange(0, 0).Min;
         Update();
     }
     fAllowToAutoZoom = true;

@@ -70,6 +70,7 @@ bool TSeriesStore::Addxy(int32_t cn, double X, double Y) {
     if (!Has(cn))
         return false;
     TPlotSeries& series = fSeries[size_t(cn)];
+    series.XSorted = series.XSorted && (series.Points.empty() || series.Points.back().X <= X);
     series.Points.push_back({X, Y});
     series.XSpan.Take(X);
     series.YSpan.Take(Y);
@@ -162,6 +163,9 @@ void TSeriesStore::Notify(TStoreChange::Kind what, int32_t sn) {
 void TSeriesStore::Respan(TPlotSeries& series) {
     series.XSpan = {};
     series.YSpan = {};
+    series.XSorted =
+        std::is_sorted(series.Points.begin(), series.Points.end(),
+                       [](const TPlotPoint& a, const TPlotPoint& b) { return a.X < b.X; });
     for (const TPlotPoint& p : series.Points) {
         series.XSpan.Take(p.X);
         series.YSpan.Take(p.Y);

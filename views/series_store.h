@@ -47,6 +47,8 @@ struct TPlotSeries {
     // Kept as points come and go, so that scaling after a point does not walk the points.
     TValueSpan XSpan;
     TValueSpan YSpan;
+    // The points are in time order (as they arrive), so a time can be searched for.
+    bool XSorted = true;
 };
 
 // What changed in a store; `Series` is the series concerned, -1 for the whole store.

@@ -297,6 +297,9 @@ TEST(GraphFrame, LogScaleFixesTheValueAxisAndTheWheelKeepsItAboveZero) {
     frame.SetLogarithmic(true, 10);
     EXPECT_TRUE(frame.LeftAxis().Logarithmic);
     EXPECT_EQ(frame.LeftAxis().Range, LogScaleRange(1.7, increment));
+    // The next point scales it without leaving what a logarithmic axis can show.
+    frame.Addxy(0, 2, 1.9);
+    EXPECT_EQ(frame.LeftAxis().Range.Min, 0.01);
     frame.WheelZoom(-120);
     EXPECT_GT(frame.LeftAxis().Range.Min, 0);
     frame.SetLogarithmic(false, 10);

@@ -60,6 +60,11 @@ TEST(SeriesStore, AddxyIgnoresSeriesNotInTheStoreAndKeepsRunningSpans) {
     EXPECT_EQ(recorder.changes.back().Series, 0);
     EXPECT_DOUBLE_EQ(store.YSpan().Min, 0.2);
     EXPECT_DOUBLE_EQ(store.YSpan().Max, 1.7);
+    EXPECT_TRUE(store.Series(0).XSorted);
+    store.Addxy(0, 1.2, 0.5);
+    EXPECT_FALSE(store.Series(0).XSorted);
+    EXPECT_TRUE(store.DeletePoint(0, 3));
+    EXPECT_TRUE(store.Series(0).XSorted);
     // Deleting the highest point narrows the span.
     EXPECT_TRUE(store.DeletePoint(0, 1));
     EXPECT_DOUBLE_EQ(store.YSpan().Max, 0.3);

@@ -1,6 +1,5 @@
 #include "views/ui/chart_data.h"
 
-#include <algorithm>
 #include <map>
 
 namespace kyt {
@@ -50,9 +49,7 @@ void TChartData::Reload(int32_t sn) {
     data.reserve(qsizetype(points.size()));
     for (const TPlotPoint& p : points)
         data.append(QCPGraphData(p.X, p.Y));
-    fData[size_t(sn)]->set(
-        data, std::is_sorted(points.begin(), points.end(),
-                             [](const TPlotPoint& a, const TPlotPoint& b) { return a.X < b.X; }));
+    fData[size_t(sn)]->set(data, fStore.Series(sn).XSorted);
 }
 
 void TChartData::StoreChanged(const TStoreChange& change) {

@@ -4,7 +4,6 @@
 #include "views/ui/chart_data.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -89,7 +88,8 @@ TfrGraphFrame* FrameOn(const QWidget* panel) {
 
 TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock& clock,
                              std::filesystem::path applDir)
-    : QWidget(host), fCore(core), fClock(clock), fApplDir(std::move(applDir)), fHost(host) {
+    : QWidget(host), fCore(core), fClock(clock), fApplDir(std::move(applDir)), fHost(host),
+      fOwner(host) {
     setObjectName(QStringLiteral("frGraphFrame"));
     setMinimumHeight(FrameMinHeight);
     setAutoFillBackground(true);
@@ -142,8 +142,7 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
     });
     connect(Chart1, &QCustomPlot::mousePress, this, &TfrGraphFrame::MousePress);
     connect(Chart1, &QCustomPlot::mouseMove, this, &TfrGraphFrame::MouseMove);
-    connect(Chart1, &QCustomPlot::mouseRelease, this,
-            [] { QApplication::restoreOverrideCursor(); });
+    connect(Chart1, &QCustomPlot::mouseRelease, this, [this] { Chart1->unsetCursor(); });
     connect(Chart1, &QCustomPlot::afterLayout, this, [this] {
         const QRect r = Chart1->axisRect()->rect();
         const QFontMetrics labels(Chart1->xAxis->tickLabelFont());
@@ -435,36 +434,38 @@ void TfrGraphFrame::DataChanged(const TStoreChange& change) {
     Replot();
 }
 
+namespace {
+
+// Shows an axis as the frame keeps it: title, scale, label step and range.
+void ShowAxis(QCPAxis* axis, const TAxisState& state) {
+    axis->setLabel(FromUtf8(state.Title));
+    const auto log = axis->ticker().dynamicCast<QCPAxisTickerLog>();
+    const bool sameScale = state.Logarithmic ? log && log->logBase() == state.LogBase : !log;
+    if (!sameScale) {
+        axis->setScaleType(state.Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+        if (state.Logarithmic) {
+            auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
+            ticker->setLogBase(state.LogBase);
+            axis->setTicker(ticker);
+        } else {
+            auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+            ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+            axis->setTicker(ticker);
+        }
+    }
+    if (const auto fixed = axis->ticker().dynamicCast<QCPAxisTickerFixed>())
+        fixed->setTickStep(state.Increment);
+    axis->setRange(state.Range.Min, state.Range.Max);
+}
+
+} // namespace
+
 void TfrGraphFrame::AxesChanged() {
     const TAxisState& bottom = fCore.BottomAxis();
-    const TAxisState& left = fCore.LeftAxis();
     fApplying = true;
-    const auto apply = [](QCPAxis* axis, const TAxisState& state) {
-        axis->setLabel(FromUtf8(state.Title));
-        const QCPAxis::ScaleType scale =
-            state.Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear;
-        if (axis->scaleType() != scale || (state.Logarithmic && [&] {
-                auto log = axis->ticker().dynamicCast<QCPAxisTickerLog>();
-                return !log || log->logBase() != state.LogBase;
-            }())) {
-            axis->setScaleType(scale);
-            if (state.Logarithmic) {
-                auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
-                ticker->setLogBase(state.LogBase);
-                axis->setTicker(ticker);
-            } else {
-                auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
-                ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-                axis->setTicker(ticker);
-            }
-        }
-        if (auto fixed = axis->ticker().dynamicCast<QCPAxisTickerFixed>())
-            fixed->setTickStep(state.Increment);
-        axis->setRange(state.Range.Min, state.Range.Max);
-    };
-    apply(Chart1->xAxis, bottom);
+    ShowAxis(Chart1->xAxis, bottom);
     Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
-    apply(Chart1->yAxis, left);
+    ShowAxis(Chart1->yAxis, fCore.LeftAxis());
     fApplying = false;
     Replot();
 }
@@ -522,13 +523,11 @@ TLabelPoint TfrGraphFrame::HitAt(const QPointF& pixel) const {
             continue;
         const auto& points = series.Points;
         // Points arrive in time order; a search narrows them to those near the cursor.
-        auto first = std::lower_bound(points.begin(), points.end(), std::min(x0, x1),
-                                      [](const TPlotPoint& p, double x) { return p.X < x; });
-        const bool sorted =
-            std::is_sorted(points.begin(), points.end(),
-                           [](const TPlotPoint& a, const TPlotPoint& b) { return a.X < b.X; });
-        if (!sorted)
-            first = points.begin();
+        const bool sorted = series.XSorted;
+        const auto first =
+            sorted ? std::lower_bound(points.begin(), points.end(), std::min(x0, x1),
+                                      [](const TPlotPoint& p, double x) { return p.X < x; })
+                   : points.begin();
         for (auto p = first; p != points.end(); ++p) {
             if (sorted && p->X > std::max(x0, x1))
                 break;
@@ -616,6 +615,12 @@ void TfrGraphFrame::ScaleClick() {
         sRegionDialog->Open(*this);
 }
 
+void TfrGraphFrame::ClearSmoothPoints() {
+    fCore.originalPointArray.clear();
+    const QSignalBlocker blocker(edtSmooth);
+    edtSmooth->setValue(0);
+}
+
 void TfrGraphFrame::UpdateChartBackImage() {
     if (!fCore.CanUpdate() || !Chart1 || !parentWidget())
         return;
@@ -662,11 +667,15 @@ void TfrGraphFrame::PlotsPopup() {
         return;
     int width = cbPlots->width();
     const QFontMetrics metrics(cbPlots->font());
+    const QList<TfrGraphFrame*> frames = window()->findChildren<TfrGraphFrame*>();
     for (QObject* child : box->widget()->children()) {
         auto* panel = qobject_cast<QWidget*>(child);
         if (!panel)
             continue;
-        if (TfrGraphFrame* frame = FrameOn(panel)) {
+        // The frames made on the page's panels, wherever they lie now.
+        for (TfrGraphFrame* frame : frames) {
+            if (frame->Owner() != panel)
+                continue;
             cbPlots->addItem(frame->Title());
             const int textWidth = metrics.horizontalAdvance(frame->Title());
             if (textWidth > width)

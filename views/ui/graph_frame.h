@@ -52,6 +52,8 @@ public:
 
     // Once, after the frame is on its panel and titled.
     void Initialize();
+    // The panel the frame was made on; it stays the frame's owner wherever the frame lies.
+    QWidget* Owner() const { return fOwner; }
     // Lies on `host` now, filling it, above its other children.
     void MoveTo(QWidget* host);
 
@@ -62,6 +64,9 @@ public:
     // The dialog goes away: frames open none until another is set.
     static void UnsetRegionDialog(IRegionDialog* dialog);
 
+    // Forgets the values kept before smoothing and sets the smoothing passes to 0 without
+    // smoothing anything (a reopened document's tab changed).
+    void ClearSmoothPoints();
     // Rebuilds the chart's background picture; nothing unless the core allows updates.
     void UpdateChartBackImage();
     // "Screenshot": the chart on the clipboard and as PNG under the data folder; the file's
@@ -104,6 +109,7 @@ private:
     bool fApplying = false;
     bool fInitialized = false;
     QPointer<QWidget> fHost;
+    QPointer<QWidget> fOwner;
 
     QCustomPlot* Chart1 = nullptr;
     QCPGraph* fCaptions = nullptr;

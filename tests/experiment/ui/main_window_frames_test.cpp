@@ -2,6 +2,7 @@
 #include "experiment/ui/main_window.h"
 #include "views/ui/graph_frame.h"
 
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFrame>
 #include <QPushButton>
@@ -81,6 +82,49 @@ private slots:
         QCOMPARE(od->parentWidget()->objectName(), QStringLiteral("PlotsOD"));
         QCOMPARE(main.GraphFrame(TMainChart::fMainGraph)->parentWidget()->objectName(),
                  QStringLiteral("sMainGraphPan"));
+    }
+
+    void plotChoiceTradesPanelsOrBringsAChartToTheMainPage() {
+        TSystemCritical critical;
+        TFMain main(critical, NoPorts);
+        main.resize(1200, 800);
+        main.show();
+        main.Activate({});
+        auto* pages = main.findChild<QTabWidget*>(QStringLiteral("sPageControl"));
+        pages->setCurrentWidget(main.findChild<QWidget*>(QStringLiteral("tsPlots")));
+        auto* plotsOD = main.findChild<QFrame*>(QStringLiteral("PlotsOD"));
+        auto* plotsG1 = main.findChild<QFrame*>(QStringLiteral("PlotsG1"));
+        const QRect odPlace = plotsOD->geometry();
+        const QRect g1Place = plotsG1->geometry();
+        const auto choose = [](TfrGraphFrame* frame, const QString& title) {
+            auto* box = frame->findChild<QComboBox*>(QStringLiteral("cbPlots"));
+            box->showPopup();
+            const QStringList titles = [&] {
+                QStringList t;
+                for (int i = 0; i < box->count(); ++i)
+                    t << box->itemText(i);
+                return t;
+            }();
+            QCOMPARE(titles, (QStringList{"OD over time", "Growth rate", "Temperature"}));
+            emit box->activated(int(titles.indexOf(title)));
+            box->hidePopup();
+            QCOMPARE(box->count(), 1);
+            QCOMPARE(box->currentText(), frame->Title());
+        };
+        choose(main.GraphFrame(TMainChart::fPlotsG1), QStringLiteral("OD over time"));
+        QCOMPARE(plotsOD->geometry(), g1Place);
+        QCOMPARE(plotsG1->geometry(), odPlace);
+        QCOMPARE(plotsG1->property("tag").toInt(), 0);
+
+        pages->setCurrentWidget(main.findChild<QWidget*>(QStringLiteral("tsMain")));
+        choose(main.GraphFrame(TMainChart::fMainGraph), QStringLiteral("Temperature"));
+        QCOMPARE(main.GraphFrame(TMainChart::fPlotsG2)->parentWidget()->objectName(),
+                 QStringLiteral("sMainGraphPan"));
+        // Back on the Plots page every panel has its chart again.
+        pages->setCurrentWidget(main.findChild<QWidget*>(QStringLiteral("tsPlots")));
+        for (const char* panel : {"PlotsOD", "PlotsG1", "PlotsG2"})
+            QVERIFY(main.findChild<QFrame*>(QLatin1String(panel))
+                        ->findChild<TfrGraphFrame*>(QString(), Qt::FindDirectChildrenOnly));
     }
 
     void screenshotGoesUnderTheDataFolder() {

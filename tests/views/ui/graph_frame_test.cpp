@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
 #include <qcustomplot.h>
@@ -117,6 +118,19 @@ private slots:
         }
     }
 
+    void clearSmoothPointsResetsTheEditorQuietly() {
+        TPlotFrames plots;
+        Hosted saved(plots.fSavedOD, QStringLiteral("SavedOD"), dir.path().toStdString());
+        auto* edtSmooth = saved.Find<QSpinBox>("edtSmooth");
+        edtSmooth->setValue(3);
+        plots.fSavedOD.originalPointArray = {{1.0f, 2.0f}};
+        QSignalSpy changed(edtSmooth, &QSpinBox::valueChanged);
+        saved.frame->ClearSmoothPoints();
+        QCOMPARE(edtSmooth->value(), 0);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(plots.fSavedOD.originalPointArray.empty());
+    }
+
     void chartsOfOneStoreShareTheirPointsAndFollowIt() {
         TPlotFrames plots;
         const std::filesystem::path d = dir.path().toStdString();
@@ -148,6 +162,47 @@ private slots:
         QCOMPARE(a->graph(2)->name(), QStringLiteral("KYT 0001"));
         QCOMPARE(b->graph(2)->dataCount(), 2);
         QCOMPARE(a->graph(2)->data().data(), b->graph(2)->data().data());
+    }
+
+    void pressOnAPointOffersDeleteAndTheHintTellsItsValue() {
+        TPlotFrames plots;
+        Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        struct Deleter : IPointDeleter {
+            std::vector<std::pair<int32_t, int32_t>> calls;
+            void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string&) override {
+                calls.emplace_back(valIndex, serIndex);
+            }
+        } deleter;
+        od.frame->SetPointDeleter(&deleter);
+        plots.CreateLiveSeries("A", "KYT A", 0xFF);
+        for (double x : {0.5, 1.0, 1.5})
+            plots.fPlotsOD.Addxy(0, x, x / 2 + 0.03);
+        QCustomPlot* chart = od.frame->Chart();
+        chart->replot();
+        const QPoint onPoint(int(std::lround(chart->xAxis->coordToPixel(1.5))),
+                             int(std::lround(chart->yAxis->coordToPixel(0.78))));
+        QTest::mouseMove(chart, onPoint);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Value: 0.78\n\rTime: 1.5 hours"));
+
+        QTest::mousePress(chart, Qt::RightButton, {}, onPoint);
+        auto* menu = od.Find<QMenu>("PopupMenu2");
+        QTRY_VERIFY(menu->isVisible());
+        const auto action = [&](const char* name) { return menu->findChild<QAction*>(name); };
+        QVERIFY(!action("add")->isEnabled());
+        QVERIFY(!action("edit")->isEnabled());
+        QVERIFY(action("delete")->isEnabled());
+        QVERIFY(!action("R1")->isEnabled());
+        menu->close();
+        action("delete")->trigger();
+        QCOMPARE(deleter.calls, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+        QCOMPARE(chart->graph(1)->dataCount(), 2);
+
+        // Beside the points only "add label".
+        QTest::mousePress(chart, Qt::RightButton, {}, onPoint + QPoint(0, 40));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(action("add")->isEnabled());
+        QVERIFY(!action("delete")->isEnabled());
+        menu->close();
     }
 
     void wheelZoomsAndStopsAutoScale() {
