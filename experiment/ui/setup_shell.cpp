@@ -5,6 +5,7 @@
 #include "experiment/ui/dev_frame.h"
 #include "experiment/ui/dev_main_frame.h"
 #include "experiment/ui/setup_pictures.h"
+#include "experiment/ui/unit_windows.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -82,6 +83,8 @@ void TSetupShell::Start() {
                                              page, fLivePanel->Logic(), fCalibrations);
     TSetupFrameParties parties;
     parties.liveCurves = &fLiveCharts;
+    fUnitWindows = std::make_unique<TUnitWindows>(fBox, fLogic);
+    parties.unitWindows = fUnitWindows.get();
     fFrames->SetParties(parties);
     fLogic.SetSetupFrames(fFrames.get());
     TParserHooks hooks = fLogic.Parser().Hooks();

@@ -76,6 +76,7 @@ private:
     TStoreCurveCharts fLiveCharts;
     TStoreCurveCharts fSavedCharts;
     TCalibrationFolder fCalibrations;
+    std::unique_ptr<IUnitWindows> fUnitWindows; // the profiling windows and the like
     TfDevMainFrame* fLivePanel = nullptr;
     TfDevMainFrame* fSavedPanel = nullptr;
     QScrollArea* fScroll = nullptr;

@@ -1,6 +1,6 @@
 // The whole program against three simulated units: setup frames, the Main page's unit panel,
-// commands reaching the units, real ODs, a swap and an edited preset. Screenshots of the Setup
-// and Main pages go to "screenshots" under the working directory.
+// commands reaching the units, real ODs, a swap, an edited preset and the profiling windows.
+// Screenshots of the Setup and Main pages go to "screenshots" under the working directory.
 #include "app/window_creation.h"
 #include "calibration/calibration_file.h"
 #include "experiment/dm.h"
@@ -9,13 +9,18 @@
 #include "experiment/ui/dev_frame.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/presets_window.h"
+#include "experiment/ui/profiling_window.h"
 #include "experiment/ui/setup_shell.h"
 #include "tools/unitsim/simulated_rack.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,6 +57,13 @@ private:
         QDir().mkpath(QStringLiteral("screenshots"));
         const QString path = QDir(QStringLiteral("screenshots")).absoluteFilePath(file);
         QVERIFY(windows.FMain->grab().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+    static void ScreenshotOf(QWidget* window, const QString& file) {
+        QTest::qWait(300);
+        QDir().mkpath(QStringLiteral("screenshots"));
+        const QString path = QDir(QStringLiteral("screenshots")).absoluteFilePath(file);
+        QVERIFY(window->grab().save(path));
         qInfo("screenshot: %s", qPrintable(path));
     }
     static bool Has(const unitsim::SimulatedUnit& unit, HostCommand command, size_t from) {
@@ -174,6 +186,77 @@ private slots:
             QCOMPARE(store->Series(1).Identifier, a);
         }
         QCOMPARE(windows.FMain->Logic().Discovery().Curves()[0], b);
+    }
+
+    void aProgramTypedInAProfilingWindowIsSavedLoadedAndClonedToAll() {
+        // Opened by the first frame's Edit.
+        const std::string first = Frames().Strip().frameArrayLeft()[0].substr(3);
+        QWidget* frame = windows.FMain->findChild<QWidget*>(QString::fromStdString("Frm" + first));
+        Click(frame, "btnEditProfiling");
+        TFProfiling* window = FindProfilingWindow(first);
+        QVERIFY(window);
+        QCOMPARE(window->parentWidget(), windows.FMain); // kept until the main window goes
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        // Set temperature 37 °C; Hold for 2 hrs, Go to step 1, Repeat 3; If OD >= 1.5, True 1.
+        auto* grid = window->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+        const auto cell = [grid](int row, int col) {
+            const QRect place = grid->visualRect(grid->model()->index(row - 1, col - 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, place.center());
+        };
+        const auto choose = [window](const char* list, int index) {
+            emit window->findChild<QComboBox*>(QLatin1String(list))->activated(index);
+        };
+        const auto type = [window](const char* editor, const char* text) {
+            auto* widget = window->findChild<QWidget*>(QLatin1String(editor));
+            if (auto* box = qobject_cast<QComboBox*>(widget))
+                box->clearEditText();
+            QTest::keyClicks(widget, QString::fromLatin1(text));
+            QTest::keyClick(widget, Qt::Key_Return);
+        };
+        cell(1, 1), choose("ComboBox1", 1);
+        cell(2, 1), choose("ComboBox1", 2);
+        cell(2, 2), type("ComboBox2", "2");
+        cell(2, 3), choose("ComboBox3", 2);
+        cell(2, 4), type("ComboBox5", "1");
+        cell(2, 5), type("ComboBox5", "3");
+        cell(3, 1), choose("ComboBox1", 5);
+        cell(3, 3), type("ComboBox3", "1.5");
+        cell(3, 6), type("ComboBox5", "1");
+        TProfilingLogic& logic = window->FProfilingFrame1()->Logic();
+        const TProfilingProgram typed = logic.Program();
+        QCOMPARE(typed.Cell(TProfilingProgram::Unit, 2), std::string("hrs"));
+        QCOMPARE(typed.Cell(TProfilingProgram::True, 3), std::string("1"));
+
+        // Saved, blanked (after Yes) and loaded back.
+        window->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("Demo"));
+        Click(window, "btnSave");
+        QTimer::singleShot(0, this, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
+        Click(window, "btnNew");
+        QCOMPARE(logic.Program(), TProfilingProgram());
+        auto* list = window->findChild<QComboBox*>(QStringLiteral("cbProfilingTemplate"));
+        list->showPopup(); // refilled as it drops down
+        list->hidePopup();
+        list->setCurrentIndex(list->findText(QStringLiteral("Demo")));
+        Click(window, "btnLoad");
+        QCOMPARE(logic.Program(), typed);
+        ScreenshotOf(window, QStringLiteral("profiling-loaded.png"));
+
+        // Clone to All: the other units' windows open with a copy.
+        Click(frame, "bWriteAll");
+        for (size_t i = 1; i < 3; ++i) {
+            TFProfiling* other =
+                FindProfilingWindow(Frames().Strip().frameArrayLeft()[i].substr(3));
+            QVERIFY(other);
+            QVERIFY(other->isVisible());
+            QCOMPARE(other->FProfilingFrame1()->Logic().Program(), typed);
+            QCOMPARE(other->FProfilingFrame1()->Logic().currentStep, 1);
+            if (i == 2)
+                ScreenshotOf(other, QStringLiteral("profiling-cloned.png"));
+        }
     }
 
     void anEditedPresetIsAppliedByTheFrames() {
