@@ -30,6 +30,7 @@ namespace kyt {
 
 class DeviceWatch;
 class TFPresets;
+class TfEventList;
 class TFProgress;
 class TSetupShell;
 class TfrGraphFrame;
@@ -132,6 +133,9 @@ private:
     TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
                                   const std::filesystem::path& plotsPicture) override;
 
+    // The event-log frames on spEvents and spSavedEvents; tbXLS and tbCSV export the shown one.
+    void CreateEventLogFrames();
+    TfEventList* ShownEventList() const;
     void BuildToolBar();
     void BuildMenus();
     void BuildPages();
@@ -191,6 +195,8 @@ private:
     QTimer* tmrPortScan = nullptr;
     // By TMainChart.
     std::array<TfrGraphFrame*, 8> fGraphFrames{};
+    TfEventList* fEvents = nullptr;
+    TfEventList* fSavedEvents = nullptr;
 };
 
 } // namespace kyt
