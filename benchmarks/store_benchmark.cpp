@@ -47,6 +47,12 @@ TDevDataRecord UnitRow(int64_t i) {
     return r;
 }
 
+// The outcome of a write comes back on the waiting thread here, not through an event loop.
+class ImmediatePoster final : public IPoster {
+public:
+    void post(std::function<void()>) override {}
+};
+
 double PeakMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -129,8 +135,9 @@ void BM_SaveLiveTable(benchmark::State& state) {
             state, InChild([rows] {
                 ChildFigures figures;
                 SystemClock clock;
+                ImmediatePoster poster;
                 Tdm dm;
-                TExperimentStore store(dm, clock, Folder());
+                TExperimentStore store(dm, clock, poster, Folder());
                 FillLiveTable(store, rows);
                 figures.peakBeforeMb = PeakMegabytes();
                 const auto start = std::chrono::steady_clock::now();
@@ -183,8 +190,9 @@ BENCHMARK(BM_ReadLiveTable)
 // Rows appended per second to the live table, as the state merge appends them.
 void BM_AppendDBRecord(benchmark::State& state) {
     SystemClock clock;
+    ImmediatePoster poster;
     Tdm dm;
-    TExperimentStore store(dm, clock, Folder());
+    TExperimentStore store(dm, clock, poster, Folder());
     store.RecreateLiveTable();
     std::vector<TDevDataRecord> rows;
     for (int64_t i = 0; i < 1024; ++i)
@@ -205,8 +213,9 @@ BENCHMARK(BM_AppendDBRecord);
 // The baseline rewrite of one unit over a million rows.
 void BM_AppendDBEBaseline(benchmark::State& state) {
     SystemClock clock;
+    ImmediatePoster poster;
     Tdm dm;
-    TExperimentStore store(dm, clock, Folder());
+    TExperimentStore store(dm, clock, poster, Folder());
     FillLiveTable(store, state.range(0));
     float baseline = 0;
     for (auto _ : state)

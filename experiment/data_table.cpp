@@ -3,7 +3,6 @@
 #include "experiment/datapacket_reader.h"
 #include "experiment/datapacket_writer.h"
 #include "experiment/field_text.h"
-#include "platform/atomic_file.h"
 
 #include <bit>
 #include <cmath>
@@ -117,15 +116,27 @@ TStoreResult TDataTable::SaveToFile(const std::filesystem::path& path) const {
 
 TStoreResult TDataTable::SaveToFileAndCopy(const std::filesystem::path& path,
                                            const std::filesystem::path& copy) const {
-    const std::string text = DatapacketText(*this);
-    std::string error;
-    if (!WriteFileAtomically(path, text, &error))
-        return TStoreResult::Failure(error);
-    if (path == fileName_)
+    const std::filesystem::path targets[] = {path, copy};
+    size_t written = 0;
+    TStoreResult result = WriteDatapacketFiles(Rows(), targets, &written);
+    if (written > 0 && path == fileName_)
         fileVersion_ = version_;
-    if (!WriteFileAtomically(copy, text, &error))
-        return TStoreResult::Failure(error);
-    return TStoreResult::Success();
+    return result;
+}
+
+TTableRows TDataTable::Rows() const {
+    TTableRows rows;
+    rows.Fields = fields_;
+    rows.Cells = std::span<const uint32_t>(cells_.data(), rows_ * stride_);
+    rows.Count = rows_;
+    rows.Texts.resize(fields_.size());
+    for (size_t field = 0; field < fields_.size(); ++field) {
+        const std::vector<const std::string*>& texts = pools_[field].texts;
+        rows.Texts[field].reserve(texts.size());
+        for (const std::string* text : texts)
+            rows.Texts[field].emplace_back(*text);
+    }
+    return rows;
 }
 
 TStoreResult TDataTable::LoadFromFile(const std::filesystem::path& path) {

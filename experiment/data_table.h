@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,21 @@ struct TFieldDef {
     std::string Name;
     TFieldType DataType = TFieldType::ftInteger;
     int Size = 0; // characters, text fields only
+};
+
+// The rows of a table as they are stored, for writers that walk every row: one record of
+// Stride() words per row (each field's word, then the mask of the fields that are set) and, per
+// text field, its distinct texts by number. Valid until the table it came from changes.
+struct TTableRows {
+    std::span<const TFieldDef> Fields;
+    std::span<const uint32_t> Cells;
+    size_t Count = 0;
+    // Integer and byte fields hold the value, real fields the float's bits, text fields the
+    // number of the text in Texts[field].
+    std::vector<std::vector<std::string_view>> Texts;
+
+    size_t Stride() const { return Fields.size() + 1; }
+    const uint32_t* Record(size_t row) const { return Cells.data() + row * Stride(); }
 };
 
 // An in-memory table of typed fields, bound to a file as the program's tables are: opened, it
@@ -100,6 +116,12 @@ public:
     // when asked); RecordCount() when none.
     size_t Locate(int field, std::string_view value, bool ignoreCase = false,
                   size_t from = 0) const;
+    // Every row as stored; see TTableRows.
+    TTableRows Rows() const;
+    // Records that the bound file holds the rows as they were at `version` (a copy of them was
+    // written there while the table went on).
+    void MarkFileWritten(uint64_t version) const { fileVersion_ = version; }
+
     // Advances with every change of the rows; lets owners tell whether anything changed since a
     // moment they remember.
     uint64_t Version() const { return version_; }
