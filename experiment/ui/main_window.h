@@ -2,6 +2,7 @@
 
 #include "experiment/experiment_store.h"
 #include "experiment/main_logic.h"
+#include "experiment/ui/save_progress.h"
 #include "platform/clock.h"
 #include "platform/ui/qt_poster.h"
 
@@ -146,6 +147,7 @@ private:
     SystemClock fClock;
     QtPoster fPoster;
     TMainLogic fLogic;
+    TSaveProgress fSaveProgress{fLogic.Context().Store};
     QPointer<QWidget> fTracer;
     QPointer<QMessageBox> fStoreFailure;
     QPointer<TFProgress> fProgress;
