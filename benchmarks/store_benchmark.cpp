@@ -1,17 +1,25 @@
 // Speed and memory of the live data table: rows appended per second, and writing and reading back
 // a table of a million rows (a rack of units recording for days). Memory is the peak resident set
-// (getrusage ru_maxrss) of a child process that does only the measured work.
+// (getrusage ru_maxrss) of a child process that does only the measured work. A save is set against
+// a raw write + fsync of the same bytes to the same files, and the temporary save against the time
+// it holds the GUI thread.
 
+#include "experiment/datapacket_writer.h"
 #include "experiment/dm.h"
 #include "experiment/experiment_store.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,8 +72,45 @@ struct ChildFigures {
     double peakBeforeMb = 0;
     double peakAfterMb = 0;
     double fileMb = 0;
+    double tableMb = 0;    // the live table's rows and texts
+    double rawSeconds = 0; // the same bytes written and synced without formatting
+    double workerSeconds = 0;
     bool ok = false;
 };
+
+double TableMegabytes(const TDataTable& table) {
+    const TTableRows rows = table.Rows();
+    double bytes = double(rows.Cells.size_bytes());
+    for (const auto& texts : rows.Texts)
+        for (std::string_view text : texts)
+            bytes += double(text.size() + sizeof(std::string));
+    return bytes / (1024.0 * 1024.0);
+}
+
+// Writes `bytes` to each file and syncs it: the floor a save cannot go below.
+double RawWriteSeconds(const std::string& bytes, std::initializer_list<fs::path> files) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const fs::path& file : files) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return 0;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t block = std::min<size_t>(bytes.size() - at, size_t(1) << 20);
+            const ssize_t written = ::write(fd, bytes.data() + at, block);
+            if (written <= 0)
+                break;
+            at += size_t(written);
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string ReadWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Runs `work` in a child process so that its peak memory is its own; `work` fills the figures.
 template <class Work>
@@ -121,6 +166,17 @@ void Report(benchmark::State& state, const ChildFigures& figures) {
     state.counters["peak_before_MB"] = figures.peakBeforeMb;
     state.counters["peak_after_MB"] = figures.peakAfterMb;
     state.counters["file_MB"] = figures.fileMb;
+    if (figures.tableMb > 0) {
+        state.counters["table_MB"] = figures.tableMb;
+        state.counters["extra_peak_vs_table"] =
+            (figures.peakAfterMb - figures.peakBeforeMb) / figures.tableMb;
+    }
+    if (figures.rawSeconds > 0) {
+        state.counters["raw_write_fsync_ms"] = 1000 * figures.rawSeconds;
+        state.counters["save_vs_raw"] = figures.seconds / figures.rawSeconds;
+    }
+    if (figures.workerSeconds > 0)
+        state.counters["worker_write_ms"] = 1000 * figures.workerSeconds;
     state.counters["rows_per_s"] =
         benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -139,6 +195,7 @@ void BM_SaveLiveTable(benchmark::State& state) {
                 Tdm dm;
                 TExperimentStore store(dm, clock, poster, Folder());
                 FillLiveTable(store, rows);
+                figures.tableMb = TableMegabytes(dm.DevData());
                 figures.peakBeforeMb = PeakMegabytes();
                 const auto start = std::chrono::steady_clock::now();
                 figures.ok = bool(store.SaveDocumentCopy(Folder() / "big.kyd"));
@@ -146,11 +203,88 @@ void BM_SaveLiveTable(benchmark::State& state) {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 figures.peakAfterMb = PeakMegabytes();
                 figures.fileMb = double(fs::file_size(Folder() / "big.kyd")) / (1024.0 * 1024.0);
+                figures.rawSeconds = RawWriteSeconds(ReadWhole(Folder() / "big.kyd"),
+                                                     {Folder() / "raw1", Folder() / "raw2"});
                 return figures;
             }));
     }
 }
 BENCHMARK(BM_SaveLiveTable)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The datapacket writer alone on the live table (no snapshot): one file.
+void BM_WriteLiveTableInPlace(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    Folder();
+    for (auto _ : state) {
+        Report(
+            state, InChild([rows] {
+                ChildFigures figures;
+                SystemClock clock;
+                ImmediatePoster poster;
+                Tdm dm;
+                TExperimentStore store(dm, clock, poster, Folder());
+                FillLiveTable(store, rows);
+                figures.tableMb = TableMegabytes(dm.DevData());
+                figures.peakBeforeMb = PeakMegabytes();
+                const fs::path file = Folder() / "in-place.kyd";
+                const auto start = std::chrono::steady_clock::now();
+                figures.ok = bool(WriteDatapacketFile(file, dm.DevData()));
+                figures.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                figures.peakAfterMb = PeakMegabytes();
+                figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
+                figures.rawSeconds = RawWriteSeconds(ReadWhole(file), {Folder() / "raw1"});
+                return figures;
+            }));
+    }
+}
+BENCHMARK(BM_WriteLiveTableInPlace)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The 15-minute temporary save: the time is what the tick holds the GUI thread (the snapshot and
+// the start of the worker); worker_write_ms is the write that goes on meanwhile.
+void BM_TemporarySaveTick(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    Folder();
+    for (auto _ : state) {
+        Report(
+            state, InChild([rows] {
+                ChildFigures figures;
+                SystemClock clock;
+                ImmediatePoster poster;
+                Tdm dm;
+                TExperimentStore store(dm, clock, poster, Folder());
+                FillLiveTable(store, rows);
+                figures.tableMb = TableMegabytes(dm.DevData());
+                figures.peakBeforeMb = PeakMegabytes();
+                std::optional<TStoreResult> outcome;
+                const auto start = std::chrono::steady_clock::now();
+                const bool started = store.TimerSaveTMPTimer(
+                    "tick", [&](const TStoreResult& saved) { outcome = saved; });
+                const auto returned = std::chrono::steady_clock::now();
+                figures.seconds = std::chrono::duration<double>(returned - start).count();
+                store.SaveTemporaryNow("tick"); // waits for the tick's write first
+                const auto again = std::chrono::steady_clock::now();
+                store.SaveTemporaryNow("tick"); // the whole write once more, nothing running
+                figures.workerSeconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+                figures.ok = started && outcome && *outcome;
+                figures.peakAfterMb = PeakMegabytes();
+                figures.fileMb =
+                    double(fs::file_size(store.TemporarySaveName("tick"))) / (1024.0 * 1024.0);
+                return figures;
+            }));
+    }
+}
+BENCHMARK(BM_TemporarySaveTick)
+    ->Arg(100'000)
     ->Arg(1'000'000)
     ->Iterations(1)
     ->UseManualTime()
