@@ -80,7 +80,7 @@ struct ChildFigures {
 
 double TableMegabytes(const TDataTable& table) {
     const TTableRows rows = table.Rows();
-    double bytes = double(rows.Cells.size_bytes());
+    double bytes = double(rows.RecordBytes());
     for (const auto& texts : rows.Texts)
         for (std::string_view text : texts)
             bytes += double(text.size() + sizeof(std::string));
@@ -151,6 +151,24 @@ const fs::path& Folder() {
     return scratch.path;
 }
 
+// The disk is shared with other work: the save and the raw write of its bytes take turns, and
+// the best of three of each counts. Peak memory is taken after the first save.
+template <class Save, class Raw>
+void BestOfThree(ChildFigures& figures, Save save, Raw raw) {
+    figures.seconds = figures.rawSeconds = 1e9;
+    figures.ok = true;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        figures.ok = save() && figures.ok;
+        figures.seconds = std::min(
+            figures.seconds,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (round == 0)
+            figures.peakAfterMb = PeakMegabytes();
+        figures.rawSeconds = std::min(figures.rawSeconds, raw());
+    }
+}
+
 void FillLiveTable(TExperimentStore& store, int64_t rows) {
     store.RecreateLiveTable();
     for (int64_t i = 0; i < rows; ++i)
@@ -187,26 +205,25 @@ void BM_SaveLiveTable(benchmark::State& state) {
     const int64_t rows = state.range(0);
     Folder(); // named after this process, not the measuring child
     for (auto _ : state) {
-        Report(
-            state, InChild([rows] {
-                ChildFigures figures;
-                SystemClock clock;
-                ImmediatePoster poster;
-                Tdm dm;
-                TExperimentStore store(dm, clock, poster, Folder());
-                FillLiveTable(store, rows);
-                figures.tableMb = TableMegabytes(dm.DevData());
-                figures.peakBeforeMb = PeakMegabytes();
-                const auto start = std::chrono::steady_clock::now();
-                figures.ok = bool(store.SaveDocumentCopy(Folder() / "big.kyd"));
-                figures.seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                figures.peakAfterMb = PeakMegabytes();
-                figures.fileMb = double(fs::file_size(Folder() / "big.kyd")) / (1024.0 * 1024.0);
-                figures.rawSeconds = RawWriteSeconds(ReadWhole(Folder() / "big.kyd"),
-                                                     {Folder() / "raw1", Folder() / "raw2"});
-                return figures;
-            }));
+        Report(state, InChild([rows] {
+                   ChildFigures figures;
+                   SystemClock clock;
+                   ImmediatePoster poster;
+                   Tdm dm;
+                   TExperimentStore store(dm, clock, poster, Folder());
+                   FillLiveTable(store, rows);
+                   figures.tableMb = TableMegabytes(dm.DevData());
+                   figures.peakBeforeMb = PeakMegabytes();
+                   const fs::path file = Folder() / "big.kyd";
+                   BestOfThree(
+                       figures, [&] { return bool(store.SaveDocumentCopy(file)); },
+                       [&] {
+                           return RawWriteSeconds(ReadWhole(file),
+                                                  {Folder() / "raw1", Folder() / "raw2"});
+                       });
+                   figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
+                   return figures;
+               }));
     }
 }
 BENCHMARK(BM_SaveLiveTable)
@@ -220,26 +237,22 @@ void BM_WriteLiveTableInPlace(benchmark::State& state) {
     const int64_t rows = state.range(0);
     Folder();
     for (auto _ : state) {
-        Report(
-            state, InChild([rows] {
-                ChildFigures figures;
-                SystemClock clock;
-                ImmediatePoster poster;
-                Tdm dm;
-                TExperimentStore store(dm, clock, poster, Folder());
-                FillLiveTable(store, rows);
-                figures.tableMb = TableMegabytes(dm.DevData());
-                figures.peakBeforeMb = PeakMegabytes();
-                const fs::path file = Folder() / "in-place.kyd";
-                const auto start = std::chrono::steady_clock::now();
-                figures.ok = bool(WriteDatapacketFile(file, dm.DevData()));
-                figures.seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                figures.peakAfterMb = PeakMegabytes();
-                figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
-                figures.rawSeconds = RawWriteSeconds(ReadWhole(file), {Folder() / "raw1"});
-                return figures;
-            }));
+        Report(state, InChild([rows] {
+                   ChildFigures figures;
+                   SystemClock clock;
+                   ImmediatePoster poster;
+                   Tdm dm;
+                   TExperimentStore store(dm, clock, poster, Folder());
+                   FillLiveTable(store, rows);
+                   figures.tableMb = TableMegabytes(dm.DevData());
+                   figures.peakBeforeMb = PeakMegabytes();
+                   const fs::path file = Folder() / "in-place.kyd";
+                   BestOfThree(
+                       figures, [&] { return bool(WriteDatapacketFile(file, dm.DevData())); },
+                       [&] { return RawWriteSeconds(ReadWhole(file), {Folder() / "raw1"}); });
+                   figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
+                   return figures;
+               }));
     }
 }
 BENCHMARK(BM_WriteLiveTableInPlace)

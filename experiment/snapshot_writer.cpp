@@ -17,6 +17,7 @@ TSnapshotWriter::TSnapshotWriter(IPoster& poster, TWrite write)
 TSnapshotWriter::~TSnapshotWriter() {
     if (thread_.joinable())
         thread_.join();
+    snapshot_.reset();
     std::lock_guard lock(shared_->mutex);
     shared_->alive = false;
 }
@@ -33,32 +34,35 @@ bool TSnapshotWriter::Start(TTableSnapshot snapshot, std::vector<std::filesystem
         return false;
     const uint64_t job = ++started_;
     done_ = std::move(done);
-    thread_ = std::thread([this, job, shared = shared_, snapshot = std::move(snapshot),
-                           targets = std::move(targets)] {
-        TStoreResult result;
-        try {
-            result = write_(snapshot.Rows(), targets);
-        } catch (const std::exception& e) {
-            result = TStoreResult::Failure("Cannot write \"" + targets.front().string() +
-                                           "\": " + e.what());
-        }
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->result = std::move(result);
-            shared->finished = job;
-        }
-        shared->ended.notify_all();
-        // The writer is alive as long as the worker runs: its destructor joins first.
-        poster_.post([this, shared] {
-            bool alive;
+    // The snapshot stays here and goes on this thread, after the worker has ended: the table
+    // copies a chunk it shares only while a snapshot holds it.
+    snapshot_.emplace(std::move(snapshot));
+    thread_ = std::thread(
+        [this, job, shared = shared_, snapshot = &*snapshot_, targets = std::move(targets)] {
+            TStoreResult result;
+            try {
+                result = write_(snapshot->Rows(), targets);
+            } catch (const std::exception& e) {
+                result = TStoreResult::Failure("Cannot write \"" + targets.front().string() +
+                                               "\": " + e.what());
+            }
             {
                 std::lock_guard lock(shared->mutex);
-                alive = shared->alive;
+                shared->result = std::move(result);
+                shared->finished = job;
             }
-            if (alive)
-                Deliver();
+            shared->ended.notify_all();
+            // The writer is alive as long as the worker runs: its destructor joins first.
+            poster_.post([this, shared] {
+                bool alive;
+                {
+                    std::lock_guard lock(shared->mutex);
+                    alive = shared->alive;
+                }
+                if (alive)
+                    Deliver();
+            });
         });
-    });
     return true;
 }
 
@@ -72,6 +76,7 @@ void TSnapshotWriter::Deliver() {
         delivered_ = shared_->finished;
     }
     thread_.join();
+    snapshot_.reset();
     lastResult_ = result;
     const TDone done = std::move(done_);
     done_ = nullptr;

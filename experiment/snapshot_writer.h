@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -61,8 +62,9 @@ private:
     TWrite write_;
     std::thread thread_;
     TDone done_;
-    uint64_t started_ = 0;   // writes started
-    uint64_t delivered_ = 0; // writes whose outcome was handed over
+    std::optional<TTableSnapshot> snapshot_; // of the running write
+    uint64_t started_ = 0;                   // writes started
+    uint64_t delivered_ = 0;                 // writes whose outcome was handed over
     TStoreResult lastResult_;
     int waiting_ = 0; // Waits in progress (one may wait within another's whileWaiting)
     // Shared with the worker and the posted hand-over, which may outlive the writer.

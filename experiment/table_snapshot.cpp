@@ -2,10 +2,10 @@
 
 namespace kyt {
 
-TTableSnapshot::TTableSnapshot(const TDataTable& table) : version_(table.Version()) {
+TTableSnapshot::TTableSnapshot(const TDataTable& table)
+    : chunks_(table.SharedChunks()), version_(table.Version()) {
     const TTableRows rows = table.Rows();
     fields_.assign(rows.Fields.begin(), rows.Fields.end());
-    cells_.assign(rows.Cells.begin(), rows.Cells.end());
     count_ = rows.Count;
     texts_.resize(rows.Texts.size());
     for (size_t field = 0; field < rows.Texts.size(); ++field)
@@ -15,7 +15,10 @@ TTableSnapshot::TTableSnapshot(const TDataTable& table) : version_(table.Version
 TTableRows TTableSnapshot::Rows() const {
     TTableRows rows;
     rows.Fields = fields_;
-    rows.Cells = cells_;
+    rows.ChunkRows = TDataTable::ChunkRows;
+    rows.Chunks.reserve(chunks_.size());
+    for (const auto& chunk : chunks_)
+        rows.Chunks.push_back(chunk->data());
     rows.Count = count_;
     rows.Texts.resize(texts_.size());
     for (size_t field = 0; field < texts_.size(); ++field)

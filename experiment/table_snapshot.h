@@ -3,14 +3,19 @@
 #include "experiment/data_table.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kyt {
 
-// A copy of a table's rows and texts at one moment, for writing them out on another thread while
-// the table goes on changing. Making one costs a copy of the row records (tens of milliseconds
-// at a million rows) and of the distinct texts; nothing of the table is shared afterwards.
+// A table's rows and texts at one moment, for writing them out on another thread while the table
+// goes on changing. It shares the table's chunks of records (the table copies a chunk before it
+// changes one that a snapshot holds) and copies the distinct texts, so making one costs little
+// even at a million rows.
+//
+// Make and destroy snapshots on the thread that changes the table; another thread may read one
+// meanwhile.
 class TTableSnapshot {
 public:
     explicit TTableSnapshot(const TDataTable& table);
@@ -27,7 +32,7 @@ public:
 
 private:
     std::vector<TFieldDef> fields_;
-    std::vector<uint32_t> cells_;
+    std::vector<std::shared_ptr<const TDataTable::TChunk>> chunks_;
     size_t count_ = 0;
     std::vector<std::vector<std::string>> texts_;
     uint64_t version_ = 0;
