@@ -74,6 +74,8 @@ struct ChildFigures {
     double fileMb = 0;
     double tableMb = 0;    // the live table's rows and texts
     double rawSeconds = 0; // the same bytes written and synced without formatting
+    double cpuSeconds = 0; // user + system time of the process, which the load of others spares
+    double rawCpuSeconds = 0;
     double workerSeconds = 0;
     bool ok = false;
 };
@@ -153,19 +155,35 @@ const fs::path& Folder() {
 
 // The disk is shared with other work: the save and the raw write of its bytes take turns, and
 // the best of three of each counts. Peak memory is taken after the first save.
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + 1e-6 * double(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <class Save, class Raw>
 void BestOfThree(ChildFigures& figures, Save save, Raw raw) {
-    figures.seconds = figures.rawSeconds = 1e9;
+    figures.seconds = figures.rawSeconds = figures.cpuSeconds = figures.rawCpuSeconds = 1e9;
     figures.ok = true;
     for (int round = 0; round < 3; ++round) {
+        double cpu = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         figures.ok = save() && figures.ok;
         figures.seconds = std::min(
             figures.seconds,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        figures.cpuSeconds = std::min(figures.cpuSeconds, CpuSeconds() - cpu);
         if (round == 0)
             figures.peakAfterMb = PeakMegabytes();
-        figures.rawSeconds = std::min(figures.rawSeconds, raw());
+        // The raw write's time counts its write and sync, not the read of the bytes before it.
+        const double rawCpuBefore = CpuSeconds();
+        double readCpu = 0;
+        figures.rawSeconds = std::min(figures.rawSeconds, raw(readCpu));
+        figures.rawCpuSeconds =
+            std::min(figures.rawCpuSeconds, CpuSeconds() - rawCpuBefore - readCpu);
     }
 }
 
@@ -192,6 +210,9 @@ void Report(benchmark::State& state, const ChildFigures& figures) {
     if (figures.rawSeconds > 0) {
         state.counters["raw_write_fsync_ms"] = 1000 * figures.rawSeconds;
         state.counters["save_vs_raw"] = figures.seconds / figures.rawSeconds;
+        state.counters["save_cpu_ms"] = 1000 * figures.cpuSeconds;
+        state.counters["raw_cpu_ms"] = 1000 * figures.rawCpuSeconds;
+        state.counters["save_vs_raw_cpu"] = figures.cpuSeconds / figures.rawCpuSeconds;
     }
     if (figures.workerSeconds > 0)
         state.counters["worker_write_ms"] = 1000 * figures.workerSeconds;
@@ -217,9 +238,11 @@ void BM_SaveLiveTable(benchmark::State& state) {
                    const fs::path file = Folder() / "big.kyd";
                    BestOfThree(
                        figures, [&] { return bool(store.SaveDocumentCopy(file)); },
-                       [&] {
-                           return RawWriteSeconds(ReadWhole(file),
-                                                  {Folder() / "raw1", Folder() / "raw2"});
+                       [&](double& readCpu) {
+                           readCpu = CpuSeconds();
+                           const std::string bytes = ReadWhole(file);
+                           readCpu = CpuSeconds() - readCpu;
+                           return RawWriteSeconds(bytes, {Folder() / "raw1", Folder() / "raw2"});
                        });
                    figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
                    return figures;
@@ -249,7 +272,12 @@ void BM_WriteLiveTableInPlace(benchmark::State& state) {
                    const fs::path file = Folder() / "in-place.kyd";
                    BestOfThree(
                        figures, [&] { return bool(WriteDatapacketFile(file, dm.DevData())); },
-                       [&] { return RawWriteSeconds(ReadWhole(file), {Folder() / "raw1"}); });
+                       [&](double& readCpu) {
+                           readCpu = CpuSeconds();
+                           const std::string bytes = ReadWhole(file);
+                           readCpu = CpuSeconds() - readCpu;
+                           return RawWriteSeconds(bytes, {Folder() / "raw1"});
+                       });
                    figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
                    return figures;
                }));
