@@ -115,16 +115,6 @@ TStoreResult TDataTable::SaveToFile(const std::filesystem::path& path) const {
     return result;
 }
 
-TStoreResult TDataTable::SaveToFileAndCopy(const std::filesystem::path& path,
-                                           const std::filesystem::path& copy) const {
-    const std::filesystem::path targets[] = {path, copy};
-    size_t written = 0;
-    TStoreResult result = WriteDatapacketFiles(Rows(), targets, &written);
-    if (written > 0 && path == fileName_)
-        fileVersion_ = version_;
-    return result;
-}
-
 TTableRows TDataTable::Rows() const {
     TTableRows rows;
     rows.Fields = fields_;

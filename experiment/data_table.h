@@ -88,10 +88,6 @@ public:
     TStoreResult Close();
     // Writes the rows as an XML datapacket to `path`, replacing it whole or not at all.
     TStoreResult SaveToFile(const std::filesystem::path& path) const;
-    // The same, then the same bytes to `copy` (made once, so a large table is not read back to be
-    // copied); stops at the first file that fails.
-    TStoreResult SaveToFileAndCopy(const std::filesystem::path& path,
-                                   const std::filesystem::path& copy) const;
     // Replaces the rows by those of the datapacket in `path` and opens the table; on failure the
     // table keeps what it had.
     TStoreResult LoadFromFile(const std::filesystem::path& path);

@@ -266,10 +266,7 @@ std::string DatapacketText(const TDataTable& table) {
 }
 
 TStoreResult WriteDatapacketFiles(const TTableRows& rows,
-                                  std::span<const std::filesystem::path> targets,
-                                  size_t* committed) {
-    if (committed)
-        *committed = 0;
+                                  std::span<const std::filesystem::path> targets) {
     std::vector<std::unique_ptr<AtomicFileWriter>> writers;
     writers.reserve(targets.size());
     for (const std::filesystem::path& target : targets)
@@ -285,8 +282,6 @@ TStoreResult WriteDatapacketFiles(const TTableRows& rows,
     for (const auto& writer : writers) {
         if (!writer->Commit(&error))
             return TStoreResult::Failure(error);
-        if (committed)
-            ++*committed;
     }
     return TStoreResult::Success();
 }

@@ -25,11 +25,9 @@ bool WriteDatapacket(const TTableRows& rows, size_t blockSize,
 std::string DatapacketText(const TDataTable& table);
 
 // Writes the packet once to every target, each replaced whole or not at all. The files are
-// committed in the order given, stopping at the first that fails, whose reason comes back;
-// `committed` (when given) receives how many were.
+// committed in the order given, stopping at the first that fails, whose reason comes back.
 TStoreResult WriteDatapacketFiles(const TTableRows& rows,
-                                  std::span<const std::filesystem::path> targets,
-                                  size_t* committed = nullptr);
+                                  std::span<const std::filesystem::path> targets);
 
 // Writes the table's packet to `path`, replacing the file whole or not at all.
 TStoreResult WriteDatapacketFile(const std::filesystem::path& path, const TDataTable& table);

@@ -171,6 +171,24 @@ TEST(Datapacket, WritesTheBytesStoredDocumentsHave) {
     EXPECT_EQ(test::ReadFile(folder / "every_field.xml"), golden);
 }
 
+TEST(Datapacket, OnePassWritesEveryTargetAndAFailingOneStopsOnlyItself) {
+    const TDataTable table = EveryFieldTable();
+    const std::string text = DatapacketText(table);
+    test::TempFolder folder;
+    test::WriteFile(folder / "b.xml", "previous");
+    const std::filesystem::path both[] = {folder / "a.xml", folder / "b.xml"};
+    ASSERT_TRUE(WriteDatapacketFiles(table.Rows(), both));
+    EXPECT_EQ(test::ReadFile(folder / "a.xml"), text);
+    EXPECT_EQ(test::ReadFile(folder / "b.xml"), text);
+
+    test::WriteFile(folder / "c.xml", "previous");
+    const std::filesystem::path failing[] = {folder / "c.xml", folder / "missing" / "d.xml"};
+    const TStoreResult result = WriteDatapacketFiles(table.Rows(), failing);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.Message.find("d.xml"), std::string::npos) << result.Message;
+    EXPECT_EQ(test::ReadFile(folder / "c.xml"), text);
+}
+
 TEST(Datapacket, ReplacesWhatXmlCannotCarry) {
     TDataTable table = NewTable();
     table.SetString(table.Append(), 4, std::string("bell\x07 bad\xC3 end\xFF", 15));
