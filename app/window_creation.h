@@ -11,6 +11,7 @@ namespace kyt {
 
 class TFMain;
 class TFormCurve;
+class TFormMainCurveLogic;
 class TFTracer;
 class TFWarning;
 class TSystemCritical;
@@ -27,6 +28,8 @@ struct AppWindows {
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
     TFormCurve* FormCurve = nullptr;
+    // Its dialogs are reached through FormMainCurveLogic->Dialogs().
+    TFormMainCurveLogic* FormMainCurveLogic = nullptr;
 };
 
 struct WindowSlot {

@@ -1,11 +1,13 @@
 #include "calibration/graph_settings.h"
 
+#include "numeric/parse_real.h"
 #include "numeric/plot_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/windows1252.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -126,6 +128,23 @@ private:
 };
 
 } // namespace
+
+std::optional<TScaleArgs> ScaleFromEntries(const TAxisEntries& e, bool forceOrigin) {
+    if (e.LogScale) {
+        if (e.MinExponent >= e.MaxExponent)
+            return std::nullopt;
+        return TScaleArgs{true, std::pow(10.0, e.MinExponent), std::pow(10.0, e.MaxExponent), 1};
+    }
+    double min = 0, max = 0, step = 0;
+    std::string minText = e.Min, maxText = e.Max, stepText = e.Step;
+    if (!forceOrigin && !ParseReal(minText, min))
+        return std::nullopt;
+    if (!ParseReal(maxText, max) || !ParseReal(stepText, step))
+        return std::nullopt;
+    if (!(min < max) || !(step > 0) || !(step < max - min))
+        return std::nullopt;
+    return TScaleArgs{false, min, max, step};
+}
 
 std::string WriteGraphConfig(const std::filesystem::path& file, const TGraphSettings& s) {
     ConfigWriter w;

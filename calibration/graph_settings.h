@@ -3,6 +3,7 @@
 #include "numeric/canvas.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kyt {
@@ -47,6 +48,22 @@ std::string WriteGraphConfig(const std::filesystem::path& file, const TGraphSett
 // min(n, CurveCount()) curves. Nothing happens for a file that does not exist (returns "").
 // A file that does not read changes nothing and returns why.
 std::string ReadGraphConfig(const std::filesystem::path& file, TGraphSettings& settings);
+
+// The "A&xes" entries of one axis in the graph options dialog.
+struct TAxisEntries {
+    bool LogScale = false;
+    int MinExponent = 0, MaxExponent = 1; // 10^ exponents of a logarithmic axis
+    std::string Min = "0", Max = "1", Step = "0.2";
+};
+
+// Arguments for SetXScale/SetYScale from the entries, or nothing when they are refused: a
+// logarithmic axis needs MinExponent < MaxExponent; a linear one numbers with Min < Max and
+// 0 < Step < Max - Min, its Min read as 0 with `forceOrigin`.
+struct TScaleArgs {
+    bool LogScale = false;
+    double Min = 0, Max = 1, Step = 0.2;
+};
+std::optional<TScaleArgs> ScaleFromEntries(const TAxisEntries& entries, bool forceOrigin);
 
 // "#" + six hexadecimal digits, and the colour of such a text (0 when it does not read).
 std::string ColorText(TColor color);

@@ -176,3 +176,44 @@ TEST_F(GraphConfig, ReadsOnlyTheLibrarysCurvesAndNothingOfABadFile) {
 
 } // namespace
 } // namespace kyt
+
+namespace kyt {
+namespace {
+
+TEST(GraphScaleEntries, OnlyUsableEntriesGiveAScale) {
+    struct Case {
+        const char* name;
+        TAxisEntries entries;
+        bool forceOrigin;
+        bool taken;
+        double min, max;
+    };
+    const Case cases[] = {
+        {"linear", {.Min = "-1", .Max = "4", .Step = "1"}, false, true, -1, 4},
+        {"min 1 max 1", {.Min = "1", .Max = "1", .Step = "0.2"}, false, false, 0, 0},
+        {"step as wide as the range", {.Min = "0", .Max = "1", .Step = "1"}, false, false, 0, 0},
+        {"step 0", {.Min = "0", .Max = "1", .Step = "0"}, false, false, 0, 0},
+        {"not a number", {.Min = "a", .Max = "1", .Step = "0.1"}, false, false, 0, 0},
+        {"force origin ignores min", {.Min = "a", .Max = "5", .Step = "1"}, true, true, 0, 5},
+        {"log", {.LogScale = true, .MinExponent = -1, .MaxExponent = 2}, false, true, 0.1, 100},
+        {"log without range",
+         {.LogScale = true, .MinExponent = 2, .MaxExponent = 2},
+         false,
+         false,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TScaleArgs> args = ScaleFromEntries(c.entries, c.forceOrigin);
+        ASSERT_EQ(args.has_value(), c.taken);
+        if (args) {
+            EXPECT_EQ(args->LogScale, c.entries.LogScale);
+            EXPECT_DOUBLE_EQ(args->Min, c.min);
+            EXPECT_DOUBLE_EQ(args->Max, c.max);
+        }
+    }
+}
+
+} // namespace
+} // namespace kyt
