@@ -212,7 +212,7 @@ std::optional<TFormulaClass> FitOne(const TBatteryFit& fit, const TFitSettings& 
         TFitStatistics stats;
         const double svdTol = fit.Method == TFitMethod::Singular ? settings.SVDTolFactor * n : 0;
 
-        if (model.RegType == TRegType::REG_EVAL)
+        if (fit.Expression == FourParameterExpression || fit.Expression == FiveParameterExpression)
             ExpressionStart(fit.Expression, x, y, B);
         else if (!IsLinearKind(model) && settings.Estimate) {
             B[1] = 0;

@@ -85,6 +85,15 @@ TEST_F(CurveFitLogicTest, FitsMichaelisAndShowsItsResults) {
     EXPECT_TRUE(view.memo[4].starts_with("s="));
 }
 
+TEST_F(CurveFitLogicTest, TypedUserFunctionFitsFromItsEstimate) {
+    ASSERT_TRUE(logic.OpenDataFile(folder / "mm.dat"));
+    Choose({.Page = 4, .UserFunction = "A*x/(B+x)"});
+    ASSERT_TRUE(logic.FitModel());
+    EXPECT_EQ(logic.Model().RegType, TRegType::REG_EVAL);
+    EXPECT_NEAR(logic.Fit().B[1], 3.2, 0.3);
+    EXPECT_NEAR(logic.Fit().B[2], 2.0, 0.3);
+}
+
 TEST_F(CurveFitLogicTest, AFailedFitIsReportedAndDrawsNoCurve) {
     Choose({.Page = 0, .Function1 = 1, .PolDegree = 6});
     EXPECT_FALSE(logic.FitModel()) << "no data: nothing happens";
