@@ -8,13 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace kyt {
 
-void TCurveFitData::SetPoints(const TVector& x, const TVector& y, int n) {
+void TCurveFitData::SetPoints(TVector x, TVector y, int n) {
     N = n;
-    X = x;
-    Y = y;
+    X = std::move(x);
+    Y = std::move(y);
     for (TVector* v : {&S, &Ycalc, &Residuals, &NormResiduals})
         *v = TVector(size_t(n) + 1);
 }
@@ -124,7 +125,7 @@ std::string ReadDataFile(const std::filesystem::path& file, TCurveFitData& data)
         if (!ReadReal(line, x[i]) || !ReadReal(line, y[i]))
             return LineError(lines.Number(), "does not start with two numbers.");
     }
-    read.SetPoints(x, y, int(n));
+    read.SetPoints(std::move(x), std::move(y), int(n));
     data = std::move(read);
     return {};
 }

@@ -15,7 +15,7 @@ struct TCurveFitData {
     std::string FileName, Title, XName = "X", YName = "Y";
 
     // Replaces the points and sizes the fit vectors for them (all 0).
-    void SetPoints(const TVector& x, const TVector& y, int n);
+    void SetPoints(TVector x, TVector y, int n);
 };
 
 inline constexpr int MaxDataPoints = 1000000;

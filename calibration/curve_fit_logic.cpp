@@ -73,7 +73,7 @@ void TCurveFitLogic::LoadPoints(const std::vector<double>& x, const std::vector<
         X[i + 1] = x[i];
         Y[i + 1] = y[i];
     }
-    data_.SetPoints(X, Y, int(n));
+    data_.SetPoints(std::move(X), std::move(Y), int(n));
     data_.Title = "Title";
     data_.XName = "X";
     data_.YName = "Y";
