@@ -12,9 +12,11 @@
 #include "calibration/ui/select_dialog.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
+#include "views/ui/graph_scale_dialog.h"
 
 #include <array>
 
@@ -31,14 +33,23 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.FMain->SetTracer(w.FTracer);
      }},
     {"Tdm", [](AppWindows& w, TSystemCritical&) { w.dm = &w.FMain->Context().dm; }},
-    {"TFPresets", {}},
+    {"TFPresets",
+     [](AppWindows& w, TSystemCritical&) {
+         auto* presets = new TFPresets(w.FMain->Context().dm.Presets(), w.FMain);
+         w.FPresets = presets;
+         w.FMain->SetPresetsWindow(presets);
+     }},
     {"TFProgress",
      [](AppWindows& w, TSystemCritical&) {
          auto* progress = new TFProgress(w.FMain);
          w.FProgress = progress;
          w.FMain->SetProgressWindow(progress);
      }},
-    {"TFGraphScale", {}},
+    {"TFGraphScale",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FGraphScale = new TFGraphScale(w.FMain);
+         TfrGraphFrame::SetRegionDialog(w.FGraphScale);
+     }},
     {"TF3d", {}},
     {"TOnlineExcel", {}},
     {"TFormCalibrationTest", {}},

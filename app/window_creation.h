@@ -9,6 +9,7 @@ class QWidget;
 
 namespace kyt {
 
+class TFGraphScale;
 class TFMain;
 class TFormCurve;
 class TFormMainCurveLogic;
@@ -24,9 +25,11 @@ struct AppWindows {
     // The data module lives in the main window's context; from its place in the order on it is
     // reached here.
     Tdm* dm = nullptr;
+    QWidget* FPresets = nullptr;
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
+    TFGraphScale* FGraphScale = nullptr;
     TFormCurve* FormCurve = nullptr;
     // Its dialogs are reached through FormMainCurveLogic->Dialogs().
     TFormMainCurveLogic* FormMainCurveLogic = nullptr;

@@ -1,7 +1,7 @@
 #include "experiment/experiment_store.h"
 
-#include "platform/folder_cleanup.h"
 #include "experiment/ini_file.h"
+#include "platform/folder_cleanup.h"
 #include "platform/safe_file_name.h"
 
 #include <system_error>

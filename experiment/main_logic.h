@@ -23,6 +23,7 @@
 namespace kyt {
 
 class IPagePictures;
+class TSetupFrames;
 class TSystemCritical;
 
 // Interval of the main window's watchdog timer, which calls TMainLogic::TimerWatchDogTimer.
@@ -135,6 +136,9 @@ public:
     void TimerLoadingProgressTimer();
     // Steps of the setup-frame swap animation.
     void timerSwapTimer();
+    // The setup frames, whose swap the timer animates (canSwap and frameAnimationCount are their
+    // strip's); null: none.
+    void SetSetupFrames(TSetupFrames* frames) { fSetupFrames = frames; }
 
     // Idle work and pages.
     void SetRedraw(TRedrawFlag flag);
@@ -182,8 +186,6 @@ public:
     TDLQPort fPort;                                // the frame parser's scratch port
     bool canResize3d = false;
     bool HertzFlag = true;
-    bool canSwap = true;
-    uint8_t frameAnimationCount = 0;
 
     // The profiling vocabularies.
     const std::vector<std::string> CommandList1 = {"Start",
@@ -213,9 +215,9 @@ public:
     bool FirstDataTimeStampRealStart() const { return fControl.FirstDataTimeStampRealStart(); }
 
 private:
-    // The merge's registrar. The row of the live table is written here; the plots, the 3D view,
-    // the event log and the profiling programs are not built yet, so what the merge hands them
-    // goes nowhere for now.
+    // The merge's registrar. The row of the live table is written here, the profiling programs
+    // are fed here; the plots, the 3D view and the event log get their share from the views'
+    // registrar of the context (Context().Views).
     void AppendDBRecord(const TDLQPort& port) override;
     void SaveRealTimeData(const TDLQPort& port) override;
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
@@ -242,6 +244,7 @@ private:
     TMainPage fShownPage = TMainPage::tsMain;
     TMainPage fParkedPage = TMainPage::tsSavedMain;
     std::vector<std::string> fPendingDocuments;
+    TSetupFrames* fSetupFrames = nullptr;
 };
 
 } // namespace kyt

@@ -1,6 +1,6 @@
 #include "experiment/ui/profiling_frame.h"
 
-#include "experiment/ui/main_window.h"
+#include "platform/ui/paste_guard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -146,7 +146,7 @@ void TFProfilingFrame::BuildGrid() {
                             static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(ComboBox5)}) {
         editor->hide();
         editor->installEventFilter(this);
-        TFMain::GuardPaste(editor);
+        GuardPaste(editor);
     }
     for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3})
         connect(list, &QComboBox::activated, this, [this, list](int index) {
@@ -211,7 +211,7 @@ void TFProfilingFrame::BuildControls() {
     LabeledEdit1->setGeometry(272, 346, 50, 26);
     LabeledEdit1->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]*")), LabeledEdit1));
-    TFMain::GuardPaste(LabeledEdit1);
+    GuardPaste(LabeledEdit1);
     // A right click offers no menu and takes away text that could be pasted.
     LabeledEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LabeledEdit1, &QWidget::customContextMenuRequested, this, [] {

@@ -14,8 +14,13 @@
 #include "experiment/ui/main_window.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
+#include "views/ui/graph_frame.h"
+#include "views/ui/graph_scale_dialog.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -100,6 +105,24 @@ private slots:
             QCOMPARE(window->parent(), main.get());
             QVERIFY(!window->isVisible());
         }
+    }
+
+    void scaleButtonsOpenTheRegionDialogAtTheirPanel() {
+        TSystemCritical critical;
+        AppWindows windows = CreateWindows(critical);
+        std::unique_ptr<TFMain> main(windows.FMain);
+        QVERIFY(windows.FGraphScale);
+        QCOMPARE(windows.FGraphScale->parent(), main.get());
+        main->Activate({});
+        TfrGraphFrame* frame = main->GraphFrame(TMainChart::fPlotsG2);
+        QString shownTitle;
+        QTimer::singleShot(0, windows.FGraphScale, [&] {
+            shownTitle = windows.FGraphScale->findChild<QLabel*>("slTitle")->text();
+            windows.FGraphScale->findChild<QPushButton*>("bCancel")->click();
+        });
+        frame->findChild<QPushButton*>("bScale")->click();
+        QCOMPARE(shownTitle, QStringLiteral("Temperature"));
+        QCOMPARE(windows.FGraphScale->Logic().GraphFrame(), &frame->Core());
     }
 
 private:
