@@ -99,14 +99,35 @@ private slots:
         rack->Stop();
     }
 
+    void anAdvancedSeriesGivesOnePointTheMean() {
+        Click(FrameWidget(1), "btnAdvancedMeasureSettings");
+        auto* window = windows.FMain->findChild<TFAdvancedMeasureSettings*>(
+            TFAdvancedMeasureSettings::NameOf(unitsim::RackUnitID(1)));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->findChild<QSpinBox*>(QStringLiteral("edtInterval"))->setValue(5);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("edtValue"))->setValue(0.0);
+        window->findChild<QCheckBox*>(QStringLiteral("cbEnable"))->setChecked(true);
+        auto* step = window->findChild<QLabel*>(QStringLiteral("lblCurrentMeasureStep"));
+
+        Click(FrameWidget(1), "bRun");
+        QTRY_VERIFY_WITH_TIMEOUT((*rack)[0].State().running, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(step->text(), QStringLiteral("1/3"), 60000);
+        const size_t before = ODRows(1);
+        QTRY_COMPARE_WITH_TIMEOUT(step->text(), QStringLiteral("0/0"), 60000);
+        QCOMPARE(ODRows(1), before + 1);
+        window->findChild<QCheckBox*>(QStringLiteral("cbEnable"))->setChecked(false);
+        Click(FrameWidget(1), "bStop");
+        QTRY_VERIFY_WITH_TIMEOUT(!(*rack)[0].State().running, 30000);
+    }
+
     void aProgramRunsOnBothUnitsBetweenTheRacksRunAndStop() {
-        // Set temperature 30; Hold for 1 sec; Measure OD; If OD >= 0, True 5; (row 5) Set speed.
+        // Set temperature 30; Hold for 1 sec; Measure OD; If OD >= 0, True 5; (row 5) Set speed;
+        // Sound Alarm!
         TProfilingProgram program;
-        const std::vector<std::vector<std::string>> rows = {{"Set temperature", "30"},
-                                                            {"Hold for", "1", "sec"},
-                                                            {"Measure OD"},
-                                                            {"If OD", ">=", "0", "", "", "5"},
-                                                            {"Set speed", "1200"}};
+        const std::vector<std::vector<std::string>> rows = {
+            {"Set temperature", "30"},         {"Hold for", "1", "sec"}, {"Measure OD"},
+            {"If OD", ">=", "0", "", "", "5"}, {"Set speed", "1200"},    {"Sound Alarm!"}};
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c)
                 program.SetCell(int(c) + TProfilingProgram::Command, int(r) + 1, rows[r][c]);
@@ -128,7 +149,17 @@ private slots:
             QVERIFY(interpreter->Running());
             unitsim::SimulatedUnit& unit = (*rack)[n - 1];
             QTRY_COMPARE_WITH_TIMEOUT(unit.State().settings.velocity, 1200, 60000);
-            QCOMPARE(programs[n - 1]->FProfilingFrame1()->Logic().currentStep, 6);
+            QVERIFY(FrameWidget(n)
+                        ->findChild<QLabel*>(QStringLiteral("imgProfilingWorking"))
+                        ->isVisibleTo(FrameWidget(n)));
+            // The alarm sounds until its picture on the unit's setup frame is clicked.
+            QTRY_VERIFY_WITH_TIMEOUT(interpreter->AlarmSounding(), 60000);
+            QCOMPARE(programs[n - 1]->FProfilingFrame1()->Logic().currentStep, 7);
+            auto* alarm = FrameWidget(n)->findChild<QLabel*>(QStringLiteral("imgAlarm"));
+            QVERIFY(alarm->isVisibleTo(FrameWidget(n)));
+            QTest::mouseClick(alarm, Qt::LeftButton);
+            QVERIFY(!interpreter->AlarmSounding());
+            QVERIFY(!alarm->isVisibleTo(FrameWidget(n)));
         }
         for (size_t n = 1; n <= Units; ++n) {
             // What the unit received after Run: the set temperature, then the measurement
@@ -171,28 +202,13 @@ private slots:
         }
 
         Click(windows.FMain, "tbStop");
-        for (TFProfiling* window : programs)
-            QVERIFY(!window->FProfilingFrame1()->Interpreter()->Running());
-    }
-
-    void anAdvancedSeriesGivesOnePointTheMean() {
-        Click(FrameWidget(1), "btnAdvancedMeasureSettings");
-        auto* window = windows.FMain->findChild<TFAdvancedMeasureSettings*>(
-            TFAdvancedMeasureSettings::NameOf(unitsim::RackUnitID(1)));
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->findChild<QSpinBox*>(QStringLiteral("edtInterval"))->setValue(5);
-        window->findChild<QDoubleSpinBox*>(QStringLiteral("edtValue"))->setValue(0.0);
-        window->findChild<QCheckBox*>(QStringLiteral("cbEnable"))->setChecked(true);
-        auto* step = window->findChild<QLabel*>(QStringLiteral("lblCurrentMeasureStep"));
-
-        Click(FrameWidget(1), "bRun");
-        QTRY_COMPARE_WITH_TIMEOUT(step->text(), QStringLiteral("1/3"), 60000);
-        const size_t before = ODRows(1);
-        QTRY_COMPARE_WITH_TIMEOUT(step->text(), QStringLiteral("0/0"), 60000);
-        QCOMPARE(ODRows(1), before + 1);
-        window->findChild<QCheckBox*>(QStringLiteral("cbEnable"))->setChecked(false);
-        Click(FrameWidget(1), "bStop");
+        for (size_t n = 1; n <= Units; ++n) {
+            QTRY_VERIFY_WITH_TIMEOUT(!(*rack)[n - 1].State().running, 30000);
+            QVERIFY(!programs[n - 1]->FProfilingFrame1()->Interpreter()->Running());
+            QVERIFY(!FrameWidget(n)
+                         ->findChild<QLabel*>(QStringLiteral("imgProfilingWorking"))
+                         ->isVisibleTo(FrameWidget(n)));
+        }
     }
 };
 
