@@ -39,9 +39,13 @@ public:
     // Start: binds the presets table to "Presets.xml", creating the file with the default preset
     // when it is missing.
     TStoreResult PreparePresets();
-    // Start: deletes a leftover "TempData.xml" and opens the live table empty on that file with
-    // the "<empty>" header row.
-    TStoreResult RecreateLiveTable();
+    // Start: removes what killed atomic writes left in the data folder and "Temporary saves";
+    // keeps a leftover "TempData.xml" that holds rows no temporary save holds (the previous run
+    // ended without its close) as "<experiment> recovered <time>.kyd" in "Temporary saves"
+    // (`recovered`, when given, receives its path) and deletes any other; then opens the live
+    // table empty on that file with the "<empty>" header row. Rows that cannot be moved stay in
+    // the file, which is then not deleted; the failure says why.
+    TStoreResult RecreateLiveTable(std::filesystem::path* recovered = nullptr);
 
     // The three row writers open a closed live table first (reading its file); when that fails
     // nothing is written and the reason comes back.
@@ -92,6 +96,8 @@ public:
 
 private:
     TStoreResult OpenLiveTable();
+    TStoreResult RecoverTempData(std::filesystem::path* recovered);
+    bool HeldByATemporarySave(const std::filesystem::path& file) const;
 
     Tdm& dm_;
     const IClock& clock_;

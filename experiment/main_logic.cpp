@@ -84,7 +84,12 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
     fActiveSheet = TMainPage::tsDevices;
 
     Collect(failures, fContext.Store.PreparePresets());
-    Collect(failures, fContext.Store.RecreateLiveTable());
+    std::filesystem::path recovered;
+    Collect(failures, fContext.Store.RecreateLiveTable(&recovered));
+    if (!recovered.empty())
+        Trace("The previous run ended without its close: the rows of \"TempData.xml\" are kept "
+              "in \"" +
+              recovered.string() + "\"");
 
     ScanPorts();
 
@@ -96,6 +101,10 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
     if (!commandLineDocument.empty())
         OpenDocument(std::string(commandLineDocument));
     return Collected(std::move(failures));
+}
+
+void TMainLogic::Trace(const std::string& line) {
+    fContext.Receiver.Tracer().Add(line, fContext.Clock.now());
 }
 
 void TMainLogic::ScanPorts() {

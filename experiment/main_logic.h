@@ -224,6 +224,8 @@ private:
     void FeedProfiling(TDLQPort& port) override;
 
     void Refresh(std::initializer_list<TMainChart> charts);
+    // A line of the program's own in the trace log.
+    void Trace(const std::string& line);
     bool TakeRedraw(TRedrawFlag flag, bool onScreen);
 
     IMainView& fView;
