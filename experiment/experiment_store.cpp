@@ -206,6 +206,12 @@ std::filesystem::path TExperimentStore::PlotsPictureName(const std::filesystem::
     return PictureName(document, "Plots.png");
 }
 
+TStoreResult TExperimentStore::SaveTempData() {
+    if (TStoreResult opened = OpenLiveTable(); !opened)
+        return opened;
+    return dm_.DevData().SaveToFile(TempDataFileName());
+}
+
 TStoreResult TExperimentStore::SaveDocumentCopy(const std::filesystem::path& target) {
     if (TStoreResult opened = OpenLiveTable(); !opened)
         return opened;

@@ -66,6 +66,8 @@ public:
     static std::filesystem::path MainPictureName(const std::filesystem::path& document);
     static std::filesystem::path PlotsPictureName(const std::filesystem::path& document);
 
+    // Writes the live table to "TempData.xml".
+    TStoreResult SaveTempData();
     // Writes the live table to "TempData.xml" and the same over `target`.
     TStoreResult SaveDocumentCopy(const std::filesystem::path& target);
     // Save to the chosen `target`: a header row, the document, then the two pictures (when a

@@ -308,11 +308,28 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
     return outcome;
 }
 
-void TMainLogic::FormDestroy() {
-    if (fDestroyed)
+TStoreResult TMainLogic::Terminate(const std::function<void()>& letPendingMessagesRun) {
+    Trace("Termination signal: the units get the exit frame, the live table is written to a "
+          "temporary save and \"TempData.xml\", and the program ends");
+    StopPorts();
+    if (letPendingMessagesRun)
+        letPendingMessagesRun();
+    // The data message of the last chunks may not have run yet.
+    if (!fMerge.Draining())
+        fMerge.WMRxData();
+    std::string failures;
+    Collect(failures, TimerSaveTMPTimer());
+    Collect(failures, fContext.Store.SaveTempData());
+    if (!failures.empty())
+        Trace("Termination signal: " + failures);
+    FormDestroy();
+    return Collected(std::move(failures));
+}
+
+void TMainLogic::StopPorts() {
+    if (fPortsStopped)
         return;
-    fDestroyed = true;
-    fContext.deviceList.Clear();
+    fPortsStopped = true;
     fView.StopWatchDog();
     TDLQPort& ports = fContext.PortList;
     ports.WriteExitStopToAll();
@@ -321,10 +338,18 @@ void TMainLogic::FormDestroy() {
     for (TDLQPort* p = ports.Next(); p != &ports; p = p->Next())
         if (TComm32* comm = p->Port())
             comm->StopComm();
+}
+
+void TMainLogic::FormDestroy() {
+    if (fDestroyed)
+        return;
+    fDestroyed = true;
+    fContext.deviceList.Clear();
+    StopPorts();
     fSystemCritical.SetIsCritical(false);
     fXMLDocs.Clear();
     fContext.UnknownPortList.Clear();
-    ports.Clear();
+    fContext.PortList.Clear();
 }
 
 TTimeStamp TMainLogic::FirstDataTimeStampReal() const {
