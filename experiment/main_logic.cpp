@@ -56,6 +56,7 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     // A port that went away while the merge held it is dropped once the merge has finished.
     fDiscovery.SetPortsHeld([this] { return fMerge.Draining(); });
     fMerge.SetOnDrained([this] { fDiscovery.PortsReleased(); });
+    fDiscovery.SetOnDeparting([this] { fMerge.WMRxData(); });
     fContext.Receiver.SetOnDataMessage([this] { fMerge.WMRxData(); });
     fContext.Receiver.SetOnCheckParameters([this](TDLQPort& port, std::span<const uint8_t> packet) {
         fParser.CheckParameters(port, packet);

@@ -63,11 +63,32 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
                            [&](const std::string& entry) { return SameText(entry, name); });
     };
 
+    const auto departing = [&](const TDLQPort& port) {
+        return !listed(port.PortName()) || fHungUp.count(port.PortName()) > 0;
+    };
+    // Packets that passed the gate and wait in a departing port's queue are parsed and merged
+    // before the port and its queue are freed. Its reader stops first: nothing joins the queue.
+    std::exception_ptr failure;
+    bool anyDeparting = false;
+    for (TDLQPort* port = ports.Next(); port != &ports; port = port->Next()) {
+        if (!departing(*port))
+            continue;
+        anyDeparting = true;
+        if (TComm32* comm = port->Port())
+            comm->StopComm();
+    }
+    if (anyDeparting && fOnDeparting) {
+        try {
+            fOnDeparting();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
     bool changed = false;
     for (TDLQPort* port = ports.Next(); port != &ports;) {
         TDLQPort* const next = port->Next();
-        const std::string name = port->PortName();
-        if (!listed(name) || fHungUp.count(name) > 0) {
+        if (departing(*port)) {
             Depart(*port);
             changed = true;
         }
@@ -107,6 +128,8 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
         fView.ShowProgress();
         ScheduleProbe();
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TPortDiscovery::PortsReleased() {

@@ -308,6 +308,35 @@ TEST_F(RackEndToEnd, RejectedFirmwareWarnsAndDisturbsNoOtherUnit) {
     EXPECT_EQ(Entry(good.PortPath()), (TDevListItem{good.PortPath(), "Vornalix", true}));
 }
 
+// A data packet that passed the gate still waits in its port's queue when a scan finds the port
+// gone: it is merged and registered before the port is freed.
+TEST_F(RackEndToEnd, APacketQueuedOnAPortThatGoesBecomesARow) {
+    const std::string id = "KYT00000000007";
+    configured.push_back(line.path());
+    ASSERT_TRUE(logic.Activate(""));
+    line.send(BuildUnitPacket({"T370", "V2000", "P01", "s1", "t370", "I?" + id + "9H"}));
+    ASSERT_TRUE(poster.drainUntil([&] { return Identified(line.path()); }, 10s));
+
+    line.send(BuildUnitPacket(
+        {"GL600", "T370", "V2000", "P01", "s1", "t370", "G0900", "I?" + id + "9H"}));
+    TDLQPort* port = Port(line.path());
+    ASSERT_TRUE(poster.stepUntil([&] { return !port->rxqueue()->Eof(); }, 10s))
+        << "the chunk passed the gate; its data message has not run";
+
+    configured.clear(); // unplugged: the device-change scan finds the line gone
+    logic.ScanPorts();
+    EXPECT_FALSE(Port(line.path()));
+    const TDataTable& table = logic.Context().dm.DevData();
+    bool registered = false;
+    for (size_t row = 0; row < table.RecordCount(); ++row)
+        registered =
+            registered || (table.Text(row, DevDataField::ID) == id &&
+                           table.AsInteger(row, DevDataField::event) == int(TPortEvent::peData) &&
+                           table.AsFloat(row, DevDataField::od) == 0.9f);
+    EXPECT_TRUE(registered);
+    poster.drain();
+}
+
 // A termination signal while units run: no close query, every data packet that came in is a row
 // of both written files, and every unit gets the exit frame.
 TEST_F(RackEndToEnd, ATerminationSignalWhileUnitsRunWritesEveryReceivedPacketAndEnds) {
