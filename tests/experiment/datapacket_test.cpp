@@ -117,6 +117,33 @@ TEST(Datapacket, ReplacesWhatXmlCannotCarry) {
     EXPECT_EQ(rows[0][0].second, "bell\uFFFD bad\uFFFD end\uFFFD");
 }
 
+// A text field holds its width in characters as they are written: bytes that are not UTF-8 (each
+// written as one U+FFFD) count one each, so what is written is read back whole, not cut.
+TEST(Datapacket, TextWidthsAreMeasuredAsTheTextIsWritten) {
+    const std::string stray(70, '\x80'); // continuation bytes without a lead
+    const struct {
+        const char* what;
+        std::string in;
+        size_t keptBytes;
+    } cases[] = {
+        {"stray continuation bytes", stray, 64},
+        {"a cut lead byte", "abc\xE6\xBC" + std::string(70, 'x'), 64},
+        {"valid CJK", std::string(70, 'y') + "漢", 64},
+        {"emoji among stray bytes", "\xFF😀\x80" + std::string(70, 'z'), 67},
+    };
+    for (const auto& c : cases) {
+        TDataTable table = NewTable(); // NickName holds 64 characters
+        table.SetString(table.Append(), 4, c.in);
+        EXPECT_EQ(table.Text(0, 4).size(), c.keptBytes) << c.what;
+        test::TempFolder folder;
+        ASSERT_TRUE(WriteDatapacketFile(folder / "t.xml", table));
+        TDataTable back(table.Fields());
+        back.SetFileName(folder / "t.xml");
+        ASSERT_TRUE(back.Open());
+        EXPECT_EQ(DatapacketText(back), DatapacketText(table)) << c.what;
+    }
+}
+
 TEST(Datapacket, NumberTextDoesNotFollowTheLocale) {
     TDataTable table = NewTable();
     const size_t row = table.Append();
