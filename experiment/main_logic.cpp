@@ -57,6 +57,8 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     fDiscovery.SetPortsHeld([this] { return fMerge.Draining(); });
     fMerge.SetOnDrained([this] { fDiscovery.PortsReleased(); });
     fDiscovery.SetOnDeparting([this] { fMerge.WMRxData(); });
+    // The first packet's OD needs the calibration that "unit found" loads.
+    fDiscovery.SetOnUnitFound([this](TDLQPort& port) { fMerge.FirstPacketOD(port); });
     fContext.Receiver.SetOnDataMessage([this] { fMerge.WMRxData(); });
     fContext.Receiver.SetOnCheckParameters([this](TDLQPort& port, std::span<const uint8_t> packet) {
         fParser.CheckParameters(port, packet);

@@ -282,6 +282,9 @@ void TPortDiscovery::WMDeviceFound(const std::string& portName) {
     fView.UnitFound(*port);
     fDevListEnabled = true;
     ShowDevList();
+    // Looked up again: the window's share may have run a nested event loop.
+    if (TDLQPort* found = fGlobs.PortList.FindPort(portName); found && fOnUnitFound)
+        fOnUnitFound(*found);
 }
 
 void TPortDiscovery::FillDevList(const std::vector<std::string>& list) {

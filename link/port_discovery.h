@@ -116,6 +116,10 @@ public:
     // the data message's handler, so the packets waiting in their queues become rows. What it
     // throws is rethrown once the scan is done.
     void SetOnDeparting(std::function<void()> handler) { fOnDeparting = std::move(handler); }
+    // Runs last in "unit found", with the unit's port.
+    void SetOnUnitFound(std::function<void(TDLQPort&)> handler) {
+        fOnUnitFound = std::move(handler);
+    }
     // The ports are no longer held: a scan put off meanwhile runs now.
     void PortsReleased();
     bool ScanPending() const { return fScanPending; }
@@ -183,6 +187,7 @@ private:
     std::set<std::string> fHungUp;
     std::function<bool()> fPortsHeld;
     std::function<void()> fOnDeparting;
+    std::function<void(TDLQPort&)> fOnUnitFound;
     // A scan came while the ports were held.
     bool fScanPending = false;
     // Work posted to the GUI thread and the components' hang-up notices hold this weakly.

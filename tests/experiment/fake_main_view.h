@@ -18,6 +18,8 @@ struct FakeMainView final : IMainView {
     std::vector<std::string> calls;
     int idleRequests = 0;
     std::function<void(const std::string&)> onCall;
+    // What the window's "unit found" does beyond being recorded (a setup frame's Init).
+    std::function<void(TDLQPort&)> onUnitFound;
 
     void Record(std::string call) {
         if (onCall)
@@ -60,7 +62,11 @@ struct FakeMainView final : IMainView {
         ++progressShows;
     }
     void CloseProgress() override { progressShown = false; }
-    void UnitFound(TDLQPort& port) override { unitsFound.push_back(port.PortName()); }
+    void UnitFound(TDLQPort& port) override {
+        unitsFound.push_back(port.PortName());
+        if (onUnitFound)
+            onUnitFound(port);
+    }
     void UnitLeft(const TDLQPort& port, int32_t curve) override {
         unitsLeft.emplace_back(port.IDDevice(), curve);
     }
