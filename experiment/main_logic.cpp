@@ -321,8 +321,16 @@ TStoreResult TMainLogic::Terminate(const std::function<void()>& letPendingMessag
     if (!fMerge.Draining())
         fMerge.WMRxData();
     std::string failures;
-    Collect(failures, TimerSaveTMPTimer());
-    Collect(failures, fContext.Store.SaveTempData());
+    TExperimentStore& store = fContext.Store;
+    if (store.ModifiedSinceSave()) {
+        Collect(failures, TimerSaveTMPTimer());
+        Collect(failures, store.SaveTempData());
+    } else {
+        // A saved document holds every row, or there are none: the files as a close leaves them,
+        // and "Temporary saves" keeps the saves it holds.
+        Collect(failures,
+                store.FinishClose(CloseQueryDecision(store.CloseQueryState(false, false, false))));
+    }
     if (!failures.empty())
         Trace("Termination signal: " + failures);
     FormDestroy();

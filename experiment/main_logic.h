@@ -179,7 +179,8 @@ public:
     // A termination signal (logout, shutdown, Ctrl+C): no operator can answer the close query,
     // so whatever it would decide, the units get the exit frame and no port reads on; what they
     // sent becomes rows (`letPendingMessagesRun` hands the GUI thread the chunks the readers
-    // posted); the live table goes into a temporary save and "TempData.xml"; then the shut-down.
+    // posted); the live table goes into a temporary save and "TempData.xml" (when a saved
+    // document holds every row, the files are left as a close leaves them); then the shut-down.
     // The trace log says so. What could not be written comes back, after the shut-down all the
     // same.
     TStoreResult Terminate(const std::function<void()>& letPendingMessagesRun);

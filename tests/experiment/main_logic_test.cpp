@@ -403,6 +403,24 @@ TEST_F(MainLogic, RowsNoDocumentHoldsGetATemporarySaveAtClose) {
     EXPECT_EQ(DocumentRows(ApplDir() / "TempData.xml").size(), 2u);
 }
 
+// A signal writes what no saved document holds, whatever the close query would say (the end to
+// end run is in the rack tests); a signal at a logout of an idle program fills "Temporary saves"
+// with nothing.
+TEST_F(MainLogic, ATerminationSignalSavesOnlyWhatNoDocumentHolds) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    unit.SetStatus(1); // runs: the window's close would be refused
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    ASSERT_TRUE(logic.Save(documents / "run.kyd", nullptr));
+    bool pendingRan = false;
+    ASSERT_TRUE(logic.Terminate([&] { pendingRan = true; }));
+    EXPECT_TRUE(pendingRan);
+    EXPECT_EQ(EntriesIn(ApplDir() / "Temporary saves"), 0u);
+    EXPECT_FALSE(fs::exists(ApplDir() / "TempData.xml")) << "the document holds every row";
+    EXPECT_FALSE(critical.IsCritical());
+    EXPECT_EQ(Context().PortList.Next(), &Context().PortList);
+}
+
 TEST_F(MainLogic, ClosingWithEverythingSavedLeavesNoWorkingFile) {
     ASSERT_TRUE(logic.Activate(""));
     // A fresh start holds only the header row.
