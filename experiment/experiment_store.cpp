@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace kyt {
@@ -25,10 +24,21 @@ bool FileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// True when both files hold the same bytes; compared block by block, as a large experiment's
+// files would not fit in memory twice.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::string x(1 << 16, '\0'), y(1 << 16, '\0');
+    while (first && second) {
+        first.read(x.data(), std::streamsize(x.size()));
+        second.read(y.data(), std::streamsize(y.size()));
+        if (first.gcount() != second.gcount() ||
+            x.compare(0, size_t(first.gcount()), y, 0, size_t(second.gcount())) != 0)
+            return false;
+    }
+    return !first.bad() && !second.bad() && first.eof() && second.eof();
 }
 
 // "dd-mm-yyyy hh_nn_ss", usable in a file name.
@@ -76,16 +86,11 @@ bool TExperimentStore::HeldByATemporarySave(const std::filesystem::path& file) c
     const auto size = std::filesystem::file_size(file, error);
     if (error)
         return false;
-    std::string bytes;
     for (std::filesystem::directory_iterator it(TemporarySavesDir(), error), end;
          !error && it != end; it.increment(error)) {
         std::error_code ignored;
-        if (!it->is_regular_file(ignored) || it->file_size(ignored) != size)
-            continue;
-        if (bytes.empty() && !ReadWholeFile(file, bytes))
-            return false;
-        std::string other;
-        if (ReadWholeFile(it->path(), other) && other == bytes)
+        if (it->is_regular_file(ignored) && it->file_size(ignored) == size &&
+            SameBytes(file, it->path()))
             return true;
     }
     return false;
