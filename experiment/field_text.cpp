@@ -85,6 +85,9 @@ size_t XmlCharacterLength(std::string_view text, size_t i) {
 }
 
 std::string_view FirstCharacters(std::string_view text, size_t characters) {
+    // Every character takes at least one byte.
+    if (text.size() <= characters)
+        return text;
     size_t i = 0;
     for (size_t count = 0; i < text.size() && count < characters; ++count)
         i += std::max<size_t>(XmlCharacterLength(text, i), 1);
