@@ -9,6 +9,7 @@
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -182,8 +183,18 @@ TEST_F(MainLogic, ActivationRunsOnceInItsOrder) {
         EXPECT_TRUE(logic.Redraw(flag));
     EXPECT_GT(view.idleRequests, 0);
 
-    // The leftover live table is gone; the fresh one holds the start's header row only.
+    // The leftover live table is gone; the fresh one holds the start's header row only. It could
+    // not be read, so it may hold rows: it is kept as a temporary save, and the trace says so.
     EXPECT_FALSE(fs::exists(ApplDir() / "TempData.xml"));
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(ApplDir() / "Temporary saves"))
+        kept.push_back(test::ReadFile(entry.path()));
+    EXPECT_THAT(kept, ElementsAre("left over by an earlier run"));
+    const auto& trace = Context().Receiver.Tracer().Lines();
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+        return line.find("without its close") != std::string::npos &&
+               line.find("Temporary saves") != std::string::npos;
+    }));
     const TDataTable& table = Context().dm.DevData();
     ASSERT_EQ(table.RecordCount(), 1u);
     EXPECT_EQ(table.AsString(0, DevDataField::Experiment), "<empty>");
