@@ -30,34 +30,38 @@ void TBatteryRunner::ReapFinished() {
 std::uint64_t TBatteryRunner::Start(const std::string& unit, std::vector<double> x,
                                     std::vector<double> y, Done done) {
     std::lock_guard lock(mutex_);
-    std::shared_ptr<Unit>& slot = units_[unit];
-    if (!slot)
-        slot = std::make_shared<Unit>();
+    Unit& slot = units_[unit];
     const std::uint64_t request = ++lastRequest_;
     ++pending_;
+    slot.queue.push_back({request, std::move(x), std::move(y), std::move(done)});
+    if (slot.running)
+        return request;
+    slot.running = true;
     ReapFinished();
     auto finished = std::make_shared<bool>(false);
-    // A worker per request keeps the code simple; a unit's turn mutex orders its batteries, and
-    // requests of one unit come from an operator's clicks, so they stay few.
-    std::thread thread([this, finished, turn = slot, request, x = std::move(x), y = std::move(y),
-                        done = std::move(done)]() mutable {
-        std::lock_guard unitTurn(turn->turn);
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) {
-                --pending_;
-                *finished = true;
-                return;
+    // One worker per unit with work: it takes the unit's batteries in request order and ends
+    // when the queue is empty; different units run at once.
+    std::thread thread([this, finished, &slot] {
+        for (;;) {
+            Job job;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_ || slot.queue.empty()) {
+                    slot.running = false;
+                    *finished = true;
+                    return;
+                }
+                job = std::move(slot.queue.front());
+                slot.queue.pop_front();
             }
+            std::vector<TFormulaClass> fits = battery_(job.x, job.y);
+            std::lock_guard lock(mutex_);
+            --pending_;
+            if (!stopping_)
+                poster_.post(
+                    [done = std::move(job.done), request = job.request,
+                     fits = std::move(fits)]() mutable { done(request, std::move(fits)); });
         }
-        std::vector<TFormulaClass> fits = battery_(x, y);
-        std::lock_guard lock(mutex_);
-        --pending_;
-        *finished = true;
-        if (!stopping_)
-            poster_.post([done = std::move(done), request, fits = std::move(fits)]() mutable {
-                done(request, std::move(fits));
-            });
     });
     workers_.push_back({std::move(thread), std::move(finished)});
     return request;

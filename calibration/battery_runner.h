@@ -3,8 +3,8 @@
 #include "calibration/formula_class.h"
 #include "platform/poster.h"
 
-#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,8 +42,15 @@ public:
     bool Busy() const;
 
 private:
+    struct Job {
+        std::uint64_t request;
+        std::vector<double> x, y;
+        Done done;
+    };
+    // A unit's batteries wait in its queue; one worker at a time takes them in order.
     struct Unit {
-        std::mutex turn; // held while one of the unit's batteries runs
+        std::deque<Job> queue;
+        bool running = false;
     };
     struct Worker {
         std::thread thread;
@@ -56,7 +63,7 @@ private:
     IPoster& poster_;
     Battery battery_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<Unit>> units_;
+    std::map<std::string, Unit> units_;
     std::vector<Worker> workers_;
     std::uint64_t lastRequest_ = 0;
     int pending_ = 0;
