@@ -48,9 +48,18 @@ rm -rf "$KYT_DATA_DIR/KYT"
 "$kyt" >"$work/kyt.log" 2>&1 &
 pid=$!
 data=$KYT_DATA_DIR/KYT
-sleep 4 # the units are found; their data packets come in
+# The units are found and their data packets come in: each OD computed goes back to the unit.
+for _ in $(seq 600); do
+  found=0
+  for n in 1 2 3 4; do
+    [ "$(grep -c "KYT0000000000$n SetOD" "$work/units.log" || true)" -ge 2 ] && found=$((found + 1))
+  done
+  [ "$found" -eq 4 ] && break
+  sleep 0.1
+done
+[ "$found" -eq 4 ] || fail "the units' data did not come in"
 kill -TERM "$pid"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not end the program while units ran"
 status=0
 wait "$pid" || status=$?
