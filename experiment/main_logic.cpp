@@ -321,8 +321,8 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
 }
 
 TStoreResult TMainLogic::Terminate(const std::function<void()>& letPendingMessagesRun) {
-    Trace("Termination signal: the units get the exit frame, the live table is written to a "
-          "temporary save and \"TempData.xml\", and the program ends");
+    Trace("Termination signal: the units get the exit frame, the rows no saved document holds "
+          "go into a temporary save and \"TempData.xml\", and the program ends");
     StopPorts();
     if (letPendingMessagesRun)
         letPendingMessagesRun();
