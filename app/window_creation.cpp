@@ -3,6 +3,7 @@
 #include "calibration/ui/form_curve.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
@@ -23,7 +24,12 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.FMain->SetTracer(w.FTracer);
      }},
     {"Tdm", [](AppWindows& w, TSystemCritical&) { w.dm = &w.FMain->Context().dm; }},
-    {"TFPresets", {}},
+    {"TFPresets",
+     [](AppWindows& w, TSystemCritical&) {
+         auto* presets = new TFPresets(w.FMain->Context().dm.Presets(), w.FMain);
+         w.FPresets = presets;
+         w.FMain->SetPresetsWindow(presets);
+     }},
     {"TFProgress",
      [](AppWindows& w, TSystemCritical&) {
          auto* progress = new TFProgress(w.FMain);

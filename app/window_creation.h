@@ -24,6 +24,7 @@ struct AppWindows {
     // The data module lives in the main window's context; from its place in the order on it is
     // reached here.
     Tdm* dm = nullptr;
+    QWidget* FPresets = nullptr;
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;

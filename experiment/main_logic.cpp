@@ -2,6 +2,7 @@
 
 #include "experiment/data_folder.h"
 #include "experiment/port_record.h"
+#include "experiment/setup_frames.h"
 #include "experiment/system_critical.h"
 #include "link/comm32.h"
 #include "platform/serial_port_list.h"
@@ -137,7 +138,8 @@ void TMainLogic::TimerLoadingProgressTimer() {
 }
 
 void TMainLogic::timerSwapTimer() {
-    // The setup frames' swap animation takes its steps here.
+    if (fSetupFrames)
+        fSetupFrames->timerSwapTimer();
 }
 
 void TMainLogic::SetRedraw(TRedrawFlag flag) {

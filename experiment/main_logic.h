@@ -24,6 +24,7 @@
 namespace kyt {
 
 class IPagePictures;
+class TSetupFrames;
 class TSystemCritical;
 
 // Interval of the main window's watchdog timer, which calls TMainLogic::TimerWatchDogTimer.
@@ -136,6 +137,9 @@ public:
     void TimerLoadingProgressTimer();
     // Steps of the setup-frame swap animation.
     void timerSwapTimer();
+    // The setup frames, whose swap the timer animates (canSwap and frameAnimationCount are their
+    // strip's); null: none.
+    void SetSetupFrames(TSetupFrames* frames) { fSetupFrames = frames; }
 
     // Idle work and pages.
     void SetRedraw(TRedrawFlag flag);
@@ -191,8 +195,6 @@ public:
     TDLQPort fPort;                                // the frame parser's scratch port
     bool canResize3d = false;
     bool HertzFlag = true;
-    bool canSwap = true;
-    uint8_t frameAnimationCount = 0;
 
     // The profiling vocabularies.
     const std::vector<std::string> CommandList1 = {"Start",
@@ -256,6 +258,7 @@ private:
     TMainPage fShownPage = TMainPage::tsMain;
     TMainPage fParkedPage = TMainPage::tsSavedMain;
     std::vector<std::string> fPendingDocuments;
+    TSetupFrames* fSetupFrames = nullptr;
 };
 
 } // namespace kyt

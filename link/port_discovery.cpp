@@ -175,6 +175,16 @@ void TPortDiscovery::Depart(TDLQPort& port) {
     port.RemoveAndFree();
 }
 
+void TPortDiscovery::MoveCurve(size_t from, size_t to) {
+    if (from >= fCurves.size() || to >= fCurves.size())
+        return;
+    const auto first = fCurves.begin();
+    if (from < to)
+        std::rotate(first + long(from), first + long(from) + 1, first + long(to) + 1);
+    else
+        std::rotate(first + long(to), first + long(from), first + long(from) + 1);
+}
+
 int32_t TPortDiscovery::CurveOf(const std::string& ID) {
     const auto found = std::find(fCurves.begin(), fCurves.end(), ID);
     if (found != fCurves.end())

@@ -153,6 +153,9 @@ public:
     const TSavedKYT& SavedKytData() const { return fSavedKytData; }
     // Device IDs in the order of the live charts' series.
     const std::vector<std::string>& Curves() const { return fCurves; }
+    // The live series at place `from` went to place `to`, those between moving by one (the
+    // units' panel reorders them): the order follows. Nothing for a place outside the order.
+    void MoveCurve(size_t from, size_t to);
     // The end of the probe window of the port of that name; nullopt when it is not probed.
     std::optional<TTimeStamp> ProbeDeadline(std::string_view portName) const;
 

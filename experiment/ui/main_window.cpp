@@ -1,7 +1,11 @@
 #include "experiment/ui/main_window.h"
 
 #include "experiment/system_critical.h"
+#include "experiment/ui/dev_frame.h"
+#include "experiment/ui/dev_main_frame.h"
+#include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
+#include "experiment/ui/setup_shell.h"
 #include "experiment/ui/tool_icons.h"
 #include "platform/device_watch.h"
 #include "platform/serial_port_list.h"
@@ -90,9 +94,9 @@ QLineEdit* NameEdit(const QString& name, int maxLength, QWidget* parent) {
 // The experiment details beside a page's plot panel: name and operator edits and the place of
 // the unit panel list.
 QFrame* DetailsPanel(const QString& name, QLineEdit* experiment, QLineEdit* staff,
-                     const QString& unitList, QWidget* parent) {
+                     QWidget* unitList, QWidget* parent) {
     QFrame* details = Panel(name, parent);
-    details->setFixedWidth(320);
+    details->setFixedWidth(380); // a unit row of 300 pixels and its swap arrow
     auto* layout = new QVBoxLayout(details);
     QLabel* title = Label(QStringLiteral("Experiment details:"), details);
     QFont bold = title->font();
@@ -105,7 +109,8 @@ QFrame* DetailsPanel(const QString& name, QLineEdit* experiment, QLineEdit* staf
     layout->addWidget(Label(QStringLiteral("Operator name"), details));
     staff->setParent(details);
     layout->addWidget(staff);
-    layout->addWidget(Panel(unitList, details), 1);
+    unitList->setParent(details);
+    layout->addWidget(unitList, 1);
     return details;
 }
 
@@ -161,10 +166,16 @@ TFMain::TFMain(TSystemCritical& systemCritical, TPortSource ports, QWidget* pare
     resize(1024, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 
+    fSetup = std::make_unique<TSetupShell>(fLogic);
+    fSetup->SetEditPresets([this] {
+        if (fPresets)
+            fPresets->ShowCentred(this);
+    });
     BuildToolBar();
     BuildMenus();
     BuildPages();
     BuildTimers();
+    fSetup->Start();
     // Keys for the whole window (Ctrl+T), the name edits' refused characters and the mouse
     // wheel over profiling windows are looked at before any control gets them.
     qApp->installEventFilter(this);
@@ -292,7 +303,11 @@ void TFMain::BuildMenus() {
     connect(item(File1, QStringLiteral("Exit1"), tr("Exit")), &QAction::triggered, this,
             &TFMain::close);
     QMenu* Edit1 = menu(QStringLiteral("Edit1"), tr("Edit"));
-    item(Edit1, QStringLiteral("Presets1"), tr("Presets"));
+    connect(item(Edit1, QStringLiteral("Presets1"), tr("Presets")), &QAction::triggered, this,
+            [this] {
+                if (fPresets)
+                    fPresets->ShowCentred(this);
+            });
     menu(QStringLiteral("View1"), tr("View"))->menuAction()->setVisible(false);
     QMenu* Tools1 = menu(QStringLiteral("Tools1"), tr("Tools"));
     item(Tools1, QStringLiteral("Settings1"), tr("Settings"))->setVisible(false);
@@ -384,7 +399,7 @@ QWidget* TFMain::BuildMainPage() {
     sedExp = NameEdit(QStringLiteral("sedExp"), ExperimentNameLength, tsMain);
     sedStaff = NameEdit(QStringLiteral("sedStaff"), OperatorNameLength, tsMain);
     layout->addWidget(DetailsPanel(QStringLiteral("Bevel2"), sedExp, sedStaff,
-                                   QStringLiteral("fDevMainFrame1"), tsMain));
+                                   fSetup->CreateLivePanel(tsMain), tsMain));
     connect(sedExp, &QLineEdit::textChanged, this, [this](const QString& text) {
         fLogic.sedExpChange(text.toStdString());
         DocPageControl->setTabText(DocPageControl->currentIndex(), text);
@@ -439,33 +454,38 @@ QWidget* TFMain::BuildSetupPage() {
     SBDevices->setWidgetResizable(true);
     pageLayout->addWidget(SBDevices);
 
+    // The box's children are placed: the instructions along the top, then the setup frames side
+    // by side with their swap arrows, and the device list's panel after the last frame.
     auto* box = new QWidget;
-    // The setup frames of the units follow the left-hand column, side by side.
-    auto* frames = new QHBoxLayout(box);
-    auto* column = new QVBoxLayout;
-    frames->addLayout(column);
-    frames->addStretch(1);
-
-    column->addWidget(Label(tr("Enter the parameters, then press       button to confirm."), box));
-    column->addWidget(Label(tr("Set"), box));
-    auto* playRow = new QHBoxLayout;
-    playRow->addWidget(Label(tr("Then press        to start devices simultaneously."), box));
+    auto* header = new QWidget(box);
+    header->setObjectName(QStringLiteral("pHeader"));
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(6, 2, 6, 2);
+    column->setSpacing(0);
+    auto* setRow = new QHBoxLayout;
+    setRow->addWidget(
+        Label(tr("Enter the parameters, then press \"Set\" button to confirm."), box));
+    setRow->addSpacing(20);
+    auto* playRow = setRow;
+    playRow->addWidget(Label(tr("Then press"), box));
     auto* btnPlay = new QToolButton(box);
     btnPlay->setObjectName(QStringLiteral("btnPlay"));
     btnPlay->setIcon(ToolIcon(QStringLiteral("tbRun")));
-    btnPlay->setIconSize(QSize(ToolPictureWidth, ToolPictureHeight));
+    btnPlay->setIconSize(QSize(ToolPictureWidth / 2, ToolPictureHeight / 2));
     connect(btnPlay, &QToolButton::clicked, this, [this] {
         if (auto* tbRun = sToolBar1->findChild<QToolButton*>(QStringLiteral("tbRun")))
             tbRun->click();
     });
     playRow->addWidget(btnPlay);
+    playRow->addWidget(Label(tr("to start devices simultaneously."), box));
     playRow->addStretch(1);
-    column->addLayout(playRow);
+    column->addLayout(setRow);
 
     auto* counts = new QHBoxLayout;
     counts->addWidget(Label(tr("Total devices found:"), box));
     lblDeviceCount = Label(QStringLiteral("0"), box, QStringLiteral("lblDeviceCount"));
     counts->addWidget(lblDeviceCount);
+    counts->addSpacing(20);
     QLabel* lblKYT = Label(tr("KYT-1:"), box, QStringLiteral("lblKYT"));
     QLabel* lblKYTCount = Label(QStringLiteral("0"), box, QStringLiteral("lblKYTCount"));
     lblKYT->setVisible(false);
@@ -474,9 +494,9 @@ QWidget* TFMain::BuildSetupPage() {
     counts->addWidget(lblKYTCount);
     counts->addStretch(1);
     column->addLayout(counts);
+    header->setGeometry(0, 0, 900, 48);
 
     QFrame* tspandev = Panel(QStringLiteral("tspandev"), box);
-    tspandev->setFixedWidth(300);
     auto* devices = new QVBoxLayout(tspandev);
     devices->addWidget(Label(tr("Devices available"), tspandev));
     acDevList = new TDevListView(tspandev);
@@ -502,11 +522,12 @@ QWidget* TFMain::BuildSetupPage() {
             [this] { fLogic.Discovery().bselallClick(); });
     connect(listButton("bdselall", tr("Clear all")), &QPushButton::clicked, this,
             [this] { fLogic.Discovery().bdselallClick(); });
-    listButton("bAttach", tr("Connect"));
+    connect(listButton("bAttach", tr("Connect")), &QPushButton::clicked, this,
+            [this] { fSetup->Frames().bAttachClick(); });
     devices->addLayout(buttons);
-    column->addWidget(tspandev, 1);
 
     SBDevices->setWidget(box);
+    fSetup->AttachSetupPage(SBDevices, tspandev, lblKYT, lblKYTCount);
     return tsDevices;
 }
 
@@ -517,7 +538,7 @@ QWidget* TFMain::BuildSavedMainPage() {
     sedSavedExp = NameEdit(QStringLiteral("sedSavedExp"), ExperimentNameLength, tsSavedMain);
     sedSavedStaff = NameEdit(QStringLiteral("sedSavedStaff"), OperatorNameLength, tsSavedMain);
     layout->addWidget(DetailsPanel(QStringLiteral("spExp"), sedSavedExp, sedSavedStaff,
-                                   QStringLiteral("fDevMainFrameSaved"), tsSavedMain));
+                                   fSetup->CreateSavedPanel(tsSavedMain), tsSavedMain));
     return tsSavedMain;
 }
 
@@ -564,6 +585,7 @@ void TFMain::BuildTimers() {
             [this] { fLogic.TimerLoadingProgressTimer(); });
     timerSwap = timer(QStringLiteral("timerSwap"), 1);
     connect(timerSwap, &QTimer::timeout, this, [this] { fLogic.timerSwapTimer(); });
+    fSetup->SetSwapTimer(timerSwap);
     // Catches what no device-change notice told: a port that could not be opened yet (its
     // permissions are set just after the device appears), a system without notices.
     tmrPortScan = timer(QStringLiteral("tmrPortScan"), PortRescanMs);
@@ -877,13 +899,20 @@ void TFMain::CloseProgress() {
         fProgress->close();
 }
 
-void TFMain::UnitFound(TDLQPort&) {
-    // The unit's setup frame, main-page panel and baseline row are added here.
+void TFMain::UnitFound(TDLQPort& port) {
+    // The frame's Init loads the unit's calibration into the port before this returns.
+    fSetup->Frames().UnitFound(port);
 }
 
 void TFMain::PortsChanged() {
-    // Setup frames of ports that have gone are dropped, and the calibration window shows only
-    // the connected units, here.
+    // The calibration window shows only the connected units here.
+    fSetup->Frames().PortsChanged();
+}
+
+void TFMain::SetPresetsWindow(TFPresets* presets) {
+    fPresets = presets;
+    if (presets)
+        presets->Logic().fNotify = [this] { fSetup->Frames().PresetsNotify(); };
 }
 
 void TFMain::SetRunButtons(bool runDown, bool suspendDown, bool stopDown) {
@@ -898,13 +927,17 @@ void TFMain::ApplyRunButtons() {
 }
 
 bool TFMain::CalibrationRequired() {
-    // The setup frames are asked for their calibration here, and the calibration-required
-    // dialog shown; without setup frames no unit lacks one.
+    // The calibration-required dialog is shown here for the first frame, left to right, without
+    // a calibration (Setup().Frames().FrameWithoutCalibration()); until it exists the gate
+    // passes.
     return false;
 }
 
-void TFMain::AnimateRun(TfrDevFrame&, bool) {
-    // The setup frame plays its run or stop animation here.
+void TFMain::AnimateRun(TfrDevFrame& frame, bool run) {
+    if (run)
+        frame.Logic().AnimateRun();
+    else
+        frame.Logic().AnimateStop();
 }
 
 void TFMain::ClickProfiling(const std::string& ID, bool start) {

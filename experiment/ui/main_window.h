@@ -29,7 +29,10 @@ class QTreeWidgetItem;
 namespace kyt {
 
 class DeviceWatch;
+class TFPresets;
+class TfEventList;
 class TFProgress;
+class TSetupShell;
 class TfrGraphFrame;
 class TSystemCritical;
 
@@ -70,6 +73,11 @@ public:
     void SetTracer(QWidget* tracer) { fTracer = tracer; }
     // The progress window shown while new ports are probed.
     void SetProgressWindow(TFProgress* progress);
+    // The presets window: Edit, Presets shows it; what it saves or closes goes to the setup
+    // frames (PresetsNotify).
+    void SetPresetsWindow(TFPresets* presets);
+    // The setup frames of the Setup page and the Main page's unit panels.
+    TSetupShell& Setup() { return *fSetup; }
 
     static constexpr int PortRescanMs = 10000;
 
@@ -125,6 +133,9 @@ private:
     TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
                                   const std::filesystem::path& plotsPicture) override;
 
+    // The event-log frames on spEvents and spSavedEvents; tbXLS and tbCSV export the shown one.
+    void CreateEventLogFrames();
+    TfEventList* ShownEventList() const;
     void BuildToolBar();
     void BuildMenus();
     void BuildPages();
@@ -149,6 +160,8 @@ private:
     SystemClock fClock;
     QtPoster fPoster;
     TMainLogic fLogic;
+    std::unique_ptr<TSetupShell> fSetup;
+    QPointer<TFPresets> fPresets;
     QPointer<QWidget> fTracer;
     QPointer<QMessageBox> fStoreFailure;
     QPointer<TFProgress> fProgress;
@@ -182,6 +195,8 @@ private:
     QTimer* tmrPortScan = nullptr;
     // By TMainChart.
     std::array<TfrGraphFrame*, 8> fGraphFrames{};
+    TfEventList* fEvents = nullptr;
+    TfEventList* fSavedEvents = nullptr;
 };
 
 } // namespace kyt

@@ -1,6 +1,7 @@
 // The main window's plot frames: made at the one-time activation, moved with the pages, and
 // told when a unit leaves.
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/setup_shell.h"
 #include "views/ui/graph_frame.h"
 
 #include <QFrame>
@@ -19,7 +20,8 @@ TfrGraphFrame* FrameOn(const QWidget* panel, int which = 0) {
 } // namespace
 
 void TFMain::CreateFrames() {
-    // The event-log frames go on spEvents and spSavedEvents.
+    // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
+    CreateEventLogFrames();
     TPlotFrames& plots = Context().Plots;
     const QString rate = QStringLiteral("\u00b5 (h \u0304 \u00b9)");
     const QString temperature = QStringLiteral("T\u00b0C");
@@ -88,9 +90,9 @@ void TFMain::MoveFramesForPage(TMainPage page) {
             SBPlots->ensureWidgetVisible(panel);
 }
 
-void TFMain::UnitLeft(const TDLQPort&, int32_t curve) {
-    // Its main-page panel goes here too.
+void TFMain::UnitLeft(const TDLQPort& port, int32_t curve) {
     Context().Plots.MoveLiveSeriesToEnd(curve);
+    fSetup->Frames().UnitLeft(port);
 }
 
 void TFMain::DeletePoint(int32_t, int32_t, const std::string&) {

@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <map>
 #include <set>
 
 namespace kyt {
@@ -51,6 +52,7 @@ private slots:
             KytContext& context = main.Context();
             const uint32_t colors[] = {0xE03030, 0x2060E0, 0x20A040, 0xC08000};
             std::set<std::string> ready;
+            std::map<QString, QColor> colorOf; // units identify in any order
             bool curvesMatch = true;
             const auto setUp = [&]() -> bool {
                 TDLQPort& list = context.PortList;
@@ -60,8 +62,10 @@ private slots:
                         continue;
                     p->SetCoefficients({{20, 1, 50000, 0, 1}});
                     const std::string& id = p->IDDevice();
-                    const int32_t curve = context.Plots.CreateLiveSeries(
-                        id, "KYT " + id.substr(10, 4), colors[ready.size() % 4]);
+                    const std::string name = "KYT " + id.substr(10, 4);
+                    const uint32_t color = colors[ready.size() % 4];
+                    const int32_t curve = context.Plots.CreateLiveSeries(id, name, color);
+                    colorOf[QString::fromStdString(name)] = QColor::fromRgb(QRgb(color));
                     curvesMatch = curvesMatch && curve == p->CurveID();
                     ready.insert(id);
                 }
@@ -90,9 +94,15 @@ private slots:
                  {TMainChart::fPlotsOD, TMainChart::fPlotsG1, TMainChart::fPlotsG2}) {
                 QCustomPlot* plot = main.GraphFrame(chart)->Chart();
                 QCOMPARE(plot->legend->itemCount(), 4);
-                QCOMPARE(plot->graph(1)->name(), QStringLiteral("KYT 0001"));
-                QCOMPARE(plot->graph(1)->pen().color(), QColor(0xE0, 0x30, 0x30));
-                QVERIFY(plot->graph(4)->dataCount() >= 30);
+                std::set<QString> names;
+                for (int g = 1; g <= 4; ++g) {
+                    const QString name = plot->graph(g)->name();
+                    names.insert(name);
+                    QVERIFY2(colorOf.count(name), qPrintable(name));
+                    QCOMPARE(plot->graph(g)->pen().color(), colorOf[name]);
+                    QVERIFY(plot->graph(g)->dataCount() >= 30);
+                }
+                QCOMPARE(names.size(), size_t(4));
             }
             // OD grows: the simulator's logistic curve read back through the calibration row.
             const TPlotSeries& od = context.Plots.LiveOD.Series(0);

@@ -18,8 +18,6 @@ struct FakeMainView final : IMainView {
     std::vector<std::string> calls;
     int idleRequests = 0;
     std::function<void(const std::string&)> onCall;
-    // What the window's "unit found" does beyond being recorded (a setup frame's Init).
-    std::function<void(TDLQPort&)> onUnitFound;
 
     void Record(std::string call) {
         if (onCall)
@@ -62,6 +60,7 @@ struct FakeMainView final : IMainView {
         ++progressShows;
     }
     void CloseProgress() override { progressShown = false; }
+    std::function<void(TDLQPort&)> onUnitFound; // the main window's handling of "unit found"
     void UnitFound(TDLQPort& port) override {
         unitsFound.push_back(port.PortName());
         if (onUnitFound)

@@ -1,0 +1,65 @@
+#include "experiment/ui/profiling_window.h"
+
+#include "experiment/main_logic.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace kyt {
+
+TFProfiling::TFProfiling(TProfilingVocabulary vocabulary, std::filesystem::path applDir,
+                         const TExperiment& experiment, const std::string& deviceID,
+                         const std::string& nickName, QWidget* owner)
+    : QWidget(owner, Qt::Window) {
+    setObjectName(NameOf(deviceID));
+    setWindowTitle(QString::fromStdString(nickName));
+    setFixedSize(570, 444);
+    fFrame = new TFProfilingFrame(std::move(vocabulary), std::move(applDir), experiment, deviceID,
+                                  nickName, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fFrame);
+}
+
+QString TFProfiling::NameOf(const std::string& deviceID) {
+    return QStringLiteral("FrmProfiling") + QString::fromStdString(deviceID);
+}
+
+TFProfiling* FindProfilingWindow(const std::string& deviceID) {
+    const QString name = TFProfiling::NameOf(deviceID);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == name)
+            if (auto* profiling = qobject_cast<TFProfiling*>(window))
+                return profiling;
+    return nullptr;
+}
+
+TFProfiling& ShowProfilingWindow(QWidget* owner, const TMainLogic& main,
+                                 const std::string& deviceID, const std::string& nickName) {
+    TFProfiling* window = FindProfilingWindow(deviceID);
+    if (!window)
+        window = new TFProfiling(
+            {main.CommandList1, main.CommandList2, main.CommandList3, main.CommandList5},
+            main.ApplDir(), main.Context().CurrentExperiment, deviceID, nickName, owner);
+    window->setWindowTitle(QString::fromStdString(nickName));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return *window;
+}
+
+void CloneProfiling(TFProfiling& source, TFProfiling& target) {
+    const TProfilingLogic& from = source.FProfilingFrame1()->Logic();
+    target.FProfilingFrame1()->CloneProfiling(from.Program(), from.currentStep);
+}
+
+bool CloneProfiling(QWidget* owner, const TMainLogic& main, const std::string& sourceID,
+                    const std::string& targetID, const std::string& targetName) {
+    TFProfiling* source = FindProfilingWindow(sourceID);
+    if (!source)
+        return false;
+    CloneProfiling(*source, ShowProfilingWindow(owner, main, targetID, targetName));
+    return true;
+}
+
+} // namespace kyt
