@@ -12,6 +12,7 @@ namespace kyt {
 class TFGraphScale;
 class TFMain;
 class TFormCurve;
+class TFormMainCurveLogic;
 class TFTracer;
 class TFWarning;
 class TSystemCritical;
@@ -30,6 +31,8 @@ struct AppWindows {
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
     TFormCurve* FormCurve = nullptr;
+    // Its dialogs are reached through FormMainCurveLogic->Dialogs().
+    TFormMainCurveLogic* FormMainCurveLogic = nullptr;
 };
 
 struct WindowSlot {

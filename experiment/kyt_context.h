@@ -25,7 +25,7 @@ namespace kyt {
 struct KytContext : KytGlobs {
     // `applDir` is the data folder; files the store and the trace log write go under it.
     KytContext(const IClock& clock, IPoster& poster, const std::filesystem::path& applDir)
-        : Clock(clock), Poster(poster), Store(dm, clock, applDir),
+        : Clock(clock), Poster(poster), Store(dm, clock, poster, applDir),
           Receiver(*this, clock, poster, applDir) {
         Events.SetTable(&EventTable);
         Views.SetEventLog(&Events);

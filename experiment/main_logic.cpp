@@ -5,6 +5,7 @@
 #include "experiment/setup_frames.h"
 #include "experiment/system_critical.h"
 #include "link/comm32.h"
+#include "link/trace_log.h"
 #include "platform/serial_port_list.h"
 
 #include <algorithm>
@@ -108,7 +109,8 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
 }
 
 void TMainLogic::Trace(const std::string& line) {
-    fContext.Receiver.Tracer().Add(line, fContext.Clock.now());
+    const TTimeStamp now = fContext.Clock.now();
+    fContext.Receiver.Tracer().Add(TraceNote(now, line), now);
 }
 
 void TMainLogic::ScanPorts() {
@@ -121,8 +123,20 @@ void TMainLogic::SetFirmwareWarning(IFirmwareWarning* warning) {
     fParser.SetHooks(hooks);
 }
 
-TStoreResult TMainLogic::TimerSaveTMPTimer() {
-    return fContext.Store.TimerSaveTMPTimer(fContext.CurrentExperiment.experiment);
+bool TMainLogic::TimerSaveTMPTimer() {
+    const bool started = fContext.Store.TimerSaveTMPTimer(
+        fContext.CurrentExperiment.experiment, [this](const TStoreResult& saved) {
+            if (!saved)
+                fView.ShowStoreFailure(saved.Message);
+        });
+    if (!started) {
+        const TTimeStamp now = fContext.Clock.now();
+        fContext.Receiver.Tracer().Add(
+            TraceNote(now, "Temporary save postponed to the next tick: the previous save of the "
+                           "experiment is still being written"),
+            now);
+    }
+    return started;
 }
 
 void TMainLogic::TimerWatchDogTimer() {
@@ -313,7 +327,7 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
     // "TempData.xml" does not outlive the next start, so rows that no saved document holds get
     // a temporary save of their own, as the 15-minute timer would have made.
     if (store.ModifiedSinceSave())
-        Collect(failures, TimerSaveTMPTimer());
+        Collect(failures, store.SaveTemporaryNow(fContext.CurrentExperiment.experiment));
     Collect(failures, store.FinishClose(decision));
     outcome.Failure = std::move(failures);
     // Late resize events of a closing window do nothing; the operator may still keep it open
@@ -334,7 +348,8 @@ TStoreResult TMainLogic::Terminate(const std::function<void()>& letPendingMessag
     std::string failures;
     TExperimentStore& store = fContext.Store;
     if (store.ModifiedSinceSave()) {
-        Collect(failures, TimerSaveTMPTimer());
+        // A temporary save still being written ends first: one save at a time.
+        Collect(failures, store.SaveTemporaryNow(fContext.CurrentExperiment.experiment));
         Collect(failures, store.SaveTempData());
     } else {
         // A saved document holds every row, or there are none: the files as a close leaves them,

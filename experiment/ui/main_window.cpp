@@ -574,10 +574,7 @@ void TFMain::BuildTimers() {
         fLogic.ptmrTimer();
     });
     TimerSaveTMP = timer(QStringLiteral("TimerSaveTMP"), 900000);
-    connect(TimerSaveTMP, &QTimer::timeout, this, [this] {
-        if (const TStoreResult saved = fLogic.TimerSaveTMPTimer(); !saved)
-            ShowStoreFailure(saved.Message);
-    });
+    connect(TimerSaveTMP, &QTimer::timeout, this, [this] { fLogic.TimerSaveTMPTimer(); });
     TimerWatchDog = timer(QStringLiteral("TimerWatchDog"), WatchDogIntervalMs);
     connect(TimerWatchDog, &QTimer::timeout, this, [this] { fLogic.TimerWatchDogTimer(); });
     TimerLoadingProgress = timer(QStringLiteral("TimerLoadingProgress"), 100);
@@ -645,6 +642,8 @@ void TFMain::RecordDocument(const QString& path, bool recorded) {
 }
 
 void TFMain::S1Click() {
+    if (fSaveProgress.Saving())
+        return;
     QFileDialog dialog(this, tr("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(tr("KYD document(*.kyd)"));
@@ -659,7 +658,9 @@ void TFMain::S1Click() {
 }
 
 bool TFMain::SaveTo(const QString& fileName) {
-    const TStoreResult saved = fLogic.Save(ToPath(fileName), this);
+    TStoreResult saved;
+    if (!fSaveProgress.Run([&] { saved = fLogic.Save(ToPath(fileName), this); }))
+        return false; // a save is running; its progress window shows it
     if (!saved)
         ShowStoreFailure(saved.Message);
     return bool(saved);
@@ -730,7 +731,11 @@ void TFMain::ShowStoreFailure(const std::string& message) {
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-    const TCloseOutcome outcome = fLogic.FormCloseQuery();
+    TCloseOutcome outcome;
+    if (!fSaveProgress.Run([&] { outcome = fLogic.FormCloseQuery(); })) {
+        event->ignore(); // a save is running
+        return;
+    }
     if (!outcome.CanClose) {
         QMessageBox::information(this, tr("Information"), FromUtf8(outcome.Message));
         event->ignore();
@@ -825,6 +830,7 @@ void TFMain::StopWatchDog() {
 
 void TFMain::SetProgressWindow(TFProgress* progress) {
     fProgress = progress;
+    fSaveProgress.SetWindow(progress);
 }
 
 void TFMain::StartHotPlug() {

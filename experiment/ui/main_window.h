@@ -2,6 +2,7 @@
 
 #include "experiment/experiment_store.h"
 #include "experiment/main_logic.h"
+#include "experiment/ui/save_progress.h"
 #include "platform/clock.h"
 #include "platform/ui/qt_poster.h"
 
@@ -160,6 +161,7 @@ private:
     SystemClock fClock;
     QtPoster fPoster;
     TMainLogic fLogic;
+    TSaveProgress fSaveProgress{fLogic.Context().Store};
     std::unique_ptr<TSetupShell> fSetup;
     QPointer<TFPresets> fPresets;
     QPointer<QWidget> fTracer;

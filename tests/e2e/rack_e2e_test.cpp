@@ -414,7 +414,7 @@ TEST_F(RackEndToEnd, ATerminationSignalWhileUnitsRunWritesEveryReceivedPacketAnd
     EXPECT_EQ(logic.Context().PortList.Next(), &logic.Context().PortList) << "the lists are freed";
     EXPECT_FALSE(critical.IsCritical()) << "the keep-awake request is withdrawn";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.starts_with("Termination signal");
+        return line.find("Termination signal") != std::string::npos;
     }));
 }
 

@@ -23,6 +23,7 @@ namespace kyt {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using Bytes = std::vector<uint8_t>;
 
@@ -374,8 +375,23 @@ TEST_F(MainLogic, TemporarySaveIsNamedAfterTheLiveExperiment) {
     ASSERT_TRUE(logic.Activate(""));
     ASSERT_TRUE(logic.TimerSaveTMPTimer());
     const fs::path saved = ApplDir() / "Temporary saves" / "New Experiment 01-02-2024 10_30.kyd";
+    ASSERT_TRUE(poster.drainUntil([&] { return !Context().Store.Writing(); }, 60s));
     ASSERT_TRUE(fs::exists(saved));
     EXPECT_EQ(DocumentRows(saved).size(), 1u);
+
+    // A write that fails is shown once it has ended, and keeps the previous file.
+    const std::string previous = test::ReadFile(saved);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(logic.AppendDBRecord(&AddUnit("KYT2024000" + std::to_string(1000 + i))));
+    view.calls.clear();
+    {
+        test::FileSizeLimit limit(previous.size() + 100);
+        ASSERT_TRUE(logic.TimerSaveTMPTimer());
+        ASSERT_TRUE(poster.drainUntil([&] { return !Context().Store.Writing(); }, 60s));
+    }
+    ASSERT_EQ(view.calls.size(), 1u);
+    EXPECT_NE(view.calls[0].find("ShowStoreFailure Cannot write"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(saved), previous);
 }
 
 TEST_F(MainLogic, CloseIsRefusedWhileTheRackRuns) {

@@ -403,6 +403,47 @@ private slots:
         box->close();
     }
 
+    void aLongSaveShowsProgressAndRefusesASecondSaveOrClose() {
+        TSystemCritical critical;
+        TFMain main(critical, NoPorts);
+        TFProgress progress(&main);
+        main.SetProgressWindow(&progress);
+        main.show();
+        main.Activate({});
+        TDevDataRecord row;
+        row.ID = "KYT00000000001";
+        row.NickName = "Unit 1";
+        row.od = 0.5f;
+        for (int i = 0; i < 100'000; ++i) {
+            row.Time = i;
+            QVERIFY(main.Context().Store.AppendDBRecord(row));
+        }
+        const QString document = folder.filePath(QStringLiteral("long.kyd"));
+        const QString other = folder.filePath(QStringLiteral("other.kyd"));
+        bool shown = false, secondSaveRefused = false, closeRefused = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(5);
+        connect(&meanwhile, &QTimer::timeout, &main, [&] {
+            if (shown || !progress.isVisible() || !progress.Working())
+                return;
+            shown = true;
+            secondSaveRefused = !main.SaveTo(other);
+            closeRefused = !main.close();
+        });
+        meanwhile.start();
+        QVERIFY(main.SaveTo(document));
+        meanwhile.stop();
+        QVERIFY(shown);
+        QVERIFY(secondSaveRefused);
+        QVERIFY(closeRefused);
+        QVERIFY(main.isVisible());
+        QVERIFY(!progress.isVisible());
+        QVERIFY(!QFile::exists(other));
+        size_t rows = 0;
+        QVERIFY(ReadDatapacket(document.toStdString(), [&](auto) { return ++rows, true; }));
+        QCOMPARE(rows, size_t(100'002)); // with the start's header and the save's
+    }
+
     void missingManualSaysFileNotFound() {
         TSystemCritical critical;
         TFMain main(critical, NoPorts);
