@@ -448,6 +448,22 @@ TEST_F(MainLogic, ATerminationSignalSavesOnlyWhatNoDocumentHolds) {
     EXPECT_EQ(Context().PortList.Next(), &Context().PortList);
 }
 
+// The signal comes while the 15-minute save is being written: its own save starts once that one
+// has ended, and holds the rows appended meanwhile.
+TEST_F(MainLogic, ATerminationSignalDuringATemporarySaveSavesAfterIt) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    ASSERT_TRUE(logic.TimerSaveTMPTimer());
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    ASSERT_TRUE(logic.Terminate({}));
+    const fs::path save = ApplDir() / "Temporary saves" / "New Experiment 01-02-2024 10_30.kyd";
+    EXPECT_EQ(DocumentRows(save).size(), 2002u) << "the header row and every unit row";
+    EXPECT_EQ(DocumentRows(ApplDir() / "TempData.xml").size(), 2002u);
+    poster.drain();
+}
+
 TEST_F(MainLogic, ClosingWithEverythingSavedLeavesNoWorkingFile) {
     ASSERT_TRUE(logic.Activate(""));
     // A fresh start holds only the header row.
