@@ -245,11 +245,20 @@ void TPortDiscovery::WMDeviceFound(const std::string& portName) {
     TDLQPort* port = fGlobs.PortList.FindPort(portName);
     if (!port)
         return;
+    // The merge of the packet that identified the unit has placed it: back while the experiment
+    // is active, it keeps the part it took up there (running, so that Stop reaches it), and a
+    // unit that was left out when it went stays out.
+    const auto saved = fSavedKytData.SavedState(port->IDDevice());
+    const bool leftOut = fGlobs.CurrentExperiment.state == TPortState::posActive && saved &&
+                         saved->sPortState == TPortState::posIdle;
     if (TDevListItem* item = ItemOf(portName)) {
         item->SubItem = DevListIdentified;
-        item->Checked = true;
+        item->Checked = !leftOut;
     }
-    port->SetPortState(TPortState::posReady);
+    if (leftOut)
+        port->SetPortState(TPortState::posIdle);
+    else if (port->PortState() == TPortState::posIdle)
+        port->SetPortState(TPortState::posReady);
     if (!port->IDDevice().empty())
         port->SetCurveID(CurveOf(port->IDDevice()));
     EndProbe(port->PortName());

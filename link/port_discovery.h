@@ -123,7 +123,9 @@ public:
     // entry for portName, WMDeviceFound(portName) is posted and true returned.
     bool PostDeviceFound(const std::string& portName) override;
     // "Unit found", handled by port name: the entry shows the unit, ticked; the port is ready
-    // and gets its unit's curve; the probe of the port ends. Nothing when the port has gone
+    // (or keeps the run state the merge gave a unit back during an active experiment; one that
+    // was left out when it went stays unticked and left out) and gets its unit's curve; the
+    // probe of the port ends. Nothing when the port has gone
     // meanwhile. The unit's remembered state is not restored here: the merge of the packet that
     // identified it did that, under the packet's own values, which must stay.
     void WMDeviceFound(const std::string& portName);
