@@ -79,13 +79,11 @@ bool WriteLines(const fs::path& folder, const fs::path& file, const std::deque<s
     return WriteFileAtomically(file, contents, error);
 }
 
-} // namespace
-
-std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const uint8_t> chunk) {
+// "dd.mm.yy hh:nn:ss <port>", how every trace line starts.
+std::string TracePrefix(TTimeStamp at, std::string_view portName, size_t more) {
     const CivilTime t = ToCivil(at);
-    const size_t traced = std::min(chunk.size(), TracedBytes);
     std::string line;
-    line.reserve(24 + portName.size() + traced);
+    line.reserve(18 + portName.size() + more);
     PutTwo(line, t.day);
     line += '.';
     PutTwo(line, t.month);
@@ -99,12 +97,27 @@ std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const 
     PutTwo(line, t.second);
     line += ' ';
     line += portName;
+    return line;
+}
+
+} // namespace
+
+std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const uint8_t> chunk) {
+    const size_t traced = std::min(chunk.size(), TracedBytes);
+    std::string line = TracePrefix(at, portName, 6 + traced);
     line += " [";
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, chunk.size()).ptr;
     line.append(digits, end);
     line += "] ";
     line.append(reinterpret_cast<const char*>(chunk.data()), traced);
+    return line;
+}
+
+std::string TraceNote(TTimeStamp at, std::string_view portName, std::string_view text) {
+    std::string line = TracePrefix(at, portName, 1 + text.size());
+    line += ' ';
+    line += text;
     return line;
 }
 

@@ -879,6 +879,8 @@ void TFMain::ShowDevList(const std::vector<TDevListItem>& items, bool enabled) {
     for (int i = 0; i < int(items.size()); ++i) {
         QTreeWidgetItem* entry = acDevList->topLevelItem(i);
         entry->setText(1, FromUtf8(items[size_t(i)].SubItem));
+        // Why a port could not be opened may be longer than the column.
+        entry->setToolTip(1, entry->text(1));
         entry->setCheckState(0, items[size_t(i)].Checked ? Qt::Checked : Qt::Unchecked);
     }
     acDevList->setEnabled(enabled);
