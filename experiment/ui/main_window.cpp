@@ -250,10 +250,12 @@ void TFMain::BuildToolBar() {
     tbStop = button(QStringLiteral("tbStop"), tr("Stop experiment button. This button stops the "
                                                  "experiment on all connected devices."))
                  .first;
-    // Down shows the rack's state; a click asks experiment control, which sets all three.
+    // Down shows the rack's state; a click asks experiment control, which sets all three. A
+    // checkable button offers assistive tools only a toggle, which does not click: the command
+    // follows the toggle, which the mouse, the keyboard and those tools all make.
     const auto command = [this](QToolButton* b, void (TExperimentControl::*click)()) {
         b->setCheckable(true);
-        connect(b, &QToolButton::clicked, this, [this, click] {
+        connect(b, &QToolButton::toggled, this, [this, click] {
             (fLogic.Control().*click)();
             ApplyRunButtons();
         });
@@ -941,6 +943,10 @@ void TFMain::SetRunButtons(bool runDown, bool suspendDown, bool stopDown) {
 }
 
 void TFMain::ApplyRunButtons() {
+    // Showing the state is no command.
+    const QSignalBlocker run(tbRun);
+    const QSignalBlocker suspend(tbSuspend);
+    const QSignalBlocker stop(tbStop);
     tbRun->setChecked(fRunButtons[0]);
     tbSuspend->setChecked(fRunButtons[1]);
     tbStop->setChecked(fRunButtons[2]);

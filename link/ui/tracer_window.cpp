@@ -7,6 +7,9 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kyt {
@@ -64,6 +67,10 @@ QString TFTracer::DisplayText(std::string_view line) {
 
 void TFTracer::Append(std::string_view line) {
     fDisp->appendPlainText(DisplayText(line));
+    // The cursor goes to the start of the newest line, so that the view, which follows the
+    // cursor, shows each line from its start (its time) rather than from its end.
+    fDisp->setTextCursor(QTextCursor(fDisp->document()->lastBlock()));
+    fDisp->horizontalScrollBar()->setValue(0);
     QScrollBar* bar = fDisp->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
