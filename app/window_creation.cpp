@@ -1,5 +1,6 @@
 #include "app/window_creation.h"
 
+#include "calibration/ui/form_curve.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/progress_window.h"
@@ -42,7 +43,7 @@ const std::array<WindowSlot, 25> creationOrder = {{
     {"TParamDlg", {}},
     {"TRegFuncDlg", {}},
     {"TSelectDlg", {}},
-    {"TFormCurve", {}},
+    {"TFormCurve", [](AppWindows& w, TSystemCritical&) { w.FormCurve = new TFormCurve(w.FMain); }},
     {"TFormCalibrationError", {}},
     {"TFormEditor", {}},
     {"TFWarning",

@@ -10,6 +10,7 @@ class QWidget;
 namespace kyt {
 
 class TFMain;
+class TFormCurve;
 class TFTracer;
 class TFWarning;
 class TSystemCritical;
@@ -25,6 +26,7 @@ struct AppWindows {
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
+    TFormCurve* FormCurve = nullptr;
 };
 
 struct WindowSlot {

@@ -1,4 +1,5 @@
 #include "app/window_creation.h"
+#include "calibration/ui/form_curve.h"
 #include "experiment/dm.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
@@ -72,6 +73,9 @@ private slots:
         QCOMPARE(windows.FWarning->parent(), main.get());
         QCOMPARE(main->Logic().Parser().Hooks().firmwareWarning,
                  static_cast<IFirmwareWarning*>(windows.FWarning));
+        QVERIFY(windows.FormCurve);
+        QCOMPARE(windows.FormCurve->parent(), main.get());
+        QCOMPARE(windows.FormCurve->windowTitle(), QStringLiteral("Best Fit"));
     }
 
 private:

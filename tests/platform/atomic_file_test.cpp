@@ -64,5 +64,61 @@ TEST_F(AtomicFileTest, FailureKeepsThePreviousFileAndSaysWhy) {
     EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(AtomicFileTest, StreamsInBlocksAndReplacesOnlyOnCommit) {
+    const fs::path target = folder / "run.kyd";
+    ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    std::string expected;
+    {
+        AtomicFileWriter writer(target);
+        for (int i = 0; i < 300000; ++i) {
+            const std::string row = "<ROW n=\"" + std::to_string(i) + "\"/>\n";
+            expected += row;
+            ASSERT_TRUE(writer.Write(row));
+        }
+        ASSERT_TRUE(writer.Write(std::string(3 * AtomicFileWriter::BlockSize, 'z')));
+        expected += std::string(3 * AtomicFileWriter::BlockSize, 'z');
+        EXPECT_EQ(readAll(target), "old"); // nothing replaced before the commit
+        EXPECT_EQ(entries(), 2u);
+        ASSERT_TRUE(writer.Commit());
+    }
+    EXPECT_EQ(readAll(target), expected);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, AnUncommittedWriterLeavesTheTargetAndNoTemporaryFile) {
+    const fs::path target = folder / "export.xlsx";
+    ASSERT_TRUE(WriteFileAtomically(target, "old"));
+    {
+        AtomicFileWriter writer(target);
+        writer.Write("half a file");
+    }
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, ALibraryWritingByNameCommitsThroughTheTemporaryPath) {
+    const fs::path target = folder / "report.pdf";
+    AtomicFileWriter writer(target);
+    ASSERT_TRUE(writer.Ok());
+    EXPECT_EQ(writer.TemporaryPath().parent_path(), folder);
+    EXPECT_TRUE(IsAtomicWriteLeftover(writer.TemporaryPath()));
+    std::ofstream(writer.TemporaryPath(), std::ios::binary | std::ios::trunc) << "%PDF";
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(readAll(target), "%PDF");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST(AtomicWriteLeftover, MatchesOnlyTheTemporaryNamePattern) {
+    struct Case {
+        const char* name;
+        bool leftover;
+    };
+    for (const Case& c : {Case{".TempData.xml.a1B2c3", true}, Case{".x.ZZZZZZ", true},
+                          Case{"TempData.xml.a1B2c3", false}, Case{".TempData.xml", false},
+                          Case{".a.b1c2d", false}, Case{".notes.txt.a1b2c!", false},
+                          Case{"..a1b2c3", false}, Case{"Run 7 notes.txt", false}})
+        EXPECT_EQ(IsAtomicWriteLeftover(c.name), c.leftover) << c.name;
+}
+
 } // namespace
 } // namespace kyt
