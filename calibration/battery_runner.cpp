@@ -34,14 +34,30 @@ std::uint64_t TBatteryRunner::Start(const std::string& unit, std::vector<double>
     if (!slot)
         slot = std::make_shared<Unit>();
     const std::uint64_t request = ++lastRequest_;
+    const std::uint64_t ticket = slot->nextTicket++;
     ++pending_;
     ReapFinished();
     auto finished = std::make_shared<bool>(false);
-    // A worker per request keeps the code simple; a unit's turn mutex orders its batteries, and
+    // A worker per request keeps the code simple; a unit's tickets order its batteries, and
     // requests of one unit come from an operator's clicks, so they stay few.
-    std::thread thread([this, finished, turn = slot, request, x = std::move(x), y = std::move(y),
-                        done = std::move(done)]() mutable {
-        std::lock_guard unitTurn(turn->turn);
+    std::thread thread([this, finished, turn = slot, ticket, request, x = std::move(x),
+                        y = std::move(y), done = std::move(done)]() mutable {
+        {
+            std::unique_lock wait(turn->mutex);
+            turn->turnChanged.wait(wait, [&] { return turn->serving == ticket; });
+        }
+        // The next battery of the unit goes once this one has posted its result, or has ended
+        // without one.
+        struct PassTurn {
+            Unit& unit;
+            ~PassTurn() {
+                {
+                    std::lock_guard lock(unit.mutex);
+                    ++unit.serving;
+                }
+                unit.turnChanged.notify_all();
+            }
+        } passTurn{*turn};
         {
             std::lock_guard lock(mutex_);
             if (stopping_) {

@@ -42,8 +42,13 @@ public:
     bool Busy() const;
 
 private:
+    // A unit's batteries take turns by ticket, in request order: a plain mutex would let
+    // whichever worker the system schedules first go first.
     struct Unit {
-        std::mutex turn; // held while one of the unit's batteries runs
+        std::mutex mutex;
+        std::condition_variable turnChanged;
+        std::uint64_t nextTicket = 0; // under the runner's mutex_
+        std::uint64_t serving = 0;    // under mutex
     };
     struct Worker {
         std::thread thread;
