@@ -6,6 +6,7 @@
 #include "experiment/ui/progress_window.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
+#include "views/ui/graph_scale_dialog.h"
 
 #include <array>
 
@@ -29,7 +30,11 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.FProgress = progress;
          w.FMain->SetProgressWindow(progress);
      }},
-    {"TFGraphScale", {}},
+    {"TFGraphScale",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FGraphScale = new TFGraphScale(w.FMain);
+         TfrGraphFrame::SetRegionDialog(w.FGraphScale);
+     }},
     {"TF3d", {}},
     {"TOnlineExcel", {}},
     {"TFormCalibrationTest", {}},

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace kyt {
 
+class TFGraphScale;
 class TFMain;
 class TFormCurve;
 class TFTracer;
@@ -26,6 +27,7 @@ struct AppWindows {
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
+    TFGraphScale* FGraphScale = nullptr;
     TFormCurve* FormCurve = nullptr;
 };
 

@@ -30,50 +30,38 @@ void TBatteryRunner::ReapFinished() {
 std::uint64_t TBatteryRunner::Start(const std::string& unit, std::vector<double> x,
                                     std::vector<double> y, Done done) {
     std::lock_guard lock(mutex_);
-    std::shared_ptr<Unit>& slot = units_[unit];
-    if (!slot)
-        slot = std::make_shared<Unit>();
+    Unit& slot = units_[unit];
     const std::uint64_t request = ++lastRequest_;
-    const std::uint64_t ticket = slot->nextTicket++;
     ++pending_;
+    slot.queue.push_back({request, std::move(x), std::move(y), std::move(done)});
+    if (slot.running)
+        return request;
+    slot.running = true;
     ReapFinished();
     auto finished = std::make_shared<bool>(false);
-    // A worker per request keeps the code simple; a unit's tickets order its batteries, and
-    // requests of one unit come from an operator's clicks, so they stay few.
-    std::thread thread([this, finished, turn = slot, ticket, request, x = std::move(x),
-                        y = std::move(y), done = std::move(done)]() mutable {
-        {
-            std::unique_lock wait(turn->mutex);
-            turn->turnChanged.wait(wait, [&] { return turn->serving == ticket; });
-        }
-        // The next battery of the unit goes once this one has posted its result, or has ended
-        // without one.
-        struct PassTurn {
-            Unit& unit;
-            ~PassTurn() {
-                {
-                    std::lock_guard lock(unit.mutex);
-                    ++unit.serving;
+    // One worker per unit with work: it takes the unit's batteries in request order and ends
+    // when the queue is empty; different units run at once.
+    std::thread thread([this, finished, &slot] {
+        for (;;) {
+            Job job;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_ || slot.queue.empty()) {
+                    slot.running = false;
+                    *finished = true;
+                    return;
                 }
-                unit.turnChanged.notify_all();
+                job = std::move(slot.queue.front());
+                slot.queue.pop_front();
             }
-        } passTurn{*turn};
-        {
+            std::vector<TFormulaClass> fits = battery_(job.x, job.y);
             std::lock_guard lock(mutex_);
-            if (stopping_) {
-                --pending_;
-                *finished = true;
-                return;
-            }
+            --pending_;
+            if (!stopping_)
+                poster_.post(
+                    [done = std::move(job.done), request = job.request,
+                     fits = std::move(fits)]() mutable { done(request, std::move(fits)); });
         }
-        std::vector<TFormulaClass> fits = battery_(x, y);
-        std::lock_guard lock(mutex_);
-        --pending_;
-        *finished = true;
-        if (!stopping_)
-            poster_.post([done = std::move(done), request, fits = std::move(fits)]() mutable {
-                done(request, std::move(fits));
-            });
     });
     workers_.push_back({std::move(thread), std::move(finished)});
     return request;

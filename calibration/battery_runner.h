@@ -3,8 +3,8 @@
 #include "calibration/formula_class.h"
 #include "platform/poster.h"
 
-#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,13 +42,15 @@ public:
     bool Busy() const;
 
 private:
-    // A unit's batteries take turns by ticket, in request order: a plain mutex would let
-    // whichever worker the system schedules first go first.
+    struct Job {
+        std::uint64_t request;
+        std::vector<double> x, y;
+        Done done;
+    };
+    // A unit's batteries wait in its queue; one worker at a time takes them in order.
     struct Unit {
-        std::mutex mutex;
-        std::condition_variable turnChanged;
-        std::uint64_t nextTicket = 0; // under the runner's mutex_
-        std::uint64_t serving = 0;    // under mutex
+        std::deque<Job> queue;
+        bool running = false;
     };
     struct Worker {
         std::thread thread;
@@ -61,7 +63,7 @@ private:
     IPoster& poster_;
     Battery battery_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<Unit>> units_;
+    std::map<std::string, Unit> units_;
     std::vector<Worker> workers_;
     std::uint64_t lastRequest_ = 0;
     int pending_ = 0;

@@ -6,6 +6,8 @@
 #include "link/receive_path.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
+#include "views/plot_frames.h"
+#include "views/views_registrar.h"
 
 #include <filesystem>
 
@@ -31,6 +33,10 @@ struct KytContext : KytGlobs {
     Tdm dm;
     TExperimentStore Store;
     ReceivePath Receiver;
+    // The plot frames' series stores and chart state, and the views' share of every registered
+    // event.
+    TPlotFrames Plots;
+    TViewsRegistrar Views{Plots};
 };
 
 } // namespace kyt

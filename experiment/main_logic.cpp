@@ -232,15 +232,24 @@ void TMainLogic::AppendDBRecord(const TDLQPort& port) {
     // The merge goes on with the other packets; the operator learns that rows are missing.
     if (const TStoreResult appended = AppendDBRecord(&port); !appended)
         fView.ShowStoreFailure(appended.Message);
+    fContext.Views.AppendDBRecord(port);
 }
 
-void TMainLogic::SaveRealTimeData(const TDLQPort&) {}
+void TMainLogic::SaveRealTimeData(const TDLQPort& port) {
+    fContext.Views.SaveRealTimeData(port);
+}
 
-void TMainLogic::Addxy(TLivePlot, int32_t, double, double) {}
+void TMainLogic::Addxy(TLivePlot plot, int32_t cn, double X, double Y) {
+    fContext.Views.Addxy(plot, cn, X, Y);
+}
 
-void TMainLogic::InitItemDB(const TDLQPort&) {}
+void TMainLogic::InitItemDB(const TDLQPort& port) {
+    fContext.Views.InitItemDB(port);
+}
 
-void TMainLogic::FillStringGridDB(const TDLQPort&) {}
+void TMainLogic::FillStringGridDB(const TDLQPort& port) {
+    fContext.Views.FillStringGridDB(port);
+}
 
 void TMainLogic::FeedProfiling(TDLQPort&) {}
 

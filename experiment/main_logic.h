@@ -213,9 +213,9 @@ public:
     bool FirstDataTimeStampRealStart() const { return fControl.FirstDataTimeStampRealStart(); }
 
 private:
-    // The merge's registrar. The row of the live table is written here; the plots, the 3D view,
-    // the event log and the profiling programs are not built yet, so what the merge hands them
-    // goes nowhere for now.
+    // The merge's registrar. The row of the live table is written here, the profiling programs
+    // are fed here; the plots, the 3D view and the event log get their share from the views'
+    // registrar of the context (Context().Views).
     void AppendDBRecord(const TDLQPort& port) override;
     void SaveRealTimeData(const TDLQPort& port) override;
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;

@@ -160,7 +160,9 @@ public:
     void SetPortEvent(TPortEvent v) { fPortEvent = v; }
     TDevType DevType() const { return fDevType; }
     void SetDevType(TDevType v) { fDevType = v; }
-    int32_t CurveID() const { return fCurveID; } // the unit's series in the live plots
+    // The unit's series in the live plots; -1 until the unit identified itself (no plot takes
+    // a point of -1).
+    int32_t CurveID() const { return fCurveID; }
     void SetCurveID(int32_t v) { fCurveID = v; }
     uint32_t Color() const { return fColor; } // 24-bit RGB
     void SetColor(uint32_t v) { fColor = v; }
@@ -207,7 +209,7 @@ private:
     bool fMustReg = false;
     TPortEvent fPortEvent = TPortEvent::peNone;
     TDevType fDevType = TDevType::dtUnknown;
-    int32_t fCurveID = 0;
+    int32_t fCurveID = -1;
     uint32_t fColor = 0;
     int32_t fWaveLen = 0;
     std::string fIDDevice;

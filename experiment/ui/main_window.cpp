@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -109,26 +108,6 @@ QFrame* DetailsPanel(const QString& name, QLineEdit* experiment, QLineEdit* staf
     layout->addWidget(Panel(unitList, details), 1);
     return details;
 }
-
-// Makes an editor refuse the paste keys (see TFMain::DisablePaste).
-class TPasteGuard final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            int code = key->key();
-            TFMain::DisablePaste(code, key->modifiers());
-            if (code == 0) {
-                event->accept();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // The device list, which says so when it is empty.
 class TDevListView final : public QTreeWidget {
@@ -386,8 +365,10 @@ void TFMain::BuildPages() {
 
     connect(sPageControl, &QTabWidget::currentChanged, this, [this](int index) {
         TMainPage shown;
-        if (PageOf(sPageControl->widget(index), shown))
-            fLogic.sPageControlChange(shown);
+        if (!PageOf(sPageControl->widget(index), shown))
+            return;
+        MoveFramesForPage(shown);
+        fLogic.sPageControlChange(shown);
     });
     connect(InvisiblePage, &QTabWidget::currentChanged, this, [this](int index) {
         TMainPage parked;
@@ -716,22 +697,6 @@ void TFMain::Manual1Click() {
     box->open();
 }
 
-void TFMain::DisablePaste(int& Key, Qt::KeyboardModifiers Shift) {
-    const bool paste = (Key == Qt::Key_V && (Shift & Qt::ControlModifier)) ||
-                       (Key == Qt::Key_Insert && (Shift & Qt::ShiftModifier)) ||
-                       Key == Qt::Key_Menu;
-    if (!paste)
-        return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->text().isEmpty())
-        clipboard->clear();
-    Key = 0;
-}
-
-void TFMain::GuardPaste(QWidget* editor) {
-    editor->installEventFilter(new TPasteGuard(editor));
-}
-
 void TFMain::ShowStoreFailure(const std::string& message) {
     // One box at a time: a failing timer does not pile boxes up.
     if (!fStoreFailure) {
@@ -809,10 +774,6 @@ void TFMain::RegisterFileAssociation() {
     kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
 }
 
-void TFMain::CreateFrames() {
-    // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
-}
-
 void TFMain::ShowPage(TMainPage page) {
     sPageControl->setCurrentWidget(Page(page));
 }
@@ -822,10 +783,6 @@ void TFMain::ShowExperimentName(const std::string& name) {
     DocPageControl->setTabText(DocPageControl->currentIndex(), FromUtf8(name));
     sedSavedExp->clear();
     sedSavedStaff->clear();
-}
-
-void TFMain::RefreshChart(TMainChart) {
-    // The plot frames rebuild their chart backgrounds here.
 }
 
 void TFMain::Show3DWindow(bool) {
@@ -926,10 +883,6 @@ void TFMain::CloseProgress() {
 
 void TFMain::UnitFound(TDLQPort&) {
     // The unit's setup frame, main-page panel and baseline row are added here.
-}
-
-void TFMain::UnitLeft(const TDLQPort&, int32_t) {
-    // The live charts move the unit's series to the end and its main-page panel goes here.
 }
 
 void TFMain::PortsChanged() {

@@ -30,6 +30,7 @@ namespace kyt {
 
 class DeviceWatch;
 class TFProgress;
+class TfrGraphFrame;
 class TSystemCritical;
 
 // The program's main window: tool bar, menus, the document tabs and the pages of the live
@@ -37,7 +38,7 @@ class TSystemCritical;
 // a hidden page control, and the window's timers. What it does lives in TMainLogic; this class
 // owns the widgets and the timers and hands their events on. While it exists the machine is kept
 // awake.
-class TFMain : public QMainWindow, private IMainView, private IPagePictures {
+class TFMain : public QMainWindow, private IMainView, private IPagePictures, private IPointDeleter {
     Q_OBJECT
 
 public:
@@ -82,13 +83,10 @@ public:
     // Help, Manual: "manual.pdf" beside the program, or "File not found!".
     void Manual1Click();
 
-    // The paste guard of numeric editors: Ctrl+V, Shift+Insert and the context-menu key paste
-    // nothing. Key is set to 0 for them, and text on the clipboard is removed.
-    static void DisablePaste(int& Key, Qt::KeyboardModifiers Shift);
-    // Makes `editor` call DisablePaste for every key it is given.
-    static void GuardPaste(QWidget* editor);
-
     static QString Caption();
+
+    // The plot frame of `chart`; null before the one-time activation.
+    TfrGraphFrame* GraphFrame(TMainChart chart) const { return fGraphFrames[size_t(chart)]; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +119,8 @@ private:
     void AnimateRun(TfrDevFrame& frame, bool run) override;
     void ClickProfiling(const std::string& ID, bool start) override;
     void StopOnlineExport() override;
+    // IPointDeleter: a point the operator deleted from a live OD chart.
+    void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string& title) override;
     // IPagePictures
     TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
                                   const std::filesystem::path& plotsPicture) override;
@@ -137,6 +137,9 @@ private:
     QWidget* Page(TMainPage page) const { return fPages[size_t(page)]; }
     bool PageOf(const QObject* widget, TMainPage& page) const;
     void LayOutPlots();
+    // The plot frames follow the pages: the Plots page's OD chart lies on the main page while
+    // that shows, and goes back to its own panel when the Plots page shows.
+    void MoveFramesForPage(TMainPage page);
     void RecordDocument(const QString& path, bool recorded);
     void acDevListItemChanged(QTreeWidgetItem* item, int column);
     // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.
@@ -177,6 +180,8 @@ private:
     QTimer* TimerLoadingProgress = nullptr;
     QTimer* timerSwap = nullptr;
     QTimer* tmrPortScan = nullptr;
+    // By TMainChart.
+    std::array<TfrGraphFrame*, 8> fGraphFrames{};
 };
 
 } // namespace kyt

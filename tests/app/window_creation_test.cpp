@@ -5,8 +5,13 @@
 #include "experiment/ui/main_window.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
+#include "views/ui/graph_frame.h"
+#include "views/ui/graph_scale_dialog.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -76,6 +81,24 @@ private slots:
         QVERIFY(windows.FormCurve);
         QCOMPARE(windows.FormCurve->parent(), main.get());
         QCOMPARE(windows.FormCurve->windowTitle(), QStringLiteral("Best Fit"));
+    }
+
+    void scaleButtonsOpenTheRegionDialogAtTheirPanel() {
+        TSystemCritical critical;
+        AppWindows windows = CreateWindows(critical);
+        std::unique_ptr<TFMain> main(windows.FMain);
+        QVERIFY(windows.FGraphScale);
+        QCOMPARE(windows.FGraphScale->parent(), main.get());
+        main->Activate({});
+        TfrGraphFrame* frame = main->GraphFrame(TMainChart::fPlotsG2);
+        QString shownTitle;
+        QTimer::singleShot(0, windows.FGraphScale, [&] {
+            shownTitle = windows.FGraphScale->findChild<QLabel*>("slTitle")->text();
+            windows.FGraphScale->findChild<QPushButton*>("bCancel")->click();
+        });
+        frame->findChild<QPushButton*>("bScale")->click();
+        QCOMPARE(shownTitle, QStringLiteral("Temperature"));
+        QCOMPARE(windows.FGraphScale->Logic().GraphFrame(), &frame->Core());
     }
 
 private:

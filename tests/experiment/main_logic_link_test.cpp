@@ -115,6 +115,21 @@ TEST_F(MainLogicLink, UnitsFoundByTheirFirstPacketsHaveTheirEventsInTheLiveTable
     }));
 }
 
+TEST_F(MainLogicLink, APortHasNoCurveUntilItsUnitIsFoundSoItsFirstPointsGoNowhere) {
+    Receive(LineA, Status(UnitA));
+    poster.drain();
+    TPlotFrames& plots = logic.Context().Plots;
+    ASSERT_EQ(plots.CreateLiveSeries(UnitA, "KYT 0001", 0xFF0000), Port(LineA)->CurveID());
+    // Unit B's first packets are merged before "unit found" has been handled.
+    Receive(LineB, Status(UnitB, '1'));
+    Receive(LineB, Status(UnitB, '0'));
+    EXPECT_EQ(Port(LineB)->CurveID(), -1);
+    for (TSeriesStore* store : plots.LiveStores)
+        EXPECT_TRUE(store->Series(0).Points.empty());
+    poster.drain();
+    EXPECT_EQ(Port(LineB)->CurveID(), 1);
+}
+
 TEST_F(MainLogicLink, OnlyTheWatchdogTimerSendsTheWatchdogByte) {
     Receive(LineA, Status(UnitA));
     poster.drain();

@@ -473,7 +473,10 @@ TEST_F(ReconnectionTest, AnUnknownUnitIsReadyWithTheValuesOfItsPacket) {
     Receive(*port, WithOD(Status('0'), "0900"));
     EXPECT_EQ(port->PortState(), TPortState::posReady);
     EXPECT_EQ(port->PortEvent(), TPortEvent::peConnect);
-    EXPECT_EQ(port->CurveID(), 0);
+    // No curve until "unit found" gives it one: its point is in no unit's series.
+    EXPECT_EQ(port->CurveID(), -1);
+    for (const auto& point : registrar.PointsOf(TLivePlot::OD))
+        EXPECT_EQ(point.cn, -1);
     EXPECT_EQ(port->Value(), 0.9L);
 }
 

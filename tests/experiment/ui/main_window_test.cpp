@@ -5,6 +5,7 @@
 #include "link/comm32.h"
 #include "link/dlq_port.h"
 #include "link/host_frames.h"
+#include "platform/ui/paste_guard.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tools/unitsim/simulated_unit.h"
 
@@ -315,7 +316,7 @@ private slots:
               Case{Qt::Key_Menu, Qt::NoModifier},
               Case{Qt::Key_Menu, Qt::ControlModifier | Qt::ShiftModifier}}) {
             QLineEdit editor;
-            TFMain::GuardPaste(&editor);
+            GuardPaste(&editor);
             editor.show();
             QGuiApplication::clipboard()->setText(QStringLiteral("12.5"));
             QTest::keyClick(&editor, c.key, c.modifiers);
@@ -326,10 +327,10 @@ private slots:
             QCOMPARE(editor.text(), QStringLiteral("3v"));
         }
         int key = Qt::Key_V;
-        TFMain::DisablePaste(key, Qt::NoModifier);
+        DisablePaste(key, Qt::NoModifier);
         QCOMPARE(key, int(Qt::Key_V));
         key = Qt::Key_Insert;
-        TFMain::DisablePaste(key, Qt::ControlModifier);
+        DisablePaste(key, Qt::ControlModifier);
         QCOMPARE(key, int(Qt::Key_Insert));
     }
 

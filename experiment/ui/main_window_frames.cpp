@@ -1,0 +1,100 @@
+// The main window's plot frames: made at the one-time activation, moved with the pages, and
+// told when a unit leaves.
+#include "experiment/ui/main_window.h"
+#include "views/ui/graph_frame.h"
+
+#include <QFrame>
+#include <QScrollArea>
+
+namespace kyt {
+
+namespace {
+
+TfrGraphFrame* FrameOn(const QWidget* panel, int which = 0) {
+    const QList<TfrGraphFrame*> frames =
+        panel->findChildren<TfrGraphFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    return which < frames.size() ? frames[which] : nullptr;
+}
+
+} // namespace
+
+void TFMain::CreateFrames() {
+    // The event-log frames go on spEvents and spSavedEvents.
+    TPlotFrames& plots = Context().Plots;
+    const QString rate = QStringLiteral("\u00b5 (h \u0304 \u00b9)");
+    const QString temperature = QStringLiteral("T\u00b0C");
+    struct Made {
+        TMainChart chart;
+        TGraphFrameCore& core;
+        const char* panel;
+        QString title;
+        QString axis;
+    };
+    const Made made[] = {
+        {TMainChart::fMainGraph, plots.fMainGraph, "sMainGraphPan", {}, {}},
+        {TMainChart::fPlotsOD, plots.fPlotsOD, "PlotsOD", {}, {}},
+        {TMainChart::fPlotsG1, plots.fPlotsG1, "PlotsG1", QStringLiteral("Growth rate"), rate},
+        {TMainChart::fPlotsG2, plots.fPlotsG2, "PlotsG2", QStringLiteral("Temperature"),
+         temperature},
+        {TMainChart::fSavedOD, plots.fSavedOD, "SavedOD", {}, {}},
+        {TMainChart::fSavedTemp, plots.fSavedTemp, "SavedTemp", QStringLiteral("Temperature"),
+         temperature},
+        {TMainChart::fSavedPlotsOD,
+         plots.fSavedPlotsOD,
+         "SavedPlotsOD",
+         QStringLiteral("OD over time"),
+         {}},
+        {TMainChart::fSavedPlotsG1, plots.fSavedPlotsG1, "SavedPlotsG1",
+         QStringLiteral("Growth rate"), rate},
+    };
+    for (const Made& m : made) {
+        auto* host = findChild<QWidget*>(QLatin1String(m.panel));
+        auto* frame = new TfrGraphFrame(m.core, host, fClock, fLogic.ApplDir());
+        frame->setGeometry(host->rect());
+        if (!m.title.isEmpty())
+            frame->SetChartTitle(m.title, m.axis);
+        frame->Initialize();
+        frame->show();
+        fGraphFrames[size_t(m.chart)] = frame;
+    }
+    for (TMainChart live : {TMainChart::fMainGraph, TMainChart::fPlotsOD})
+        GraphFrame(live)->SetPointDeleter(this);
+}
+
+void TFMain::RefreshChart(TMainChart chart) {
+    if (TfrGraphFrame* frame = GraphFrame(chart))
+        frame->UpdateChartBackImage();
+}
+
+void TFMain::MoveFramesForPage(TMainPage page) {
+    TfrGraphFrame* plotsOD = GraphFrame(TMainChart::fPlotsOD);
+    if (!plotsOD)
+        return;
+    if (page == TMainPage::tsMain) {
+        plotsOD->MoveTo(sMainGraphPan);
+        return;
+    }
+    if (page != TMainPage::tsPlots)
+        return;
+    QWidget* box = SBPlots->widget();
+    for (QFrame* panel : box->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+        if (FrameOn(panel))
+            continue;
+        if (TfrGraphFrame* borrowed = FrameOn(sMainGraphPan, 1))
+            borrowed->MoveTo(panel);
+    }
+    for (QFrame* panel : box->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (panel->property("tag").toInt() == 0)
+            SBPlots->ensureWidgetVisible(panel);
+}
+
+void TFMain::UnitLeft(const TDLQPort&, int32_t curve) {
+    // Its main-page panel goes here too.
+    Context().Plots.MoveLiveSeriesToEnd(curve);
+}
+
+void TFMain::DeletePoint(int32_t, int32_t, const std::string&) {
+    // The experiment's data row goes and the live curves are rebuilt from the table here.
+}
+
+} // namespace kyt

@@ -1,0 +1,117 @@
+// The Plots page of the running program against four simulated units (tools/unitsim): the live
+// OD, growth-rate and temperature curves grow per unit with the units' names and colours in the
+// legends. Each unit's port is given the simulator's linear calibration row for its 20 ml, and
+// its live series, as its setup frame will once it exists. The page's picture is kept under the
+// build tree.
+#include "experiment/system_critical.h"
+#include "experiment/ui/main_window.h"
+#include "link/dlq_port.h"
+#include "views/ui/graph_frame.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <qcustomplot.h>
+
+#include <set>
+
+namespace kyt {
+
+class PlotsDemoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plotsPageGrowsPerUnit() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        qputenv("KYT_DATA_DIR", folder.path().toUtf8());
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
+
+        QProcess unitsim;
+        unitsim.start(QStringLiteral(KYT_UNITSIM),
+                      {"--units", "4", "--dir", folder.filePath(QStringLiteral("units")),
+                       "--period-ms", "200", "--speed", "1200"});
+        QVERIFY(unitsim.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&] { return unitsim.canReadLine(); }, 20000));
+        const QString line = QString::fromUtf8(unitsim.readLine()).trimmed();
+        QVERIFY2(line.startsWith(QLatin1String("KYT_SERIAL_PORTS=")), qPrintable(line));
+        std::vector<std::string> ports;
+        for (const QString& port : line.mid(17).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            ports.push_back(port.toStdString());
+
+        {
+            TSystemCritical critical;
+            TFMain main(critical, [ports] { return ports; });
+            main.resize(1400, 900);
+            main.show();
+            main.Activate({});
+            KytContext& context = main.Context();
+            const uint32_t colors[] = {0xE03030, 0x2060E0, 0x20A040, 0xC08000};
+            std::set<std::string> ready;
+            bool curvesMatch = true;
+            const auto setUp = [&]() -> bool {
+                TDLQPort& list = context.PortList;
+                for (TDLQPort* p = list.Next(); p != &list; p = p->Next()) {
+                    if (p->DevType() != TDevType::dtKYT || p->CurveID() < 0 ||
+                        ready.count(p->IDDevice()))
+                        continue;
+                    p->SetCoefficients({{20, 1, 50000, 0, 1}});
+                    const std::string& id = p->IDDevice();
+                    const int32_t curve = context.Plots.CreateLiveSeries(
+                        id, "KYT " + id.substr(10, 4), colors[ready.size() % 4]);
+                    curvesMatch = curvesMatch && curve == p->CurveID();
+                    ready.insert(id);
+                }
+                return ready.size() == 4;
+            };
+            QVERIFY(QTest::qWaitFor(setUp, 30000));
+            QVERIFY(curvesMatch);
+            main.findChild<QToolButton*>(QStringLiteral("tbRun"))->click();
+            const auto grown = [&] {
+                for (TSeriesStore* store : context.Plots.LiveStores) {
+                    if (store->Count() != 4)
+                        return false;
+                    for (const TPlotSeries& series : store->All())
+                        if (series.Points.size() < 30)
+                            return false;
+                }
+                return true;
+            };
+            QVERIFY(QTest::qWaitFor(grown, 90000));
+
+            auto* pages = main.findChild<QTabWidget*>(QStringLiteral("sPageControl"));
+            QWidget* plotsPage = main.findChild<QWidget*>(QStringLiteral("tsPlots"));
+            pages->setCurrentWidget(plotsPage);
+            QTest::qWait(500);
+            for (TMainChart chart :
+                 {TMainChart::fPlotsOD, TMainChart::fPlotsG1, TMainChart::fPlotsG2}) {
+                QCustomPlot* plot = main.GraphFrame(chart)->Chart();
+                QCOMPARE(plot->legend->itemCount(), 4);
+                QCOMPARE(plot->graph(1)->name(), QStringLiteral("KYT 0001"));
+                QCOMPARE(plot->graph(1)->pen().color(), QColor(0xE0, 0x30, 0x30));
+                QVERIFY(plot->graph(4)->dataCount() >= 30);
+            }
+            // OD grows: the simulator's logistic curve read back through the calibration row.
+            const TPlotSeries& od = context.Plots.LiveOD.Series(0);
+            QVERIFY(od.Points.back().Y > od.Points.front().Y);
+
+            QDir().mkpath(QStringLiteral(KYT_SCREENSHOT_DIR));
+            const QString file = QStringLiteral(KYT_SCREENSHOT_DIR "/plots-page-4-units.png");
+            QVERIFY(plotsPage->grab().save(file, "PNG"));
+            main.GraphFrame(TMainChart::fPlotsOD)
+                ->Chart()
+                ->savePng(QStringLiteral(KYT_SCREENSHOT_DIR "/plots-od-4-units.png"));
+            qInfo("Plots page picture: %s", qPrintable(file));
+        }
+        unitsim.terminate();
+        QVERIFY(unitsim.waitForFinished(10000));
+    }
+};
+
+} // namespace kyt
+
+QTEST_MAIN(kyt::PlotsDemoTest)
+#include "plots_demo_test.moc"

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kyt {
+
+// One point of a plot: X in hours since the experiment start, Y the value shown.
+struct TPlotPoint {
+    double X = 0;
+    double Y = 0;
+
+    friend bool operator==(const TPlotPoint&, const TPlotPoint&) = default;
+};
+
+// Smallest and largest value seen; empty (Min > Max) until the first one.
+struct TValueSpan {
+    double Min = std::numeric_limits<double>::infinity();
+    double Max = -std::numeric_limits<double>::infinity();
+
+    bool Empty() const { return Min > Max; }
+    void Take(double v) {
+        // NaN never widens a span: it has no place on an axis.
+        if (v < Min)
+            Min = v;
+        if (v > Max)
+            Max = v;
+    }
+    void Take(const TValueSpan& other) {
+        if (!other.Empty()) {
+            Take(other.Min);
+            Take(other.Max);
+        }
+    }
+};
+
+// One unit's line in a plot.
+struct TPlotSeries {
+    std::string Title;      // the legend text
+    uint32_t Color = 0;     // 24-bit RGB
+    std::string Identifier; // the unit's device ID, when the series belongs to one
+    bool Shown = true;
+    std::vector<TPlotPoint> Points;
+    // Kept as points come and go, so that scaling after a point does not walk the points.
+    TValueSpan XSpan;
+    TValueSpan YSpan;
+    // The points are in time order (as they arrive), so a time can be searched for.
+    bool XSorted = true;
+};
+
+// What changed in a store; `Series` is the series concerned, -1 for the whole store.
+struct TStoreChange {
+    enum class Kind {
+        Rebuilt,  // series added, removed or reordered: every series is read again
+        Look,     // title, colour or shown flag of `Series`
+        Appended, // one point at the end of `Series`
+        Points,   // the points of `Series` changed in any other way
+    };
+    Kind What = Kind::Rebuilt;
+    int32_t Series = -1;
+};
+
+class ISeriesStoreListener {
+public:
+    virtual ~ISeriesStoreListener() = default;
+    virtual void StoreChanged(const TStoreChange& change) = 0;
+};
+
+// The series of a plot frame: one line per unit, in curve order, so that a unit's curve ID is
+// its index. The points live here once; the frames that show the store (the main page's and the
+// Plots page's OD charts share one) and the exports read them from here. Listeners are told of
+// every change, in the order they were added. GUI thread only.
+class TSeriesStore {
+public:
+    TSeriesStore() = default;
+    TSeriesStore(const TSeriesStore&) = delete;
+    TSeriesStore& operator=(const TSeriesStore&) = delete;
+
+    int32_t Count() const { return int32_t(fSeries.size()); }
+    bool Has(int32_t sn) const { return sn >= 0 && sn < Count(); }
+    // Throws std::out_of_range for an index not in the store.
+    const TPlotSeries& Series(int32_t sn) const;
+    const std::vector<TPlotSeries>& All() const { return fSeries; }
+
+    // The index of the first series titled `cap` (ASCII letters compared ignoring case); when
+    // there is none, a new series titled `cap` in `color` at the end, and its index.
+    int32_t CreateSeries(std::string_view cap, uint32_t color);
+    // A new series at the end, whatever the titles of the others; its index.
+    int32_t AddSeries(std::string title, uint32_t color);
+    // The first series whose identifier is `identifier`, or -1.
+    int32_t FindIdentifier(std::string_view identifier) const;
+    // These throw std::out_of_range "Series[<sn>] does not exists" for an index not in the store.
+    void SetTitle(int32_t sn, std::string cap);
+    void SetSeriesColor(int32_t sn, uint32_t color);
+    void SetIdentifier(int32_t sn, std::string identifier);
+    void SetShown(int32_t sn, bool shown);
+
+    // Appends (X, Y) to series cn; false, and nothing changes, when there is no such series
+    // (a unit without a curve has -1).
+    bool Addxy(int32_t cn, double X, double Y);
+    // Removes point `index` of series sn; false when either does not exist.
+    bool DeletePoint(int32_t sn, int32_t index);
+    // Replaces the Y values of series sn, point by point (extra values are ignored).
+    void SetYs(int32_t sn, const std::vector<double>& ys);
+    // Empties series sn, keeping the series.
+    void Clear(int32_t sn);
+    // Frees every series.
+    void RemoveAll();
+    // Series a and b trade places.
+    void Exchange(int32_t a, int32_t b);
+    // Series `from` goes to place `to`; the series between move by one.
+    void Move(int32_t from, int32_t to);
+
+    // Y values of every series together.
+    TValueSpan YSpan() const;
+    TValueSpan XSpan() const;
+
+    void AddListener(ISeriesStoreListener* listener);
+    void RemoveListener(ISeriesStoreListener* listener);
+
+private:
+    TPlotSeries& At(int32_t sn);
+    void Notify(TStoreChange::Kind what, int32_t sn = -1);
+    static void Respan(TPlotSeries& series);
+
+    std::vector<TPlotSeries> fSeries;
+    std::vector<ISeriesStoreListener*> fListeners;
+};
+
+} // namespace kyt

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "views/graph_frame_core.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+class QCPGraph;
+class QCheckBox;
+class QComboBox;
+class QCustomPlot;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace kyt {
+
+class TChartData;
+class TfrGraphFrame;
+
+// The axis region dialog as a plot frame's "Scale" button opens it.
+class IRegionDialog {
+public:
+    virtual ~IRegionDialog() = default;
+    virtual void Open(TfrGraphFrame& frame) = 0;
+};
+
+// The plot frame: one chart of a frame's series (one line per unit over hours) with its button
+// row. It shows the frame's core (TGraphFrameCore) and hands the operator's actions to it. It
+// fills the panel it lies on and can be moved to another one; which controls it shows is
+// decided by the panel it was made on.
+class TfrGraphFrame final : public QWidget, private IGraphFrameListener {
+    Q_OBJECT
+
+public:
+    // `core` and `clock` must outlive the frame; screenshots go under `applDir`.
+    TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock& clock,
+                  std::filesystem::path applDir);
+    ~TfrGraphFrame() override;
+
+    TGraphFrameCore& Core() { return fCore; }
+    QCustomPlot* Chart() const { return Chart1; }
+    // The chart title shown (the core's).
+    QString Title() const;
+    void SetChartTitle(const QString& title, const QString& leftAxisTitle = {});
+
+    // Once, after the frame is on its panel and titled.
+    void Initialize();
+    // The panel the frame was made on; it stays the frame's owner wherever the frame lies.
+    QWidget* Owner() const { return fOwner; }
+    // Lies on `host` now, filling it, above its other children.
+    void MoveTo(QWidget* host);
+
+    // Where "delete" on a live OD point goes; null: nowhere.
+    void SetPointDeleter(IPointDeleter* deleter) { fDeleter = deleter; }
+    // The dialog the "Scale" buttons of every frame open.
+    static void SetRegionDialog(IRegionDialog* dialog);
+    // The dialog goes away: frames open none until another is set.
+    static void UnsetRegionDialog(IRegionDialog* dialog);
+
+    // Forgets the values kept before smoothing and sets the smoothing passes to 0 without
+    // smoothing anything (a reopened document's tab changed).
+    void ClearSmoothPoints();
+    // Rebuilds the chart's background picture; nothing unless the core allows updates.
+    void UpdateChartBackImage();
+    // "Screenshot": the chart on the clipboard and as PNG under the data folder; the file's
+    // path. Throws when the folder or the file cannot be written.
+    std::filesystem::path TakeScreenshot();
+
+    // The hit under a chart position, in pixels, as the context menu and the hint see it.
+    TLabelPoint HitAt(const QPointF& pixel) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AxesChanged() override;
+    void LabelsChanged() override;
+    void DataChanged(const TStoreChange& change);
+    void RebuildGraphs();
+    void ApplyLook(int32_t sn);
+    void LayOut();
+    void Replot();
+    void ChartRangeChanged();
+    void MousePress(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void AddLabelClick();
+    void EditLabelClick();
+    void DeleteClick();
+    void LogChanged();
+    void ScaleClick();
+    void ScreenShotClick();
+    void PlotsPopup();
+    void PlotsChosen(int index);
+
+    TGraphFrameCore& fCore;
+    const IClock& fClock;
+    std::filesystem::path fApplDir;
+    IPointDeleter* fDeleter = nullptr;
+    std::shared_ptr<TChartData> fData;
+    std::shared_ptr<void> fFollowing;
+    bool fApplying = false;
+    bool fInitialized = false;
+    QPointer<QWidget> fHost;
+    QPointer<QWidget> fOwner;
+
+    QCustomPlot* Chart1 = nullptr;
+    QCPGraph* fCaptions = nullptr;
+    QPushButton* btnAutoScale = nullptr;
+    QPushButton* bScale = nullptr;
+    QPushButton* btnScreenShot = nullptr;
+    QComboBox* cbPlots = nullptr;
+    QCheckBox* chbLogarithmicScale = nullptr;
+    QSpinBox* edtLog = nullptr;
+    QLabel* lblSmooth = nullptr;
+    QSpinBox* edtSmooth = nullptr;
+    QPushButton* btnDeFluctuate = nullptr;
+    QPushButton* btnRestore = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QAction* add = nullptr;
+    QAction* edit = nullptr;
+    QAction* del = nullptr;
+    QAction* R1 = nullptr;
+    QLabel* PanelScreen = nullptr;
+    QTimer* TimerAnimateUp = nullptr;
+    QTimer* TimerAnimateDown = nullptr;
+    QTimer* TimerHold = nullptr;
+};
+
+} // namespace kyt

@@ -1,0 +1,21 @@
+#include "views/views_registrar.h"
+
+namespace kyt {
+
+void TViewsRegistrar::Addxy(TLivePlot plot, int32_t cn, double X, double Y) {
+    switch (plot) {
+    case TLivePlot::MainOD:
+        break;
+    case TLivePlot::OD:
+        fFrames.fPlotsOD.Addxy(cn, X, Y);
+        break;
+    case TLivePlot::GrowthRate:
+        fFrames.fPlotsG1.Addxy(cn, X, Y);
+        break;
+    case TLivePlot::Temperature:
+        fFrames.fPlotsG2.Addxy(cn, X, Y);
+        break;
+    }
+}
+
+} // namespace kyt

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "link/merge_hooks.h"
+#include "views/plot_frames.h"
+
+namespace kyt {
+
+// The views' share of every registered event: the live plots take their points here; the 3D
+// view and the event log take theirs in the methods they override or fill in. The main window's
+// logic writes the live table's row and feeds the profiling programs itself, then hands the
+// call on here. GUI thread only.
+class TViewsRegistrar : public IEventRegistrar {
+public:
+    // `frames` must outlive the registrar.
+    explicit TViewsRegistrar(TPlotFrames& frames) : fFrames(frames) {}
+
+    void AppendDBRecord(const TDLQPort&) override {}
+    void SaveRealTimeData(const TDLQPort&) override {}
+    // The main page's OD chart shows the Plots page's OD store: the point is stored once, from
+    // the OD call, which the merge makes with every main-page one.
+    void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
+    void InitItemDB(const TDLQPort&) override {}
+    void FillStringGridDB(const TDLQPort&) override {}
+    void FeedProfiling(TDLQPort&) override {}
+
+    TPlotFrames& Frames() { return fFrames; }
+
+private:
+    TPlotFrames& fFrames;
+};
+
+} // namespace kyt
