@@ -29,8 +29,9 @@ inline constexpr uint32_t FrameColor = 0x97BDFD; // RGB(151,189,253)
 inline constexpr double RuleWidth = 742, RuleThickness = 4;
 inline constexpr TReportPlace Header{0, 0, 751, 44};
 inline constexpr TReportPlace Logo{632, -4, 119.5, 74.9};
-inline constexpr TReportPlace PageNumber{545.6, 1000, 75.6, 18.9}; // "Page n of N"
-inline constexpr TReportPlace FooterDate{626, 1000, 94.5, 18.9};
+// The footer at the foot of the printable area (259.4 mm = 980.4 px high), at its right edge.
+inline constexpr TReportPlace PageNumber{551, 955, 75.6, 18.9}; // "Page n of N"
+inline constexpr TReportPlace FooterDate{632, 955, 94.5, 18.9};
 // Title page.
 inline constexpr TReportPlace Memo2{20, 3, 102, 34};        // "Report"
 inline constexpr TReportPlace Memo3{10, 50.6, 481.5, 37.9}; // title line
