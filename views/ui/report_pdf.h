@@ -20,6 +20,12 @@ struct TReportPictures {
     QImage ThreeD;
 };
 
+// One report to write: its data and its pictures.
+struct TReportJob {
+    TReportData Data;
+    TReportPictures Pictures;
+};
+
 // The report's own title line.
 inline constexpr const char* ReportTitleLine = "KYT rack control: experiment report";
 
