@@ -17,6 +17,9 @@
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
 #include "views/ui/graph_scale_dialog.h"
+#include "views/ui/online_excel.h"
+
+#include <QDir>
 
 #include <array>
 
@@ -51,7 +54,17 @@ const std::array<WindowSlot, 25> creationOrder = {{
          TfrGraphFrame::SetRegionDialog(w.FGraphScale);
      }},
     {"TF3d", {}},
-    {"TOnlineExcel", {}},
+    {"TOnlineExcel",
+     [](AppWindows& w, TSystemCritical&) {
+         TFMain* main = w.FMain;
+         KytContext& context = main->Context();
+         TOnlineExcelParties parties = DefaultOnlineExcelParties();
+         parties.ShowIndicator = [main](bool running) { main->ShowOnlineIndicator(running); };
+         new TOnlineExcel(
+             context.Clock, main->OnlineWriters(),
+             [&context] { return context.CurrentExperiment.experiment; }, std::move(parties),
+             QDir::homePath(), main);
+     }},
     {"TFormCalibrationTest", {}},
     {"TFormCalibrationResults", {}},
     // The curve-fit window and its dialogs: created here, shown by nothing in the program.

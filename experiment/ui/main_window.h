@@ -30,6 +30,9 @@ class QTreeWidgetItem;
 namespace kyt {
 
 class DeviceWatch;
+class IOnlineWriters;
+class IReport3DSource;
+class IReportDocumentSource;
 class TFPresets;
 class TfEventList;
 class TFProgress;
@@ -77,6 +80,13 @@ public:
     // The presets window: Edit, Presets shows it; what it saves or closes goes to the setup
     // frames (PresetsNotify).
     void SetPresetsWindow(TFPresets* presets);
+    // The PDF report's 3D view and reopened documents; either may be null (main_window_report.cpp).
+    void SetReport3DSource(IReport3DSource* source) { fReport3D = source; }
+    void SetReportDocumentSource(IReportDocumentSource* source) { fReportDocuments = source; }
+    // The files of the timed online export, all of the live experiment.
+    IOnlineWriters& OnlineWriters();
+    // The animated indicator of a running online export.
+    void ShowOnlineIndicator(bool running);
     // The setup frames of the Setup page and the Main page's unit panels.
     TSetupShell& Setup() { return *fSetup; }
 
@@ -136,6 +146,7 @@ private:
 
     // The event-log frames on spEvents and spSavedEvents; tbXLS and tbCSV export the shown one.
     void CreateEventLogFrames();
+    void CreateReports();
     TfEventList* ShownEventList() const;
     void BuildToolBar();
     void BuildMenus();
@@ -199,6 +210,10 @@ private:
     std::array<TfrGraphFrame*, 8> fGraphFrames{};
     TfEventList* fEvents = nullptr;
     TfEventList* fSavedEvents = nullptr;
+    IReport3DSource* fReport3D = nullptr;
+    IReportDocumentSource* fReportDocuments = nullptr;
+    std::shared_ptr<IOnlineWriters> fOnlineWriters;
+    QTimer* fOnlineBlink = nullptr;
 };
 
 } // namespace kyt

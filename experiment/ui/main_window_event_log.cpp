@@ -57,6 +57,7 @@ void TFMain::CreateEventLogFrames() {
             if (TfEventList* shown = ShownEventList())
                 shown->CreateCSV({});
         });
+    CreateReports();
 }
 
 TfEventList* TFMain::ShownEventList() const {

@@ -241,6 +241,10 @@ TfEventList::TfEventList(QWidget* parent) : QFrame(parent) {
     bExportToExcel->setObjectName(QStringLiteral("bExportToExcel"));
     bExportToExcel->setVisible(false);
     connect(bExportToExcel, &QPushButton::clicked, this, &TfEventList::CreateExcel);
+    bReport = new QPushButton(tr("Report"), this);
+    bReport->setObjectName(QStringLiteral("bReport"));
+    bReport->setVisible(false);
+    connect(bReport, &QPushButton::clicked, this, &TfEventList::bReportClick);
 }
 
 TfEventList::~TfEventList() {

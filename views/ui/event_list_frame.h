@@ -1,11 +1,14 @@
 #pragma once
 
 #include "views/event_list_logic.h"
+#include "views/ui/report_pdf.h"
 #include "views/workbook_export.h"
 
 #include <QFrame>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -60,6 +63,19 @@ public:
     // then whether to open it. False when nothing was written.
     bool CreateCSV(const QString& name);
 
+    // The PDF report of this frame's experiment: `report` gives it (nothing: no report and no
+    // message), `defaultName` the experiment name the dialog offers.
+    void SetReport(std::function<std::optional<TReportJob>()> report,
+                   std::function<std::string()> defaultName) {
+        fReport = std::move(report);
+        fReportName = std::move(defaultName);
+    }
+    // Behind the hidden bReport: asks for the file and whether to open it, then writes it.
+    void bReportClick();
+    // The online report: written to `path` without a question. False with the reason in `error`
+    // when nothing was written.
+    bool CreatePdf(const std::filesystem::path& path, std::string* error);
+
 private:
     void GridReset() override;
     void RowFilled(size_t row, bool added) override;
@@ -74,6 +90,8 @@ private:
     std::function<std::string()> fWorkbookName;
     std::function<std::string()> fCsvName;
     TExportPrompts fPrompts = DefaultExportPrompts();
+    std::function<std::optional<TReportJob>()> fReport;
+    std::function<std::string()> fReportName;
 
     QTableView* sgTablesLogData = nullptr;
     QTreeWidget* slvCheckB = nullptr;
@@ -81,6 +99,7 @@ private:
     QPushButton* bShowAll = nullptr;
     QPushButton* bHideAll = nullptr;
     QPushButton* bExportToExcel = nullptr;
+    QPushButton* bReport = nullptr;
     QCheckBox* cbTemp = nullptr;
     QCheckBox* cbStatus = nullptr;
     QCheckBox* cbData = nullptr;

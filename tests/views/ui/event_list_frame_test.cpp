@@ -181,6 +181,46 @@ private slots:
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("book.xlsx"))));
         QCOMPARE(prompts.opened, QStringList{folder.filePath(QStringLiteral("book.xlsx"))});
     }
+
+    void reportAsksForTheFileThenWhetherToOpenIt() {
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.Initialize(log);
+        Prompts prompts;
+        frame.SetPrompts(prompts.Make());
+        bool haveReport = false;
+        frame.SetReport(
+            [&]() -> std::optional<TReportJob> {
+                if (!haveReport)
+                    return std::nullopt;
+                TReportJob job;
+                job.Data.Boxes.resize(1);
+                return job;
+            },
+            [] { return "a/b: c.kyd (Loaded)"; });
+        auto* bReport = frame.findChild<QPushButton*>(QStringLiteral("bReport"));
+        QVERIFY(bReport && bReport->isHidden());
+        QCOMPARE(bReport->text(), QStringLiteral("Report"));
+
+        bReport->click(); // no experiment to report: no question at all
+        QVERIFY(prompts.asked.isEmpty());
+
+        haveReport = true;
+        QTemporaryDir folder;
+        prompts.answer = folder.filePath(QStringLiteral("report"));
+        bReport->click();
+        QCOMPARE(
+            prompts.asked,
+            (QStringList{QStringLiteral("|b_ c|Adobe PDF Files (*.pdf);;All Files (*)|confirm"),
+                         QStringLiteral("Do you want to open the report file after export?")}));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("report.pdf"))));
+        QCOMPARE(prompts.opened, QStringList{folder.filePath(QStringLiteral("report.pdf"))});
+
+        prompts.answer = folder.filePath(QStringLiteral("missing/report.pdf"));
+        bReport->click();
+        QCOMPARE(prompts.errors.size(), 1);
+        QCOMPARE(prompts.opened.size(), 1);
+    }
 };
 
 } // namespace kyt

@@ -1,0 +1,111 @@
+// The main window's PDF button, the online export's files of the live experiment, and the Online
+// button with its indicator.
+
+#include "experiment/system_critical.h"
+#include "experiment/ui/main_window.h"
+#include "platform/clock.h"
+#include "views/online_export.h"
+#include "views/ui/event_list_frame.h"
+#include "views/ui/online_excel.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace kyt {
+
+class MainWindowReportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder.isValid());
+        qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("documents")).toUtf8());
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
+    }
+
+    void pdfButtonReportsTheShownLiveExperiment() {
+        TSystemCritical critical;
+        TFMain main(critical, [] { return std::vector<std::string>{}; });
+        main.Activate({});
+        auto* live =
+            main.findChild<QWidget*>(QStringLiteral("spEvents"))->findChild<TfEventList*>();
+        QVERIFY(live);
+        TExportPrompts prompts;
+        const QString path = folder.filePath(QStringLiteral("live.pdf"));
+        prompts.SaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, bool) {
+            return path;
+        };
+        prompts.Ask = [](QWidget*, const QString&) { return false; };
+        prompts.ShowError = [](QWidget*, const QString& message) { QFAIL(qPrintable(message)); };
+        prompts.Open = [](const QString&) {};
+        live->SetPrompts(prompts);
+        main.findChild<QToolButton*>(QStringLiteral("tbPDF"))->click();
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(120000));
+        const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(
+            pages.contains(QString::fromStdString(main.Context().CurrentExperiment.experiment)),
+            qPrintable(pages));
+        QVERIFY(pages.contains(QStringLiteral("00:00 hh:mm"))); // nothing logged yet
+        QVERIFY(pages.contains(QStringLiteral("Page 5 of 5"))); // no unit: the fifth page stays
+    }
+
+    void onlineFilesAndTheOnlineWindow() {
+        TSystemCritical critical;
+        TFMain main(critical, [] { return std::vector<std::string>{}; });
+        main.Activate({});
+        QTemporaryDir out;
+        for (const auto& [kind, name] :
+             {std::pair{TOnlineKind::Workbook, "a.xlsx"}, std::pair{TOnlineKind::Document, "a.kyd"},
+              std::pair{TOnlineKind::Pdf, "a.pdf"}, std::pair{TOnlineKind::Csv, "a.csv"}}) {
+            std::string error;
+            QVERIFY2(main.OnlineWriters().WriteOnline(
+                         kind, out.filePath(QLatin1String(name)).toStdString(), error),
+                     error.c_str());
+            QVERIFY(QFileInfo(out.filePath(QLatin1String(name))).size() > 0);
+        }
+
+        SystemClock clock;
+        TOnlineExcelParties parties;
+        parties.ShowIndicator = [&main](bool running) { main.ShowOnlineIndicator(running); };
+        parties.Inform = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+        TOnlineExcel online(
+            clock, main.OnlineWriters(), [] { return "Run"; }, parties, folder.path());
+        online.Export().SetFolder(out.path().toStdString());
+        main.show();
+        main.findChild<QToolButton*>(QStringLiteral("tbOnline"))->click();
+        QVERIFY(online.isVisible());
+
+        auto* imgOnline = main.findChild<QLabel*>(QStringLiteral("imgOnline"));
+        auto* bar = main.findChild<QToolBar*>(QStringLiteral("sToolBar1"));
+        QAction* indicator = nullptr;
+        for (QAction* action : bar->actions())
+            if (bar->widgetForAction(action) == imgOnline)
+                indicator = action;
+        QVERIFY(indicator);
+        online.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+        QVERIFY(indicator->isVisible());
+        // The main window's Stop stops the export too.
+        main.findChild<QToolButton*>(QStringLiteral("tbStop"))->click();
+        QVERIFY(!online.Export().Running());
+        QVERIFY(!indicator->isVisible());
+    }
+
+private:
+    QTemporaryDir folder;
+};
+
+} // namespace kyt
+
+QTEST_MAIN(kyt::MainWindowReportTest)
+#include "main_window_report_test.moc"

@@ -1,0 +1,222 @@
+#include "tests/support/manual_clock.h"
+#include "tests/support/temp_folder.h"
+#include "views/online_export.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ManualClock;
+using test::TempFolder;
+
+constexpr int32_t Dec10 = 739960; // day number of 2026-12-10
+
+TTimeStamp At(int h, int m, int s) {
+    return {((h * 60 + m) * 60 + s) * 1000, Dec10};
+}
+
+// Writes a small file per kind, or fails the kinds told to.
+struct FakeWriters : IOnlineWriters {
+    std::vector<std::string> calls;
+    std::set<TOnlineKind> failing;
+    bool WriteOnline(TOnlineKind kind, const fs::path& path, std::string& error) override {
+        calls.push_back(path.filename().string());
+        if (failing.count(kind)) {
+            error = "disk full";
+            return false;
+        }
+        std::ofstream(path) << "cycle output " << calls.size();
+        return true;
+    }
+};
+
+struct FakeView : IOnlineExportView {
+    std::string time = "0:00:00", status;
+    bool running = false;
+    std::vector<std::string> informs, failures;
+    void ShowTime(const std::string& text) override { time = text; }
+    void SetRunning(bool r) override { running = r; }
+    void Inform(const std::string& text) override { informs.push_back(text); }
+    void ShowStatus(const std::string& text) override { status = text; }
+    void ShowFailure(const std::string& text) override { failures.push_back(text); }
+};
+
+struct OnlineExportTest : ::testing::Test {
+    TempFolder folder;
+    ManualClock clock{At(14, 10, 0)};
+    FakeWriters writers;
+    FakeView view;
+    std::string name = "Run 7";
+    TOnlineExport online{clock, writers, view, [this] { return name; }};
+
+    void Seconds(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advanceMs(1000);
+            online.tPeriodTimer();
+        }
+    }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST(OnlineExportNames, CountdownAndTimedNames) {
+    EXPECT_EQ(OnlineCountdownText(299), "0:04:59");
+    EXPECT_EQ(OnlineCountdownText(86399), "23:59:59");
+    EXPECT_EQ(OnlineCountdownText(0), "0:00:00");
+    // 24-hour time, seconds dropped; ':' and path separators never reach the file name.
+    EXPECT_EQ(OnlineFileName("New Experiment 10-12-2026 14:05", At(16, 20, 33), ".pdf"),
+              "New Experiment 10-12-2026 14_05(16_20).pdf");
+    EXPECT_EQ(OnlineFileName("a/b", At(9, 5, 59), ".csv"), "b(09_05).csv");
+}
+
+TEST(OnlineExportNames, DefaultFolderIsFirstGoogleEntry) {
+    TempFolder home;
+    EXPECT_FALSE(FindDefaultOnlineFolder(home.path()));
+    fs::create_directory(home / "Google Drive");
+    fs::create_directory(home / "Documents");
+    std::ofstream(home / "GoogleA.txt") << "x";
+    EXPECT_EQ(FindDefaultOnlineFolder(home.path()), home / "Google Drive");
+    EXPECT_FALSE(FindDefaultOnlineFolder(home / "missing"));
+}
+
+TEST_F(OnlineExportTest, GuardsRefuseWithTheirMessages) {
+    EXPECT_FALSE(online.bStartClick({}));
+    online.SetFolder(folder.path());
+    EXPECT_FALSE(online.bStartClick({false, false, false, false, 0, 0}));
+    EXPECT_EQ(view.informs,
+              (std::vector<std::string>{"Please select directory",
+                                        "Please choose \"PDF/Excel/KYD/CSV\" to export."}));
+    EXPECT_FALSE(online.Running());
+    EXPECT_FALSE(view.running);
+}
+
+TEST_F(OnlineExportTest, CountdownCyclesAndStop) {
+    online.SetFolder(folder.path());
+    ASSERT_TRUE(online.bStartClick({}));
+    EXPECT_TRUE(view.running);
+    EXPECT_EQ(online.ExcelExtension(), ".xls");
+    Seconds(1);
+    EXPECT_EQ(view.time, "0:04:59");
+    Seconds(298);
+    EXPECT_TRUE(writers.calls.empty());
+    Seconds(1); // 300 s after Start: the first cycle, the next countdown starts at once
+    EXPECT_EQ(writers.calls, (std::vector<std::string>{"Run 7(14_15).xls", "Run 7(14_15).kyd",
+                                                       "Run 7(14_15).pdf"}));
+    EXPECT_EQ(online.Tick(), 300);
+    Seconds(300);
+    EXPECT_EQ(writers.calls.size(), 6u);
+
+    online.bStopClick();
+    EXPECT_EQ(view.time, "0:00:00");
+    EXPECT_FALSE(view.running);
+    Seconds(600);
+    EXPECT_EQ(writers.calls.size(), 6u);
+
+    // Start while running restarts with the current choices.
+    ASSERT_TRUE(online.bStartClick({false, true, false, true, 1, 9}));
+    Seconds(1);
+    EXPECT_EQ(view.time, "23:59:59");
+    ASSERT_TRUE(online.bStartClick({false, true, false, true, 1, 9}));
+    EXPECT_EQ(online.Tick(), 86400);
+    Seconds(86400);
+    EXPECT_EQ(writers.calls.back(), "Run 7(14_30).csv");
+    EXPECT_EQ(writers.calls[writers.calls.size() - 2], "Run 7(14_30).xlsx");
+}
+
+TEST_F(OnlineExportTest, DeletesOnlyWhatThePreviousCycleWrote) {
+    online.SetFolder(folder.path());
+    ASSERT_TRUE(online.bStartClick({true, true, true, false, 0, 0}));
+    std::ofstream(folder / "Run 7 notes.txt") << "operator's notes";
+    std::ofstream(folder / "Run 7(09_00).xls") << "an older export, not this one's";
+    clock.set(At(16, 15, 0));
+    online.RunCycle(); // the first cycle deletes nothing
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"Run 7 notes.txt", "Run 7(09_00).xls", "Run 7(16_15).xls",
+                                     "Run 7(16_15).kyd", "Run 7(16_15).pdf"}));
+    clock.set(At(16, 20, 0));
+    online.RunCycle();
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"Run 7 notes.txt", "Run 7(09_00).xls", "Run 7(16_20).xls",
+                                     "Run 7(16_20).kyd", "Run 7(16_20).pdf"}));
+    // An empty experiment name deletes nothing of the folder either.
+    name.clear();
+    clock.set(At(16, 25, 0));
+    online.RunCycle();
+    EXPECT_EQ(Files(), (std::set<std::string>{"Run 7 notes.txt", "Run 7(09_00).xls", "(16_25).xls",
+                                              "(16_25).kyd", "(16_25).pdf"}));
+}
+
+TEST_F(OnlineExportTest, KeepsRewrittenAndChangedFiles) {
+    online.SetFolder(folder.path());
+    ASSERT_TRUE(online.bStartClick({false, false, true, false, 0, 9}));
+    clock.set(At(16, 20, 0));
+    online.RunCycle();
+    clock.advanceMs(86400 * 1000); // 24 hours on: the same name again
+    online.RunCycle();
+    EXPECT_EQ(Files(), (std::set<std::string>{"Run 7(16_20).kyd"}));
+
+    // The operator edited the file since it was written: it stays.
+    std::ofstream(folder / "Run 7(16_20).kyd", std::ios::app) << " and a remark";
+    clock.set(At(16, 21, 0));
+    online.RunCycle();
+    EXPECT_EQ(Files(), (std::set<std::string>{"Run 7(16_20).kyd", "Run 7(16_21).kyd"}));
+}
+
+TEST_F(OnlineExportTest, AFailingFileStopsNeitherTheOthersNorTheCountdown) {
+    online.SetFolder(folder.path());
+    ASSERT_TRUE(online.bStartClick({true, true, true, true, 0, 0}));
+    clock.set(At(16, 15, 0));
+    online.RunCycle();
+    writers.failing = {TOnlineKind::Workbook};
+    writers.calls.clear();
+    clock.set(At(16, 20, 0));
+    online.RunCycle();
+    EXPECT_EQ(writers.calls.size(), 4u);
+    // The previous workbook stays in place of the one that failed.
+    EXPECT_EQ(Files(), (std::set<std::string>{"Run 7(16_15).xls", "Run 7(16_20).kyd",
+                                              "Run 7(16_20).pdf", "Run 7(16_20).csv"}));
+    ASSERT_EQ(view.failures.size(), 1u);
+    EXPECT_NE(view.failures[0].find("disk full"), std::string::npos);
+    EXPECT_NE(view.status.find("workbook"), std::string::npos);
+
+    clock.set(At(16, 25, 0)); // the same failure again: no second box
+    online.RunCycle();
+    EXPECT_EQ(view.failures.size(), 1u);
+    EXPECT_TRUE(online.Running());
+
+    writers.failing.clear(); // mended: the kept workbook is replaced at last
+    clock.set(At(16, 30, 0));
+    online.RunCycle();
+    EXPECT_EQ(Files(), (std::set<std::string>{"Run 7(16_30).xls", "Run 7(16_30).kyd",
+                                              "Run 7(16_30).pdf", "Run 7(16_30).csv"}));
+    EXPECT_EQ(view.status, "Last export at 16:30");
+}
+
+TEST_F(OnlineExportTest, CycleDueWhileOneIsWrittenIsSkipped) {
+    struct Reentrant : FakeWriters {
+        TOnlineExport* online = nullptr;
+        bool WriteOnline(TOnlineKind kind, const fs::path& path, std::string& error) override {
+            online->RunCycle(); // events run while a writer works
+            return FakeWriters::WriteOnline(kind, path, error);
+        }
+    } reentrant;
+    TOnlineExport export2{clock, reentrant, view, [] { return "X"; }};
+    reentrant.online = &export2;
+    export2.SetFolder(folder.path());
+    ASSERT_TRUE(export2.bStartClick({false, false, true, false, 0, 0}));
+    export2.RunCycle();
+    EXPECT_EQ(reentrant.calls.size(), 1u);
+}
+
+} // namespace
+} // namespace kyt

@@ -1,0 +1,253 @@
+// The PDF report read back with poppler-utils: pages, fonts, texts and their places, colours,
+// and a failed write.
+
+#include "views/ui/report_pdf.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace kyt {
+
+namespace {
+
+namespace L = report_layout;
+
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>")
+            .arg(program, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TReportUnit FlaskA() {
+    return {"KYTA0000000001", "COM3", "Flask A", 37.0f, 2000, 1, 1, 10, 850, 0x20A040};
+}
+
+TReportData Run7(std::vector<TReportUnit> boxes) {
+    TReportData r;
+    r.ExperimentName = "Run 7";
+    r.Operator = "J. Doe";
+    r.Duration = "02:30 hh:mm";
+    r.Started = "10/12/26 14:05";
+    r.Units = std::to_string(boxes.size());
+    r.Software = "KYT rack control";
+    r.Date = "10/12/2026";
+    r.Boxes = std::move(boxes);
+    return r;
+}
+
+// A word of `pdftotext -bbox` on one page.
+struct Word {
+    QString text;
+    double x, y;
+};
+
+std::vector<std::vector<Word>> WordsByPage(const QString& bbox) {
+    std::vector<std::vector<Word>> pages;
+    static const QRegularExpression tag(QString::fromUtf8(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    for (auto it = tag.globalMatch(bbox); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page")))
+            pages.emplace_back();
+        else if (!pages.empty())
+            pages.back().push_back(
+                {m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return pages;
+}
+
+// Distance in pt from the nearest word `text` to a place given in 1/96 inch.
+double Offset(const std::vector<Word>& words, const QString& text, double px, double py) {
+    const double x = 28.35 + 0.75 * px, y = 28.35 + 0.75 * py;
+    double best = 1e9;
+    for (const Word& w : words)
+        if (w.text == text)
+            best = std::min(best, std::hypot(w.x - x, w.y - y));
+    return best;
+}
+
+class ReportPdfTest : public QObject {
+    Q_OBJECT
+
+    QCustomPlot* Chart(const QString& axis) {
+        auto* plot = new QCustomPlot;
+        plot->resize(600, 300);
+        plot->addGraph()->setData({0, 1, 2, 3}, {0.1, 0.2, 0.4, 0.8});
+        plot->xAxis->setLabel(QStringLiteral("Time, h"));
+        plot->yAxis->setLabel(axis);
+        plot->rescaleAxes();
+        plots.push_back(plot);
+        return plot;
+    }
+    std::vector<QCustomPlot*> plots;
+
+private slots:
+    void cleanup() {
+        qDeleteAll(plots);
+        plots.clear();
+    }
+
+    void fourPagesInTheirPlaces() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Run 7.pdf"));
+        QImage threeD(64, 48, QImage::Format_RGB32);
+        threeD.fill(QColor(0, 0, 255));
+        TReportPictures pictures{Chart(QStringLiteral("OD")), Chart(QStringLiteral("Growth")),
+                                 Chart(QStringLiteral("Temp")), threeD};
+        std::string error;
+        QVERIFY(WriteReportPdf(Run7({FlaskA()}), pictures, path.toStdString(), &error));
+
+        const QString info = Run(QStringLiteral("pdfinfo"), {path});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("612 x 792 pts")), qPrintable(info));
+
+        // Every font embedded (the "emb" column of each font row says "yes"); Arial's texts in
+        // Liberation Sans.
+        const QString fontList = Run(QStringLiteral("pdffonts"), {path});
+        const QStringList fonts = fontList.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(fonts.size() > 2, qPrintable(fontList));
+        static const QRegularExpression embedded(
+            QStringLiteral("\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
+        for (const QString& row : fonts.mid(2)) {
+            const auto m = embedded.match(row);
+            QVERIFY2(m.hasMatch() && m.captured(1) == QStringLiteral("yes"), qPrintable(row));
+        }
+        QVERIFY2(fontList.contains(QStringLiteral("LiberationSans-Bold")) &&
+                     fontList.contains(QRegularExpression(QStringLiteral("LiberationSans\\s"))),
+                 qPrintable(fontList));
+
+        const QStringList pages =
+            Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+                .split(QLatin1Char('\f'));
+        QVERIFY(pages.size() >= 4);
+        const QStringList expected[] = {
+            {"Report",
+             "KYT rack control: experiment report",
+             "Experiment information:",
+             "Experiment Name:",
+             "Operator:",
+             "Duration:",
+             "Date Started:",
+             "KYT-1 connected:",
+             "Software:",
+             "Run 7",
+             "J. Doe",
+             "02:30 hh:mm",
+             "10/12/26 14:05",
+             "KYT rack control",
+             "Graph:",
+             "Main",
+             "Time, h",
+             "Notes:",
+             "Page 1 of 4",
+             "10/12/2026"},
+            {"Graph:", "Plots", "Growth", "Temp", "Notes:", "Page 2 of 4"},
+            {"Graph:", "3D", "Notes:", "Page 3 of 4"},
+            {"Parameters:", "S/n: KYTA0000000001", "Port: COM3", "Name: Flask A",
+             "Temperature: 37.00°C", "RPM: 2000 min ̄ ¹", "Measurement freq.: 1 min ̄ ¹",
+             "Rev. Spin period: 1 sec", "Volume: 10 ml", "λ: 850 nm", "Page 4 of 4"},
+        };
+        for (int page = 0; page < 4; ++page)
+            for (const QString& text : expected[page])
+                QVERIFY2(
+                    pages[page].contains(text),
+                    qPrintable(QStringLiteral("page %1 lacks \"%2\"").arg(page + 1).arg(text)));
+
+        const auto words = WordsByPage(
+            Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+        QCOMPARE(words.size(), size_t(4));
+        struct Place {
+            int page;
+            const char* word;
+            double x, y;
+        } places[] = {
+            {0, "Report", L::Memo2.X, L::Memo2.Y},
+            {0, "Experiment", L::Memo4.X, L::Memo4.Y},
+            {0, "Operator:", L::Memo5.X, L::Memo5.Y + 2 * L::Memo5.H / 7},
+            {0, "Run", L::Memo6.X, L::Memo6.Y},
+            {0, "J.", L::Memo7.X, L::Memo7.Y},
+            {0, "Graph:", L::Memo12.X, L::Memo12.Y},
+            {0, "Main", L::Memo13.X, L::Memo13.Y},
+            {0, "Notes:", L::Memo14.X, L::Memo14.Y},
+            {1, "Plots", L::GraphName.X, L::GraphName.Y},
+            {1, "Notes:", L::Notes7.X, L::Notes7.Y},
+            {2, "3D", L::GraphName.X, L::GraphName.Y},
+            {2, "Notes:", L::Notes14.X, L::Notes14.Y},
+            {3, "Parameters:", L::Parameters.X, L::Parameters.Y},
+            {3, "S/n:", L::BoxTextColumns[0], L::BoxRows[0]},
+            {3, "λ:", L::BoxTextColumns[0], L::BoxRows[0] + L::BoxLineOffsets[8]},
+        };
+        for (const Place& p : places) {
+            const double offset =
+                Offset(words[size_t(p.page)], QString::fromUtf8(p.word), p.x, p.y);
+            QVERIFY2(offset <= 6, qPrintable(QStringLiteral("\"%1\" on page %2 is %3 pt off")
+                                                 .arg(QString::fromUtf8(p.word))
+                                                 .arg(p.page + 1)
+                                                 .arg(offset)));
+        }
+
+        // Box 1's square in the unit's colour, the 3D picture in its place (pictures at 96 dpi,
+        // the printable area 10 mm = 37.8 px in).
+        const QString stem = dir.filePath(QStringLiteral("page"));
+        Run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), path, stem});
+        const QImage parameters(stem + QStringLiteral("-4.png"));
+        QVERIFY(!parameters.isNull());
+        QCOMPARE(parameters.pixelColor(int(37.8 + L::BoxSquareColumns[0] + 9),
+                                       int(37.8 + L::BoxRows[0] + 9)),
+                 QColor(0x20, 0xA0, 0x40));
+        QCOMPARE(parameters.pixelColor(int(37.8 + L::BoxSquareColumns[1] + 9),
+                                       int(37.8 + L::BoxRows[0] + 9)),
+                 QColor(Qt::white)); // box 2 is not shown
+        const QImage threeDPage(stem + QStringLiteral("-3.png"));
+        // The picture may be re-encoded: near enough is its colour.
+        const QColor blue = threeDPage.pixelColor(int(37.8 + L::Picture14.X + 300),
+                                                  int(37.8 + L::Picture14.Y + 200));
+        QVERIFY2(blue.red() < 16 && blue.green() < 16 && blue.blue() > 239,
+                 qPrintable(blue.name()));
+    }
+
+    void fifthPageOnlyWithoutABox() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("empty.pdf"));
+        QVERIFY(WriteReportPdf(Run7({}), {}, path.toStdString(), nullptr));
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {path})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+5\\n"))));
+        QVERIFY(Run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                    .contains(QStringLiteral("Page 5 of 5")));
+    }
+
+    void failedWriteLeavesNoFileAndKeepsTheOldOne() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("gone/Run 7.pdf"));
+        std::string error;
+        QVERIFY(!WriteReportPdf(Run7({FlaskA()}), {}, missing.toStdString(), &error));
+        QVERIFY2(QString::fromStdString(error).contains(QStringLiteral("gone")), error.c_str());
+        QVERIFY(!QFile::exists(missing));
+
+        // A target that cannot be replaced (a folder in its way) stays as it was, and no
+        // temporary file is left beside it.
+        const QString blocked = dir.filePath(QStringLiteral("Run 7.pdf"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Run 7.pdf/inside")));
+        QVERIFY(!WriteReportPdf(Run7({FlaskA()}), {}, blocked.toStdString(), &error));
+        QVERIFY(QFileInfo(blocked).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Run 7.pdf")});
+    }
+};
+
+} // namespace
+} // namespace kyt
+
+QTEST_MAIN(kyt::ReportPdfTest)
+#include "report_pdf_test.moc"

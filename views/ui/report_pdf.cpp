@@ -1,0 +1,230 @@
+#include "views/ui/report_pdf.h"
+
+#include "platform/atomic_file.h"
+
+#include <QFileInfo>
+#include <QLinearGradient>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <qcustomplot.h>
+
+namespace kyt {
+
+namespace {
+
+namespace L = report_layout;
+
+QColor Rgb(uint32_t rgb) {
+    return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+}
+
+QRectF Rect(const TReportPlace& p) {
+    return {p.X, p.Y, p.W, p.H};
+}
+
+class TReportPainter {
+public:
+    TReportPainter(QPdfWriter& writer, const TReportData& report)
+        : fWriter(writer), fPainter(&writer), fReport(report) {}
+
+    bool Active() const { return fPainter.isActive(); }
+    bool End() { return fPainter.end(); }
+
+    void Paint(const TReportPictures& pictures) {
+        fPainter.setMode(QCPPainter::pmVectorized);
+        fPainter.setMode(QCPPainter::pmNoCaching);
+        fPainter.setRenderHint(QPainter::Antialiasing);
+        TitlePage(pictures.OD);
+        NewPage();
+        ChartsPage(pictures.GrowthRate, pictures.Temperature);
+        NewPage();
+        ThreeDPage(pictures.ThreeD);
+        NewPage();
+        ParametersPage(fReport.Boxes);
+        if (fReport.HasSecondParametersPage()) {
+            NewPage();
+            ParametersPage({});
+        }
+    }
+
+private:
+    void NewPage() {
+        fWriter.newPage();
+        ++fPage;
+    }
+
+    void Font(double px, bool bold = false) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(int(px));
+        font.setBold(bold);
+        font.setStyleHint(QFont::SansSerif);
+        fPainter.setFont(font);
+    }
+
+    void Text(const TReportPlace& place, const QString& text, double px = L::TextPx,
+              bool bold = false, QColor colour = Qt::black, int align = Qt::AlignLeft) {
+        Font(px, bold);
+        fPainter.setPen(colour);
+        QRectF rect = Rect(place);
+        if (rect.width() <= 0)
+            rect.setWidth(300);
+        if (rect.height() <= 0)
+            rect.setHeight(px * 1.4);
+        fPainter.drawText(rect, align | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+
+    void Rule(double y) {
+        fPainter.fillRect(QRectF(0, y, L::RuleWidth, L::RuleThickness), Rgb(L::RuleColor));
+    }
+
+    void Frame(const TReportPlace& place) {
+        fPainter.setPen(QPen(Rgb(L::FrameColor), 1));
+        fPainter.setBrush(Qt::NoBrush);
+        fPainter.drawRect(Rect(place));
+    }
+
+    void Notes(const TReportPlace& caption, const TReportPlace& frame) {
+        Text(caption, QStringLiteral("Notes:"));
+        Frame(frame);
+    }
+
+    void Graph(const TReportPlace& caption, const TReportPlace& name, const QString& text) {
+        Text(caption, QStringLiteral("Graph:"), L::TextPx, true);
+        Text(name, text);
+    }
+
+    void Chart(QCustomPlot* chart, const TReportPlace& place) {
+        if (!chart)
+            return;
+        fPainter.save();
+        fPainter.translate(place.X, place.Y);
+        fPainter.setClipRect(QRectF(0, 0, place.W, place.H));
+        chart->toPainter(&fPainter, int(place.W), int(place.H));
+        fPainter.restore();
+    }
+
+    // Our banner across the top and the logo at its right end, on every page.
+    void HeaderAndFooter() {
+        const QRectF banner = Rect(L::Header);
+        QLinearGradient fill(banner.topLeft(), banner.topRight());
+        fill.setColorAt(0, Rgb(0xE8F1FE));
+        fill.setColorAt(1, Rgb(L::RuleColor));
+        fPainter.fillRect(banner, fill);
+        const QRectF logo = Rect(L::Logo);
+        fPainter.setPen(Qt::NoPen);
+        fPainter.setBrush(Rgb(L::TitleColor));
+        fPainter.drawEllipse(logo.adjusted(30, 8, -30, -8));
+        Font(20, true);
+        fPainter.setPen(Qt::white);
+        fPainter.drawText(logo, Qt::AlignCenter, QStringLiteral("KYT"));
+
+        Font(13);
+        fPainter.setPen(Qt::black);
+        fPainter.drawText(Rect(L::PageNumber), Qt::AlignRight | Qt::AlignTop,
+                          QStringLiteral("Page %1 of %2").arg(fPage).arg(fReport.PageCount()));
+        fPainter.drawText(Rect(L::FooterDate), Qt::AlignRight | Qt::AlignTop,
+                          QString::fromStdString(fReport.Date));
+    }
+
+    void TitlePage(QCustomPlot* od) {
+        HeaderAndFooter();
+        Text(L::Memo2, QStringLiteral("Report"), L::HeadingPx, true);
+        Text(L::Memo3, QString::fromUtf8(ReportTitleLine), L::HeadingPx, true, Rgb(L::TitleColor));
+        Text(L::Memo4, QStringLiteral("Experiment information:"), L::TextPx, true);
+        Rule(L::TitleRule1);
+        static const char* const captions[] = {
+            "Experiment Name:", "",         "Operator:", "Duration:", "Date Started:",
+            "KYT-1 connected:", "Software:"};
+        const double line = L::Memo5.H / 7;
+        for (int i = 0; i < 7; ++i)
+            Text({L::Memo5.X, L::Memo5.Y + i * line, L::Memo5.W, line}, captions[i]);
+        Text(L::Memo6, QString::fromStdString(fReport.ExperimentName));
+        Text(L::Memo7, QString::fromStdString(fReport.Operator));
+        Text(L::Memo8, QString::fromStdString(fReport.Duration));
+        Text(L::Memo9, QString::fromStdString(fReport.Started));
+        Text(L::Memo10, QString::fromStdString(fReport.Units));
+        Text(L::Memo11, QString::fromStdString(fReport.Software));
+        Graph(L::Memo12, L::Memo13, QStringLiteral("Main"));
+        Rule(L::TitleRule2);
+        Chart(od, L::Picture3);
+        Notes(L::Memo14, L::Shape1);
+    }
+
+    void ChartsPage(QCustomPlot* growthRate, QCustomPlot* temperature) {
+        HeaderAndFooter();
+        Graph(L::GraphCaption, L::GraphName, QStringLiteral("Plots"));
+        Rule(L::PageRule);
+        Chart(growthRate, L::Picture6);
+        Notes(L::Notes6, L::Shape2);
+        Chart(temperature, L::Picture7);
+        Notes(L::Notes7, L::Shape3);
+    }
+
+    void ThreeDPage(const QImage& picture) {
+        HeaderAndFooter();
+        Graph(L::GraphCaption, L::GraphName, QStringLiteral("3D"));
+        Rule(L::PageRule);
+        if (!picture.isNull())
+            fPainter.drawImage(Rect(L::Picture14), picture);
+        Notes(L::Notes14, L::Shape6);
+    }
+
+    void ParametersPage(const std::vector<TReportUnit>& boxes) {
+        HeaderAndFooter();
+        Text(L::Parameters, QStringLiteral("Parameters:"), L::TextPx, true);
+        Rule(L::ParametersRule);
+        for (size_t n = 0; n < boxes.size() && n < L::BoxCount; ++n) {
+            const double top = L::BoxRows[n / 3];
+            const double square = L::BoxSquareColumns[n % 3], left = L::BoxTextColumns[n % 3];
+            fPainter.fillRect(QRectF(square, top, L::BoxSquare, L::BoxSquare), Rgb(boxes[n].Color));
+            const auto lines = UnitBoxLines(boxes[n]);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const double width = i == 5 || i == 6 ? L::BoxWideLineWidth : L::BoxLineWidth;
+                Text({left, top + L::BoxLineOffsets[i], width, 18.9},
+                     QString::fromStdString(lines[i]), 13);
+            }
+        }
+    }
+
+    QPdfWriter& fWriter;
+    QCPPainter fPainter;
+    const TReportData& fReport;
+    int fPage = 1;
+};
+
+} // namespace
+
+bool WriteReportPdf(const TReportData& report, const TReportPictures& pictures,
+                    const std::filesystem::path& target, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    AtomicFileWriter file(target);
+    if (!file.Ok())
+        return fail(file.Error());
+    {
+        QPdfWriter writer(QString::fromStdString(file.TemporaryPath().string()));
+        writer.setResolution(96);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        writer.setTitle(QStringLiteral("Report"));
+        writer.setCreator(QString::fromUtf8(ReportTitleLine));
+        TReportPainter painter(writer, report);
+        if (!painter.Active())
+            return fail("Cannot write the report " + target.string() + ".");
+        painter.Paint(pictures);
+        if (!painter.End())
+            return fail("Cannot write the report " + target.string() + ".");
+    }
+    if (QFileInfo(QString::fromStdString(file.TemporaryPath().string())).size() == 0)
+        return fail("Cannot write the report " + target.string() + ".");
+    std::string why;
+    if (!file.Commit(&why))
+        return fail(why);
+    return true;
+}
+
+} // namespace kyt
