@@ -109,6 +109,12 @@ void TMainLogic::SetFirmwareWarning(IFirmwareWarning* warning) {
     fParser.SetHooks(hooks);
 }
 
+void TMainLogic::SetCalibrationMeasurement(ICalibrationMeasurement* calibration) {
+    TParserHooks hooks = fParser.Hooks();
+    hooks.calibrationMeasurement = calibration;
+    fParser.SetHooks(hooks);
+}
+
 TStoreResult TMainLogic::TimerSaveTMPTimer() {
     return fContext.Store.TimerSaveTMPTimer(fContext.CurrentExperiment.experiment);
 }

@@ -124,6 +124,8 @@ public:
     const ISavedStateLookup& SavedStates() const { return fDiscovery.SavedKytData(); }
     // The firmware warning window, which the parser brings up; null: none.
     void SetFirmwareWarning(IFirmwareWarning* warning);
+    // The calibration window, whose measurements wait for the units' frequencies; null: none.
+    void SetCalibrationMeasurement(ICalibrationMeasurement* calibration);
 
     // Timers of the window.
     // Every 15 minutes: the live table into "Temporary saves".
