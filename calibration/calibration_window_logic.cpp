@@ -158,7 +158,7 @@ void TCalibrationWindowLogic::RemoveDevice(const std::string& id) {
     for (auto it = units_.begin(); it != units_.end(); ++it)
         if (EqualIgnoringCase(it->first, id)) {
             // The run stops before its frame goes.
-            it->second->Logic().StopClicked();
+            it->second->Logic().Close();
             view_.FreeUnitFrame(it->first);
             units_.erase(it);
             return;

@@ -8,8 +8,8 @@ namespace kyt {
 TDeviceCalibrationLogic::TDeviceCalibrationLogic(std::string id, IDeviceCalibrationView& view,
                                                  ICalibrationFrameHost& host, IScheduler& scheduler,
                                                  TPacedSender::FindPort findPort)
-    : id_(std::move(id)), view_(view), host_(host), sender_(scheduler, std::move(findPort)),
-      measurement_(scheduler, sender_, id_, *this) {
+    : id_(std::move(id)), view_(view), host_(host), findPort_(findPort),
+      sender_(scheduler, std::move(findPort)), measurement_(scheduler, sender_, id_, *this) {
     // A unit unplugged mid-run ends the run; nothing is stored.
     sender_.onGone = [this](const std::string&) { measurement_.Stop(); };
 }
@@ -87,6 +87,14 @@ void TDeviceCalibrationLogic::StopClicked() {
     sender_.Queue(id_, [](TDLQPort& p) { p.StopDevice(); });
     view_.ShowLabel(IDeviceCalibrationView::TLabel::Progress, "0/0");
     measurement_.Stop();
+}
+
+void TDeviceCalibrationLogic::Close() {
+    if (!Busy())
+        return;
+    measurement_.Stop();
+    if (TDLQPort* port = findPort_(id_))
+        port->StopDevice();
 }
 
 void TDeviceCalibrationLogic::NextStep(long double hz) {

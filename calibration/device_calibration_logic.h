@@ -73,6 +73,8 @@ public:
 
     void MeasureClicked();
     void StopClicked();
+    // The frame goes: a run stops at once, its Stop sent without waiting for the pacing.
+    void Close();
     // The unit's next frequency.
     void NextStep(long double hz);
     bool Busy() const { return measurement_.Running(); }
@@ -97,6 +99,7 @@ private:
     ICalibrationFrameHost& host_;
     std::vector<std::string> entries_;
     Tarr arr_;
+    TPacedSender::FindPort findPort_;
     TPacedSender sender_;
     TCalibrationMeasurement measurement_;
 };
