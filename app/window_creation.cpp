@@ -1,5 +1,7 @@
 #include "app/window_creation.h"
 
+#include "app/calibration_wiring.h"
+#include "calibration/ui/form_calibration_test.h"
 #include "calibration/ui/form_curve.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
@@ -43,7 +45,10 @@ const std::array<WindowSlot, 25> creationOrder = {{
      }},
     {"TF3d", {}},
     {"TOnlineExcel", {}},
-    {"TFormCalibrationTest", {}},
+    {"TFormCalibrationTest",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormCalibrationTest = CreateCalibrationWindow(*w.FMain);
+     }},
     {"TFormCalibrationResults", {}},
     {"TFormMainCurveLogic", {}},
     {"TAlgorithmDlg", {}},
@@ -54,7 +59,12 @@ const std::array<WindowSlot, 25> creationOrder = {{
     {"TParamDlg", {}},
     {"TRegFuncDlg", {}},
     {"TSelectDlg", {}},
-    {"TFormCurve", [](AppWindows& w, TSystemCritical&) { w.FormCurve = new TFormCurve(w.FMain); }},
+    {"TFormCurve",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormCurve = new TFormCurve(w.FMain);
+         if (w.FormCalibrationTest)
+             w.FormCalibrationTest->SetFormCurve(w.FormCurve);
+     }},
     {"TFormCalibrationError", {}},
     {"TFormEditor", {}},
     {"TFWarning",

@@ -11,6 +11,7 @@ namespace kyt {
 
 class TFGraphScale;
 class TFMain;
+class TFormCalibrationTest;
 class TFormCurve;
 class TFTracer;
 class TFWarning;
@@ -29,6 +30,7 @@ struct AppWindows {
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
+    TFormCalibrationTest* FormCalibrationTest = nullptr;
     TFormCurve* FormCurve = nullptr;
 };
 
