@@ -192,10 +192,12 @@ void TfrmDeviceCalibration::ShowLabel(TLabel label, const std::string& text) {
 }
 
 void TfrmDeviceCalibration::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::Information, window()->windowTitle(), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.exec();
+    // Opened without a nested event loop: packets and timers go on meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Information, window()->windowTitle(),
+                                QString::fromStdString(text), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 bool TfrmDeviceCalibration::Confirm(const std::string& question) {

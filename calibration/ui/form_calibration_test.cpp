@@ -398,10 +398,12 @@ TMeasureSettings TFormCalibrationTest::Settings() const {
 }
 
 void TFormCalibrationTest::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::Information, windowTitle(), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.exec();
+    // Opened without a nested event loop: packets and timers go on meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Information, windowTitle(),
+                                QString::fromStdString(text), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 bool TFormCalibrationTest::Confirm(const std::string& question) {
