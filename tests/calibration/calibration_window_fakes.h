@@ -46,6 +46,7 @@ struct FakeWindow final : ICalibrationTestView {
     std::map<std::string, std::unique_ptr<FakeUnitView>> units;
     std::vector<std::string> order;
     int curveShown = 0;
+    TMeasureSettings settings{3, 1, 1};
 
     bool IsVisible() const override { return visible; }
     void ShowCalibrations(const std::vector<std::string>& names, int s) override {
@@ -69,7 +70,7 @@ struct FakeWindow final : ICalibrationTestView {
     void SetTemplateLocked(bool l) override { locked = l; }
     void ShowUnitFiles(const std::vector<std::string>& f) override { unitFiles = f; }
     bool ShowOnlyConnected() const override { return showOnlyConnected; }
-    TMeasureSettings Settings() const override { return {3, 1, 1}; }
+    TMeasureSettings Settings() const override { return settings; }
     void ShowMessage(const std::string& t) override { messages.push_back(t); }
     bool Confirm(const std::string& q) override {
         questions.push_back(q);
