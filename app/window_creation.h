@@ -13,6 +13,7 @@ class TFGraphScale;
 class TFMain;
 class TFormCalibrationTest;
 class TFormCurve;
+class TFormMainCurveLogic;
 class TFTracer;
 class TFWarning;
 class TSystemCritical;
@@ -32,6 +33,8 @@ struct AppWindows {
     TFGraphScale* FGraphScale = nullptr;
     TFormCalibrationTest* FormCalibrationTest = nullptr;
     TFormCurve* FormCurve = nullptr;
+    // Its dialogs are reached through FormMainCurveLogic->Dialogs().
+    TFormMainCurveLogic* FormMainCurveLogic = nullptr;
 };
 
 struct WindowSlot {

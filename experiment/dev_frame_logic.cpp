@@ -186,7 +186,8 @@ void TDevFrameLogic::Init(TDLQPort* dlqp) {
     fEd.lblID = record.IDDevice;
     fEd.lblPort = dlqp->PortName();
     fEd.lblKytVerer = "KYT ver." + dlqp->ProgramVersionDevice();
-    fEd.cbProfiling = ItemIndexOf(record.profiling) > 0 ? -1 : ItemIndexOf(record.profiling);
+    // The profiling list holds "<none>" alone.
+    fEd.cbProfiling = ItemIndexOf(record.profiling) == 0 ? 0 : -1;
     fEd.cbTemplate = ItemIndexOf(record.preset) < int32_t(fEd.cbTemplateItems.size())
                          ? ItemIndexOf(record.preset)
                          : -1;

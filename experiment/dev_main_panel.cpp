@@ -112,6 +112,13 @@ void TDevMainPanel::UpdatePlots() {
             fDiscovery->MoveCurve(j, i);
         }
     }
+    // Units without a row (left out by Connect) keep their series, which may have moved.
+    const std::vector<std::string>& curves = fDiscovery->Curves();
+    for (TDLQPort* p = fPorts.Next(); p != &fPorts; p = p->Next()) {
+        const auto found = std::find(curves.begin(), curves.end(), p->IDDevice());
+        if (found != curves.end())
+            p->SetCurveID(int32_t(found - curves.begin()));
+    }
 }
 
 std::vector<std::string> TDevMainPanel::ComboBoxDropDown(std::string_view ID) const {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "experiment/dm.h"
+#include "experiment/event_log_walk.h"
 #include "experiment/experiment_store.h"
 #include "link/kyt_globs.h"
 #include "link/receive_path.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
+#include "views/event_list_logic.h"
 #include "views/plot_frames.h"
 #include "views/views_registrar.h"
 
@@ -23,8 +25,11 @@ namespace kyt {
 struct KytContext : KytGlobs {
     // `applDir` is the data folder; files the store and the trace log write go under it.
     KytContext(const IClock& clock, IPoster& poster, const std::filesystem::path& applDir)
-        : Clock(clock), Poster(poster), Store(dm, clock, applDir),
-          Receiver(*this, clock, poster, applDir) {}
+        : Clock(clock), Poster(poster), Store(dm, clock, poster, applDir),
+          Receiver(*this, clock, poster, applDir) {
+        Events.SetTable(&EventTable);
+        Views.SetEventLog(&Events);
+    }
     KytContext(const KytContext&) = delete;
     KytContext& operator=(const KytContext&) = delete;
 
@@ -37,6 +42,10 @@ struct KytContext : KytGlobs {
     // event.
     TPlotFrames Plots;
     TViewsRegistrar Views{Plots};
+    // The live event log, rebuilt from the live table, and the log of the reopened document shown.
+    TEventListLogic Events{true};
+    TEventListLogic SavedEvents{false};
+    TEventLogTable EventTable{*this};
 };
 
 } // namespace kyt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/merge_hooks.h"
+#include "views/event_list_logic.h"
 #include "views/plot_frames.h"
 
 namespace kyt {
@@ -19,14 +20,18 @@ public:
     // The main page's OD chart shows the Plots page's OD store: the point is stored once, from
     // the OD call, which the merge makes with every main-page one.
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
-    void InitItemDB(const TDLQPort&) override {}
-    void FillStringGridDB(const TDLQPort&) override {}
+    // The live event log's unit list and row; nothing without a log.
+    void InitItemDB(const TDLQPort& port) override;
+    void FillStringGridDB(const TDLQPort& port) override;
     void FeedProfiling(TDLQPort&) override {}
 
     TPlotFrames& Frames() { return fFrames; }
+    // `log` must outlive the registrar.
+    void SetEventLog(TEventListLogic* log) { fEvents = log; }
 
 private:
     TPlotFrames& fFrames;
+    TEventListLogic* fEvents = nullptr;
 };
 
 } // namespace kyt

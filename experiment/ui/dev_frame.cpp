@@ -6,6 +6,7 @@
 #include "platform/ui/paste_guard.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
@@ -264,7 +265,8 @@ void TfrDevFrame::Build() {
     Button1->setVisible(false);
     connect(Button1, &QPushButton::clicked, this,
             [this, Edit1] { fLogic.Button1Click(Edit1->text().toStdString()); });
-    Place(new QWidget(pVolume), "CheckBox1", 0, 0, 0, 0)->setVisible(false);
+    Place(new QCheckBox(tr("Advanced enabled"), pVolume), "CheckBox1", 160, 64, 120, 22)
+        ->setVisible(false);
 
     // pControl, and the panel that slides over it after Set.
     pControl = SubPanel("pControl", this, ControlTop, FrameHeight - ControlTop);

@@ -30,6 +30,7 @@ public:
     ~TfrDevFrame() override;
 
     TDevFrameLogic& Logic() { return fLogic; }
+    const TDevFrameLogic& Logic() const { return fLogic; }
 
     static constexpr int FrameWidth = 300;
     static constexpr int FrameHeight = 530;

@@ -212,7 +212,7 @@ void TSetupShell::StopSwapTimer() {
 }
 
 std::string TSetupShell::params(const TfrDevFrame& frame) {
-    return const_cast<TfrDevFrame&>(frame).Logic().params();
+    return frame.Logic().params();
 }
 
 void TSetupShell::SetSetpoints(TfrDevFrame& frame, const TSetpointTexts& texts) {

@@ -60,7 +60,12 @@ struct FakeMainView final : IMainView {
         ++progressShows;
     }
     void CloseProgress() override { progressShown = false; }
-    void UnitFound(TDLQPort& port) override { unitsFound.push_back(port.PortName()); }
+    std::function<void(TDLQPort&)> onUnitFound; // the main window's handling of "unit found"
+    void UnitFound(TDLQPort& port) override {
+        unitsFound.push_back(port.PortName());
+        if (onUnitFound)
+            onUnitFound(port);
+    }
     void UnitLeft(const TDLQPort& port, int32_t curve) override {
         unitsLeft.emplace_back(port.IDDevice(), curve);
     }

@@ -449,6 +449,12 @@ TEST_F(SetupFramesTest, ConnectFollowsTheDeviceListTicks) {
     EXPECT_EQ(panelView.rows.size(), 2u); // its port is still there: its row goes too
     EXPECT_THAT(units.calls, ::testing::Contains("remove " + UnitB));
     EXPECT_EQ(a.DevFrame(), nullptr); // no widget in this test: nothing was linked
+
+    // The unit left out keeps its own series when the others are put in row order.
+    panel.UpdatePlots();
+    TDLQPort* b = context.PortList.FindID(UnitB);
+    EXPECT_EQ(charts.series[size_t(b->CurveID())], UnitB);
+    EXPECT_EQ(discovery.Curves()[size_t(b->CurveID())], UnitB);
 }
 
 TEST_F(SetupFramesTest, PanelRowsGiveTheCurveOrder) {
