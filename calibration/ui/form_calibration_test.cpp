@@ -6,6 +6,7 @@
 #include "platform/ui/paste_guard.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -281,6 +284,9 @@ void TFormCalibrationTest::showEvent(QShowEvent* event) {
 }
 
 bool TFormCalibrationTest::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LabeledEdit2 && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        QGuiApplication::clipboard()->clear(); // nothing to paste from here
     if (watched == LabeledEdit2 && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
         if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F &&

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,13 @@ private slots:
         volumes->clear();
         QTest::keyClicks(volumes, QStringLiteral("10a 2.5"));
         QCOMPARE(volumes->text(), QStringLiteral("10 25"));
+        // Nothing is pasted into it, and a right click empties the clipboard.
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QTest::keyClick(volumes, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(volumes->text(), QStringLiteral("10 25"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QTest::mousePress(volumes, Qt::RightButton);
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
 
         auto* bar = f.Find<QTabWidget>(QStringLiteral("PageControl1"))->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
