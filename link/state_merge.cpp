@@ -202,6 +202,27 @@ void TStateMerge::RestoreSavedData(TDLQPort& P) {
         P.SetSavedData(*saved);
 }
 
+void TStateMerge::FirstPacketOD(TDLQPort& P) {
+    const auto pending = fParser.TakeFirstPacketOD(P.PortName());
+    if (!pending)
+        return;
+    const TTimeStamp latest = P.LastActivity();
+    P.SetLastActivity(pending->at);
+    P.SetDataAvailable(false);
+    try {
+        fParser.ODStep(P, pending->frequency);
+    } catch (const std::exception&) {
+        // A waiting party that fails ends the step, as it does for any packet.
+    }
+    if (P.DataAvailable() && !BaselinePending(P)) {
+        P.SetPortEvent(TPortEvent::peData);
+        P.SetMustReg(true);
+        Register(P);
+    }
+    P.SetDataAvailable(false);
+    P.SetLastActivity(latest);
+}
+
 bool TStateMerge::BaselinePending(const TDLQPort& P) const {
     IBaselineMeasurement* baseline = fParser.Hooks().baseline;
     return baseline && baseline->CheckForBaselineMeasuring(P.IDDevice());

@@ -65,6 +65,10 @@ public:
     void MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect);
     // P becomes posReady and gets the remembered state of its unit, when there is one.
     void RestoreSavedData(TDLQPort& P);
+    // Once "unit found" has run for P (its calibration is loaded then): the OD of the packet that
+    // identified P's unit, when that packet carried a frequency, is computed and registered as a
+    // data event timed by that packet.
+    void FirstPacketOD(TDLQPort& P);
 
 private:
     void Register(TDLQPort& P);
