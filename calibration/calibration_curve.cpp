@@ -34,7 +34,8 @@ void FillArray(Tarr& arr, const std::vector<std::string>& entries, bool keepFreq
                 : SplitCommaText(std::string_view(entry).substr(equals + 1));
         TCalibrationCurve& curve = arr[p];
         const auto ml = ParseCalibrationReal(name);
-        curve.ml = ml && std::isfinite(*ml) ? int(*ml) : 0;
+        // A volume no int holds is no volume.
+        curve.ml = ml && std::isfinite(*ml) && std::fabs(*ml) < 2147483647.0L ? int(*ml) : 0;
         if (!keepFrequencies)
             curve.HertzArr.assign(curve.HertzArr.size(), 0);
         curve.SetArraysLen(ods.size());

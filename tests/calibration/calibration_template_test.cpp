@@ -223,6 +223,11 @@ TEST(CalibrationCurve, MissingStandardsUnitODsAndFitInput) {
     FillArray(arr, {"10=0,,,,,,", "15=0,0.5,1,2,3,4,5"}, false);
     EXPECT_FALSE(AllStandardsKnown(arr));
     EXPECT_EQ(arr[1].HertzArr, std::vector<long double>(7, 0));
+
+    // A volume out of any int's range (a damaged template) is no volume.
+    FillArray(arr, {"33333333330=0,1", "nan=0"}, false);
+    EXPECT_EQ(arr[0].ml, 0);
+    EXPECT_EQ(arr[1].ml, 0);
 }
 
 } // namespace
