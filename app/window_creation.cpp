@@ -1,8 +1,10 @@
 #include "app/window_creation.h"
 
+#include "app/calibration_wiring.h"
 #include "calibration/ui/algorithm_dialog.h"
 #include "calibration/ui/aspect_dialog.h"
 #include "calibration/ui/curve_fit_window.h"
+#include "calibration/ui/form_calibration_test.h"
 #include "calibration/ui/form_curve.h"
 #include "calibration/ui/format_dialog.h"
 #include "calibration/ui/graph_options_dialog.h"
@@ -65,7 +67,10 @@ const std::array<WindowSlot, 25> creationOrder = {{
              [&context] { return context.CurrentExperiment.experiment; }, std::move(parties),
              QDir::homePath(), main);
      }},
-    {"TFormCalibrationTest", {}},
+    {"TFormCalibrationTest",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormCalibrationTest = CreateCalibrationWindow(*w.FMain);
+     }},
     {"TFormCalibrationResults", {}},
     // The curve-fit window and its dialogs: created here, shown by nothing in the program.
     {"TFormMainCurveLogic",
@@ -113,7 +118,12 @@ const std::array<WindowSlot, 25> creationOrder = {{
          d.SelectDlg = new TSelectDlg(w.FMain);
          d.SelectDlg->SetHelpDialog(d.HelpDlg);
      }},
-    {"TFormCurve", [](AppWindows& w, TSystemCritical&) { w.FormCurve = new TFormCurve(w.FMain); }},
+    {"TFormCurve",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormCurve = new TFormCurve(w.FMain);
+         if (w.FormCalibrationTest)
+             w.FormCalibrationTest->SetFormCurve(w.FormCurve);
+     }},
     {"TFormCalibrationError", {}},
     {"TFormEditor", {}},
     {"TFWarning",

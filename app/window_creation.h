@@ -11,6 +11,7 @@ namespace kyt {
 
 class TFGraphScale;
 class TFMain;
+class TFormCalibrationTest;
 class TFormCurve;
 class TFormMainCurveLogic;
 class TFTracer;
@@ -30,6 +31,7 @@ struct AppWindows {
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
+    TFormCalibrationTest* FormCalibrationTest = nullptr;
     TFormCurve* FormCurve = nullptr;
     // Its dialogs are reached through FormMainCurveLogic->Dialogs().
     TFormMainCurveLogic* FormMainCurveLogic = nullptr;

@@ -123,6 +123,12 @@ void TMainLogic::SetFirmwareWarning(IFirmwareWarning* warning) {
     fParser.SetHooks(hooks);
 }
 
+void TMainLogic::SetCalibrationMeasurement(ICalibrationMeasurement* calibration) {
+    TParserHooks hooks = fParser.Hooks();
+    hooks.calibrationMeasurement = calibration;
+    fParser.SetHooks(hooks);
+}
+
 bool TMainLogic::TimerSaveTMPTimer() {
     const bool started = fContext.Store.TimerSaveTMPTimer(
         fContext.CurrentExperiment.experiment, [this](const TStoreResult& saved) {

@@ -129,6 +129,8 @@ public:
     // program, when it has one); newOD: an OD was registered since the previous hand-over.
     using TProfilingFeed = std::function<void(TDLQPort& port, bool newOD)>;
     void SetProfilingFeed(TProfilingFeed feed) { fProfilingFeed = std::move(feed); }
+    // The calibration window, whose measurements wait for the units' frequencies; null: none.
+    void SetCalibrationMeasurement(ICalibrationMeasurement* calibration);
 
     // Timers of the window.
     // Every 15 minutes: the live table into "Temporary saves", written on a worker while the

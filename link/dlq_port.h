@@ -105,6 +105,9 @@ public:
     void SetTemperatureCoefficients(long double A1, long double B1, long double A2, long double B2);
     // Sends nothing, and leaves txResult() as it was, for an empty name.
     void SetName(std::string_view nm);
+    // A frame the caller built (MeasureFrames() sent one by one, without the pause on this
+    // thread).
+    void SendFrame(std::span<const uint8_t> frame) { Send(frame); }
     // Whether the last command reached the serial component's write queue.
     bool txResult() const { return ftxResult; }
 

@@ -288,7 +288,7 @@ void TFrameParser::ODStep(TDLQPort& port, int32_t frequency) {
         AdvancedMeasurement(port);
     port.SetOD(ODDisplayCode(port.Value()));
     if (fHooks.calibrationMeasurement)
-        fHooks.calibrationMeasurement->ThreadNextStep(port.IDDevice());
+        fHooks.calibrationMeasurement->ThreadNextStep(port.IDDevice(), frequency);
 }
 
 void TFrameParser::AdvancedMeasurement(TDLQPort& port) {

@@ -80,8 +80,9 @@ public:
 class ICalibrationMeasurement {
 public:
     virtual ~ICalibrationMeasurement() = default;
-    // The unit's port holds a new frequency; wakes the unit's measurement when it is waiting.
-    virtual void ThreadNextStep(const std::string& id) = 0;
+    // A packet of the unit carried the frequency hz (also a pending baseline point's); wakes the
+    // unit's measurement when it is waiting.
+    virtual void ThreadNextStep(const std::string& id, int32_t hz) = 0;
 };
 
 // The calibration editor, which takes the next frequency while a live reading is pending.

@@ -267,7 +267,11 @@ void TFMain::BuildToolBar() {
                          QStringLiteral("\n\r") +
                          tr("The option was created using a third-party free application Google "
                             "Drive. "));
-    button(QStringLiteral("tbCalibration"), {});
+    auto [tbCalibration, tbCalibrationAction] = button(QStringLiteral("tbCalibration"), {});
+    connect(tbCalibration, &QToolButton::clicked, this, [this] {
+        if (fShowCalibration)
+            fShowCalibration();
+    });
     button(QStringLiteral("tbBaseline"), {});
 
     // Shown while the timed online export runs.
@@ -915,8 +919,9 @@ void TFMain::UnitFound(TDLQPort& port) {
 }
 
 void TFMain::PortsChanged() {
-    // The calibration window shows only the connected units here.
     fSetup->Frames().PortsChanged();
+    if (fCalibrationPortsChanged)
+        fCalibrationPortsChanged();
 }
 
 void TFMain::SetPresetsWindow(TFPresets* presets) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -75,6 +76,11 @@ public:
 
     // The trace window, shown by Ctrl+T.
     void SetTracer(QWidget* tracer) { fTracer = tracer; }
+    // The calibration window: `show` for tbCalibration, `portsChanged` after ports came or went.
+    void SetCalibrationWindow(std::function<void()> show, std::function<void()> portsChanged) {
+        fShowCalibration = std::move(show);
+        fCalibrationPortsChanged = std::move(portsChanged);
+    }
     // The progress window shown while new ports are probed.
     void SetProgressWindow(TFProgress* progress);
     // The presets window: Edit, Presets shows it; what it saves or closes goes to the setup
@@ -176,6 +182,8 @@ private:
     std::unique_ptr<TSetupShell> fSetup;
     QPointer<TFPresets> fPresets;
     QPointer<QWidget> fTracer;
+    std::function<void()> fShowCalibration;
+    std::function<void()> fCalibrationPortsChanged;
     QPointer<QMessageBox> fStoreFailure;
     QPointer<TFProgress> fProgress;
     bool fIdlePending = false;

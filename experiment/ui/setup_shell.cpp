@@ -81,15 +81,20 @@ void TSetupShell::Start() {
     ISetupFramesView& page = *this;
     fFrames = std::make_unique<TSetupFrames>(fLogic.Context(), fLogic.Control(), fLogic.Discovery(),
                                              page, fLivePanel->Logic(), fCalibrations);
-    TSetupFrameParties parties;
-    parties.liveCurves = &fLiveCharts;
+    fParties.liveCurves = &fLiveCharts;
     fUnitWindows = std::make_unique<TUnitWindows>(fBox, fLogic, *fFrames);
-    parties.unitWindows = fUnitWindows.get();
-    fFrames->SetParties(parties);
+    fParties.unitWindows = fUnitWindows.get();
+    fFrames->SetParties(fParties);
     fLogic.SetSetupFrames(fFrames.get());
     TParserHooks hooks = fLogic.Parser().Hooks();
     hooks.setupFrames = static_cast<ISetupFrameEditors*>(this);
     fLogic.Parser().SetHooks(hooks);
+}
+
+void TSetupShell::SetCalibrationUnits(ICalibrationUnits* units) {
+    fParties.calibrationTest = units;
+    if (fFrames)
+        fFrames->SetParties(fParties);
 }
 
 QWidget* TSetupShell::Child(const QString& name) const {

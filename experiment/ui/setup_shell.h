@@ -46,6 +46,8 @@ public:
     }
     // The frames' logic joins the main window's logic and the parser.
     void Start();
+    // The calibration window's list of units, told of every frame added or removed.
+    void SetCalibrationUnits(ICalibrationUnits* units);
 
     TSetupFrames& Frames() { return *fFrames; }
     TfDevMainFrame* LivePanel() const { return fLivePanel; }
@@ -76,6 +78,7 @@ private:
     TStoreCurveCharts fLiveCharts;
     TStoreCurveCharts fSavedCharts;
     TCalibrationFolder fCalibrations;
+    TSetupFrameParties fParties;
     std::unique_ptr<IUnitWindows> fUnitWindows; // the profiling windows and the like
     TfDevMainFrame* fLivePanel = nullptr;
     TfDevMainFrame* fSavedPanel = nullptr;

@@ -352,6 +352,7 @@ TEST_F(FrameParserTest, PendingBaselinePointKeepsWavelengthAndLeavesTheExperimen
     ASSERT_EQ(parties.baselineTaken.size(), 1u);
     EXPECT_NEAR(double(parties.baselineTaken[0].second), 2.5, 1e-15) << "before the baseline";
     EXPECT_EQ(DisplayCodes(*port), std::vector<std::string>{"2000"});
+    EXPECT_EQ(parties.wokenHz, std::vector<int32_t>{5000}) << "a calibration reading all the same";
 
     EXPECT_EQ(Parse(*port, {"GL600"}).fPort->WaveLen(), 600) << "the request is used up";
 }
@@ -370,7 +371,7 @@ TEST_F(FrameParserTest, CalibrationPartiesGetTheFrequency) {
 
     parser.ParseFrame(scratch, Terms({"F04000", IdentityTerm(UnitA)}));
     EXPECT_EQ(parties.measured.size(), 1u) << "the editor takes one reading per Measure";
-    EXPECT_EQ(parties.woken.size(), 2u);
+    EXPECT_EQ(parties.wokenHz, (std::vector<int32_t>{5000, 4000})) << "the packet's frequency";
 }
 
 TEST_F(FrameParserTest, EditorFailureDoesNotCostTheUnitsPoint) {

@@ -69,9 +69,11 @@ struct FakeParties final : IDeviceList,
 
     // Calibration: the units woken; onWake runs at each wake.
     std::vector<std::string> woken;
+    std::vector<int32_t> wokenHz;
     std::function<void()> onWake;
-    void ThreadNextStep(const std::string& id) override {
+    void ThreadNextStep(const std::string& id, int32_t hz) override {
         woken.push_back(id);
+        wokenHz.push_back(hz);
         if (onWake)
             onWake();
     }

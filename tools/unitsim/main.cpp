@@ -1,6 +1,7 @@
 // unitsim: plays a rack of KYT units on pseudo-terminals, for trying the program without
 // hardware. Prints the ports as KYT_SERIAL_PORTS=... on stdout, logs every frame the units
-// receive on stderr and runs until SIGINT or SIGTERM.
+// receive on stderr and runs until SIGINT or SIGTERM. Lines on stdin hold a unit's tube at a
+// frequency, as a calibration standard would: "hold N HZ" (unit N counted from 1), "release N".
 
 #include "tools/unitsim/simulated_rack.h"
 
@@ -10,10 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <iostream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <pthread.h>
 
@@ -27,7 +32,8 @@ constexpr std::string_view Usage =
     "  --dir DIR       make a stable link ttyKYT<n> to each unit's port in DIR\n"
     "  --period-ms MS  milliseconds between status packets (default 1000)\n"
     "  --speed X       simulated seconds per real second (default 1)\n"
-    "  --running       the units start running (they send data packets at once)\n";
+    "  --running       the units start running (they send data packets at once)\n"
+    "stdin: \"hold N HZ\" holds unit N's frequency at HZ, \"release N\" lets it follow its curve\n";
 
 constexpr std::size_t MaxUnits = 64;
 
@@ -110,6 +116,31 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
+// Follows the commands typed on stdin until it ends; `stopping` (under `mutex`) keeps them off
+// a rack that is going.
+void ReadCommands(SimulatedRack& rack, std::mutex& mutex, const bool& stopping) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string command;
+        std::size_t unit = 0;
+        long hz = 0;
+        words >> command >> unit;
+        const bool hold = command == "hold" && bool(words >> hz);
+        if ((!hold && command != "release") || !words || unit < 1 || unit > rack.size() || hz < 0 ||
+            hz > 99999) {
+            std::fprintf(stderr, "unitsim: not understood: %s\n", line.c_str());
+            continue;
+        }
+        std::lock_guard lock(mutex);
+        if (stopping)
+            return;
+        rack[unit - 1].HoldFrequency(hold ? std::optional<long>(hz) : std::nullopt);
+        std::fprintf(stderr, "unitsim: %s %s\n", rack[unit - 1].State().deviceID.c_str(),
+                     hold ? ("held at " + std::to_string(hz) + " Hz").c_str() : "released");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,8 +181,18 @@ int main(int argc, char** argv) {
         std::printf("KYT_SERIAL_PORTS=%s\n", rack.SerialPorts().c_str());
         std::fflush(stdout);
 
+        // Static: the reader may still wake after main's scope has ended.
+        static std::mutex commandMutex;
+        static bool stopping = false;
+        std::thread(ReadCommands, std::ref(rack), std::ref(commandMutex), std::cref(stopping))
+            .detach();
+
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        {
+            std::lock_guard lock(commandMutex);
+            stopping = true;
+        }
         rack.Stop();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "unitsim: %s\n", error.what());

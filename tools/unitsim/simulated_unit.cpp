@@ -209,6 +209,11 @@ void SimulatedUnit::SetODCurve(ODCurve curve) {
     curve_ = std::move(curve);
 }
 
+void SimulatedUnit::HoldFrequency(std::optional<long> hz) {
+    std::lock_guard lock(mutex_);
+    heldFrequency_ = hz ? std::optional<long>(std::clamp(*hz, 0L, 99999L)) : std::nullopt;
+}
+
 void SimulatedUnit::SetMeasuredTemperature(std::optional<float> celsius) {
     std::lock_guard lock(mutex_);
     measuredTemperature_ = celsius;
@@ -514,7 +519,9 @@ std::vector<uint8_t> SimulatedUnit::BuildPacket(PacketKind kind) {
         packet = StatusPacket(Report());
     } else {
         const double hours = SimulatedSeconds(SteadyClock::now()) / 3600;
-        const long frequency = FrequencyForOD(blankFrequency_, curve_(hours), calibration_);
+        const long frequency = heldFrequency_
+                                   ? *heldFrequency_
+                                   : FrequencyForOD(blankFrequency_, curve_(hours), calibration_);
         packet = DataPacket(Report(), wavelength_, frequency);
     }
     if (badChecksums_ > 0) {

@@ -125,6 +125,9 @@ public:
     UnitState State() const;
 
     void SetODCurve(ODCurve curve);
+    // Holds the light-sensor frequency of the data packets at hz, as a standard in the tube
+    // would (0..99999); nullopt: the OD curve gives it again.
+    void HoldFrequency(std::optional<long> hz);
     // Pins the measured temperature; nullopt: it follows the set temperature (the default).
     void SetMeasuredTemperature(std::optional<float> celsius);
     // The version the I term reports; one the host does not accept ("9K") plays the rejected
@@ -210,6 +213,7 @@ private:
     std::string odDisplayCode_;
     std::array<int16_t, 4> coefficients_{};
     ODCurve curve_;
+    std::optional<long> heldFrequency_;
 
     // Faults.
     int badChecksums_ = 0;

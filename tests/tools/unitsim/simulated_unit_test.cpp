@@ -314,11 +314,24 @@ TEST(SimulatedUnit, MeasureGivesOneDataPacketWithTheCurvesFrequency) {
     EXPECT_EQ(Field(*data, 27, 2), "I?");
     EXPECT_EQ(Field(*data, 29, 14), "KYT00000000042");
 
+    // A standard in the tube: the frequency is held until released.
+    for (const auto& [held, field] :
+         {std::pair<std::optional<long>, const char*>{8000, "F08000"}, {std::nullopt, "F05000"}}) {
+        unit.HoldFrequency(held);
+        std::this_thread::sleep_for(200ms);
+        host.Write(frames[0]);
+        std::this_thread::sleep_for(MeasurePause);
+        host.Write(frames[1]);
+        const auto next = host.NextData();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(Field(*next, 20, 6), field);
+    }
+
     std::this_thread::sleep_for(600ms);
     const auto sent = unit.Sent();
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [](const SentPacket& p) { return p.kind == PacketKind::Data; }),
-              1);
+              3);
 }
 
 TEST(SimulatedUnit, RunningUnitMeasuresEveryIntervalOfSimulatedTime) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,12 +28,15 @@ using test::HostSide;
 class Program {
 public:
     explicit Program(std::vector<std::string> arguments) {
+        int in[2];
         int out[2];
         int err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+            ::pipe2(err, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         arguments.insert(arguments.begin(), UNITSIM_PROGRAM);
@@ -43,8 +47,10 @@ public:
         if (::posix_spawn(&pid_, UNITSIM_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
         ::close(out[1]);
         ::close(err[1]);
+        in_ = in[1];
         out_ = out[0];
         err_ = err[0];
     }
@@ -53,8 +59,15 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        ::close(in_);
         ::close(out_);
         ::close(err_);
+    }
+
+    // A line typed at the program's input.
+    bool Type(const std::string& line) {
+        const std::string text = line + "\n";
+        return ::write(in_, text.data(), text.size()) == ssize_t(text.size());
     }
 
     bool Started() const { return pid_ > 0; }
@@ -92,6 +105,7 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     int err_ = -1;
+    int in_ = -1;
     std::string outText_;
     std::string errText_;
 };
@@ -116,6 +130,18 @@ TEST(UnitsimProgram, PrintsThePortsLogsWhatItReceivesAndEndsOnSigterm) {
     EXPECT_NE(program.ReadUntil(true, "FF 26 81 A6 23\n")
                   .find("KYT00000000002 RunStop accepted: FF 26 81 A6 23\n"),
               std::string::npos);
+
+    // A person at its input holds the unit at a frequency.
+    ASSERT_TRUE(program.Type("hold 2 8000"));
+    EXPECT_NE(program.ReadUntil(true, "Hz\n").find("KYT00000000002 held at 8000 Hz\n"),
+              std::string::npos);
+    const auto frames = MeasureFrames();
+    host.Write(frames[0]);
+    std::this_thread::sleep_for(MeasurePause);
+    host.Write(frames[1]);
+    const auto data = host.NextData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Field(*data, 20, 6), "F08000");
 
     EXPECT_EQ(program.Wait(SIGTERM), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "ttyKYT1")));

@@ -1,0 +1,175 @@
+#include "calibration/calibration_template.h"
+#include "calibration/ui/form_calibration_test.h"
+#include "link/kyt_globs.h"
+#include "tests/support/manual_scheduler.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+
+namespace kyt {
+
+class FormCalibrationTestTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        QTemporaryDir dir;
+        std::filesystem::path folder{dir.path().toStdString()};
+        KytGlobs globs;
+        test::ManualScheduler scheduler;
+        TSilentSound sound;
+        std::unique_ptr<TFormCalibrationTest> window;
+        Fixture() {
+            for (const char* id : {"KYT00000000001", "KYT00000000002", "KYT00000000003"}) {
+                TDLQPort* port = globs.PortList.Insert(std::make_unique<TDLQPort>());
+                port->SetIDDevice(id);
+                port->SetNickName(std::string("Unit ") + id[13]);
+                port->SetProgramVersionDevice("9H");
+            }
+            window = std::make_unique<TFormCalibrationTest>(globs, folder, scheduler, sound);
+        }
+        template <class T>
+        T* Find(const QString& name) {
+            return window->findChild<T*>(name);
+        }
+        // The message the window shows now (and closes it).
+        QString TakeMessage() {
+            auto* box = Find<QMessageBox>(QStringLiteral("MessageBox"));
+            if (!box)
+                return {};
+            const QString text = box->text();
+            box->setObjectName({});
+            box->close();
+            return text;
+        }
+    };
+
+private slots:
+    void controlsCarryTheirNamesCaptionsAndDefaults() {
+        Fixture f;
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Calibration"));
+        QCOMPARE(f.window->minimumSize(), QSize(500, 500));
+        QVERIFY(!f.window->isModal());
+        auto* pages = f.Find<QTabWidget>(QStringLiteral("PageControl1"));
+        QCOMPARE(pages->tabText(0), QStringLiteral("Template"));
+        QCOMPARE(pages->tabText(1), QStringLiteral("Calibrated Units"));
+        QCOMPARE(pages->tabText(2), QStringLiteral("Connected Units"));
+        QCOMPARE(f.Find<QLineEdit>(QStringLiteral("LabeledEdit2"))->text(),
+                 QStringLiteral("10 15 20 25 30"));
+        QCOMPARE(f.Find<QComboBox>(QStringLiteral("ComboBox1"))->currentText(),
+                 QStringLiteral("7"));
+        QCOMPARE(f.Find<QComboBox>(QStringLiteral("cbMEasureCount"))->currentText(),
+                 QStringLiteral("5"));
+        QCOMPARE(f.Find<QComboBox>(QStringLiteral("cbFirstMeasureTime"))->currentText(),
+                 QStringLiteral("30"));
+        QCOMPARE(f.Find<QComboBox>(QStringLiteral("cbMeasureTime"))->currentText(),
+                 QStringLiteral("15"));
+        QVERIFY(f.Find<QCheckBox>(QStringLiteral("chbShowOnlyConnectedDevices"))->isChecked());
+        for (const char* name :
+             {"btnAdd", "btnSave", "btnRename", "btnDelete", "btnCancel",
+              "btnFormStandardsTemplate", "btnMeasureAll", "btnStopAll", "btnSwap"})
+            QVERIFY2(f.Find<QPushButton>(QLatin1String(name)), name);
+        QCOMPARE(f.Find<QPushButton>(QStringLiteral("btnMeasureAll"))->text(),
+                 QStringLiteral("Measure all"));
+    }
+
+    void addShowsTheDefaultTemplateAndLeavingTheTabWaitsForSave() {
+        Fixture f;
+        f.window->show();
+        auto* volumes = f.Find<QLineEdit>(QStringLiteral("LabeledEdit2"));
+        QVERIFY2(!volumes->isEnabled(), "locked until a calibration is chosen");
+        f.Find<QLineEdit>(QStringLiteral("edtCalibrationName"))->setText(QStringLiteral("Demo"));
+        f.Find<QPushButton>(QStringLiteral("btnAdd"))->click();
+        auto* list = f.Find<QListWidget>(QStringLiteral("ListBoxCalibrationName"));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("Demo"));
+        QVERIFY(volumes->isEnabled());
+        auto* tabs = f.Find<QTabWidget>(QStringLiteral("PageControlTemplate"));
+        QCOMPARE(tabs->count(), 5);
+        QCOMPARE(tabs->tabText(4), QStringLiteral("30 ml"));
+        auto* grid = tabs->widget(0)->findChild<QTableWidget*>(QStringLiteral("SGStandards"));
+        QCOMPARE(grid->rowCount(), 7);
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("0.00"));
+        QVERIFY(!(grid->item(0, 1)->flags() & Qt::ItemIsEditable));
+        QVERIFY(grid->item(1, 1)->flags() & Qt::ItemIsEditable);
+
+        // Only digits and spaces go into the volumes.
+        volumes->clear();
+        QTest::keyClicks(volumes, QStringLiteral("10a 2.5"));
+        QCOMPARE(volumes->text(), QStringLiteral("10 25"));
+        // Nothing is pasted into it, and a right click empties the clipboard.
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QTest::keyClick(volumes, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(volumes->text(), QStringLiteral("10 25"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        QTest::mousePress(volumes, Qt::RightButton);
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+
+        auto* bar = f.Find<QTabWidget>(QStringLiteral("PageControl1"))->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+        QCOMPARE(bar->currentIndex(), 0);
+        QCOMPARE(f.TakeMessage(), QStringLiteral("Please save calibration template first."));
+
+        f.Find<QPushButton>(QStringLiteral("btnSave"))->click();
+        QCOMPARE(f.TakeMessage(), QStringLiteral("Please fill all standards."));
+    }
+
+    void unitPanelsStandWithSwapPanelsBetweenThem() {
+        Fixture f;
+        for (const char* id : {"KYT00000000001", "KYT00000000002", "KYT00000000003"})
+            f.window->Logic().AddDevice(id);
+        auto* flow = f.Find<QWidget>(QStringLiteral("FlowPanel1"));
+        QCOMPARE(
+            flow->findChildren<QWidget*>(QStringLiteral("swapPanel"), Qt::FindDirectChildrenOnly)
+                .size(),
+            2);
+        auto* panel = f.Find<QWidget>(QStringLiteral("PanKYT00000000001"));
+        QVERIFY(panel);
+        QCOMPARE(panel->size(), QSize(158, 400));
+        auto* frame = panel->findChild<QWidget*>(QStringLiteral("FrameKYT00000000001"));
+        QVERIFY(frame);
+        QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("lblFileName"))->text(),
+                 QStringLiteral("KYT00000000001.stdb"));
+        QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("KYT ver.9H"));
+        QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("lblName"))->text(),
+                 QStringLiteral("Unit 1"));
+        QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("lblCalibrated"))->text(),
+                 QStringLiteral("not calibrated"));
+        QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("lblHertz"))->text(),
+                 QStringLiteral("0 Hz"));
+
+        // Measure without a template.
+        frame->findChild<QPushButton*>(QStringLiteral("btnMeasure"))->click();
+        QCOMPARE(f.TakeMessage(), QStringLiteral("Please choose calibration template."));
+
+        // The first unit goes, and the swap panel after it.
+        f.window->Logic().RemoveDevice("KYT00000000001");
+        QVERIFY(!f.Find<QWidget>(QStringLiteral("PanKYT00000000001")));
+        QCOMPARE(
+            flow->findChildren<QWidget*>(QStringLiteral("swapPanel"), Qt::FindDirectChildrenOnly)
+                .size(),
+            1);
+        QCOMPARE(f.window->UnitOrder(),
+                 (std::vector<std::string>{"KYT00000000002", "KYT00000000003"}));
+    }
+};
+
+} // namespace kyt
+
+QTEST_MAIN(kyt::FormCalibrationTestTest)
+#include "form_calibration_test_test.moc"
