@@ -1,5 +1,6 @@
 #include "experiment/advanced_measurement.h"
 
+#include "calibration/calibration_curve.h"
 #include "link/dlq_port.h"
 #include "link/od_display_code.h"
 #include "link/paced_sender.h"
@@ -10,12 +11,6 @@
 #include <utility>
 
 namespace kyt {
-
-long double TrimmedMean(const std::vector<long double>& readings) {
-    const auto [min, max] = std::minmax_element(readings.begin(), readings.end());
-    const long double sum = std::accumulate(readings.begin(), readings.end(), 0.0L);
-    return (sum - *min - *max) / static_cast<long double>(readings.size() - 2);
-}
 
 TAdvancedMeasurement::TAdvancedMeasurement(std::string ID, IScheduler& scheduler,
                                            TPacedSender& sender, FindPort findPort, Trace trace)
@@ -70,7 +65,7 @@ std::optional<long double> TAdvancedMeasurement::ResumeSeries(const TODPoint& po
     fReadings.push_back(point.Value);
     const int32_t n = fSeries.MeasurementCount;
     Show(std::to_string(n) + "/" + std::to_string(n));
-    const long double mean = TrimmedMean(fReadings);
+    const long double mean = TrimmedMean(fReadings).mean;
     End();
     return mean;
 }

@@ -134,7 +134,4 @@ private:
     std::map<std::string, std::unique_ptr<TAdvancedMeasurement>> fUnits;
 };
 
-// The mean of the readings without one smallest and one largest; at least 3 readings.
-long double TrimmedMean(const std::vector<long double>& readings);
-
 } // namespace kyt

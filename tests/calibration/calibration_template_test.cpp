@@ -165,6 +165,9 @@ TEST(CalibrationCurve, TrimmedMeanDropsOneSmallestAndOneLargest) {
         EXPECT_EQ(m.mean, c.mean);
     }
     EXPECT_EQ(FixedText(TrimmedMean({16010, 15990, 16000, 16005, 15995}).mean), "16000.00");
+    // The advanced measurement's series use the same mean.
+    EXPECT_NEAR(double(TrimmedMean({3.2L, 3.5L, 3.4L}).mean), 3.4, 1e-15);
+    EXPECT_NEAR(double(TrimmedMean({4, 1, 9, 3, 3}).mean), 10.0 / 3, 1e-15);
 }
 
 Tarr DemoArrays() {

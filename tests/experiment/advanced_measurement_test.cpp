@@ -17,20 +17,6 @@ namespace {
 
 using test::TimedFrames;
 
-TEST(TrimmedMean, DropsOneSmallestAndOneLargest) {
-    struct Case {
-        std::vector<long double> readings;
-        long double mean;
-    };
-    const Case cases[] = {
-        {{3.2L, 3.5L, 3.4L}, 3.4L},
-        {{4, 1, 9, 3, 3}, 10.0L / 3},
-        {{2, 2, 2}, 2},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(double(TrimmedMean(c.readings)), double(c.mean), 1e-15);
-}
-
 struct StepLabel final : IAdvancedMeasurementView {
     std::vector<std::string> shown;
     void ShowStep(const std::string& text) override { shown.push_back(text); }
