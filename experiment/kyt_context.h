@@ -6,6 +6,7 @@
 #include "link/receive_path.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
+#include "views/grid3d.h"
 #include "views/plot_frames.h"
 #include "views/views_registrar.h"
 
@@ -24,7 +25,9 @@ struct KytContext : KytGlobs {
     // `applDir` is the data folder; files the store and the trace log write go under it.
     KytContext(const IClock& clock, IPoster& poster, const std::filesystem::path& applDir)
         : Clock(clock), Poster(poster), Store(dm, clock, applDir),
-          Receiver(*this, clock, poster, applDir) {}
+          Receiver(*this, clock, poster, applDir) {
+        Views.Set3DView(&F3d);
+    }
     KytContext(const KytContext&) = delete;
     KytContext& operator=(const KytContext&) = delete;
 
@@ -36,6 +39,8 @@ struct KytContext : KytGlobs {
     // The plot frames' series stores and chart state, and the views' share of every registered
     // event.
     TPlotFrames Plots;
+    // The 3D view's measurements, grid and saved views.
+    T3DView F3d;
     TViewsRegistrar Views{Plots};
 };
 

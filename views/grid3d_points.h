@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kyt {
+
+class TDLQPort;
+class TXMLRec;
+
+// The names a stored measurement is shown under. Many measurements share one: a rename is one
+// assignment, not a walk over the points.
+struct T3DUnit {
+    std::string PortName;
+    std::string NickName;
+    std::string IDDevice; // at most 14 characters
+};
+
+// One stored measurement of the 3D view.
+struct Tdevice {
+    int32_t Unit = -1; // index into the owning array's units
+    long double Value = 0;
+    long double d1 = 0; // growth rate, h^-1
+    uint16_t Period = 0;
+    long double Volume = 0;
+    long double Temperature = 0;
+    long double Speed = 0;
+    long double RSFrequency = 0;
+};
+
+// The column a unit is shown in: its nickname, unless that is empty or "SPECIAL", else its port
+// name; "" when the measurement has no column.
+std::string DisplayName(const T3DUnit& unit);
+
+// A device ID as the 3D view keeps it.
+std::string_view ShortID(std::string_view id);
+
+// The measurement a live port carries (its names in `unit`).
+Tdevice DeviceFromPort(const TDLQPort& port, T3DUnit& unit);
+// The measurement of a reopened data row (the growth rate's no-value mark -999 stored as 0).
+Tdevice DeviceFromRecord(const TXMLRec& rec, T3DUnit& unit);
+
+// Measurements in arrival order with their units. Points are appended and removed one by one;
+// a unit is one (ID, port name) pair.
+class T3DPointArray {
+public:
+    // Appends d under `unit`; every stored unit with that ID then takes the nickname.
+    void Add(const T3DUnit& unit, Tdevice d);
+    // Every unit with this ID takes the nickname.
+    void Rename(std::string_view id, const std::string& nick);
+    // Removes the index-th (from 0) measurement of the unit with this ID; false when there is
+    // none.
+    bool DeleteNth(int32_t index, std::string_view id);
+    void Clear();
+
+    const std::vector<Tdevice>& Points() const { return fPoints; }
+    std::vector<Tdevice>& Points() { return fPoints; }
+    const T3DUnit& UnitOf(const Tdevice& d) const { return fUnits[size_t(d.Unit)]; }
+    size_t size() const { return fPoints.size(); }
+
+private:
+    std::vector<T3DUnit> fUnits;
+    std::vector<Tdevice> fPoints;
+};
+
+} // namespace kyt
