@@ -9,6 +9,7 @@ class QWidget;
 
 namespace kyt {
 
+class TF3d;
 class TFGraphScale;
 class TFMain;
 class TFormCurve;
@@ -29,6 +30,7 @@ struct AppWindows {
     QWidget* FLoadingProgress = nullptr;
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
+    TF3d* F3d = nullptr;
     TFormCurve* FormCurve = nullptr;
 };
 

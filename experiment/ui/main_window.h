@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 namespace kyt {
 
 class DeviceWatch;
+class TF3d;
 class TFPresets;
 class TFProgress;
 class TSetupShell;
@@ -77,6 +78,10 @@ public:
     void SetPresetsWindow(TFPresets* presets);
     // The setup frames of the Setup page and the Main page's unit panels.
     TSetupShell& Setup() { return *fSetup; }
+    // The 3D window, laid over the pages while a 3D page shows; it follows the window's size,
+    // serves tbScreenshotFolder and saves its views under the active document tab's caption.
+    void Set3DWindow(TF3d* window);
+    TF3d* F3d() const { return f3D; }
 
     static constexpr int PortRescanMs = 10000;
 
@@ -191,6 +196,8 @@ private:
     QTimer* tmrPortScan = nullptr;
     // By TMainChart.
     std::array<TfrGraphFrame*, 8> fGraphFrames{};
+    TF3d* f3D = nullptr;
+    void Resize3DWindow();
 };
 
 } // namespace kyt
