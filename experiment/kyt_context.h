@@ -6,6 +6,7 @@
 #include "link/receive_path.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
+#include "views/curve_editing.h"
 #include "views/grid3d.h"
 #include "views/plot_frames.h"
 #include "views/views_registrar.h"
@@ -41,6 +42,8 @@ struct KytContext : KytGlobs {
     TPlotFrames Plots;
     // The 3D view's measurements, grid and saved views.
     T3DView F3d;
+    // Editing the reopened OD curves, which rebuilds the reopened growth curves and the 3D grid.
+    TCurveEditing Editing{Plots, &F3d};
     TViewsRegistrar Views{Plots};
 };
 
