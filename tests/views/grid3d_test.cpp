@@ -1,6 +1,7 @@
 #include "link/dlq_port.h"
 #include "link/xml_rec.h"
 #include "views/grid3d.h"
+#include "views/grid3d_documents.h"
 #include "views/plot_frames.h"
 
 #include <string>
@@ -388,6 +389,43 @@ TEST(Grid3D, ReopenedRecordsRenameColumnsAndTakeTheLastPeriod) {
     v.ResetMe();
     EXPECT_EQ(v.LoadedXMLArray().size(), 0u);
     EXPECT_EQ(v.rowsCount(), 0);
+}
+
+TEST(Grid3D, DocumentTabsKeepTheirViews) {
+    T3DView v;
+    std::vector<std::unique_ptr<TXMLRec>> rows;
+    for (float od : {0.5f, 0.75f}) {
+        auto r = std::make_unique<TXMLRec>();
+        r->SetNickName("A");
+        r->SetIDDevice("IDA");
+        r->SetValue(od);
+        r->SetPortEvent(TPortEvent::peData);
+        rows.push_back(std::move(r));
+    }
+    const std::vector<const TXMLRec*> doc{rows[0].get(), rows[1].get()};
+    const std::string live = "Live", loaded = "/d/run.kyd (Loaded)";
+
+    Leave3DTab(&v, live);
+    v.SetScaleX(9);
+    Build3DFromDocument(&v, doc, Enter3DTab(&v, loaded));
+    EXPECT_EQ(v.rowsCount(), 2);
+    EXPECT_EQ(v.Options().X, 6); // no saved view: the default one
+    EXPECT_EQ(v.LoadedXMLArray().size(), 2u);
+    v.SetScaleX(15);
+    Leave3DTab(&v, loaded);
+
+    EXPECT_EQ(Enter3DTab(&v, live), 0);
+    EXPECT_EQ(v.Options().X, 6);
+    EXPECT_EQ(v.rowsCount(), 0); // the live grid, with no live points
+    Leave3DTab(&v, live);
+    EXPECT_EQ(Enter3DTab(&v, loaded), 1);
+    EXPECT_EQ(v.Options().X, 15);
+
+    Close3DTab(&v, loaded);
+    EXPECT_EQ(v.Position3D().size(), 1u);
+    Close3DTab(&v, live); // the live tab's view stays
+    EXPECT_EQ(v.Position3D().size(), 1u);
+    EXPECT_EQ(Enter3DTab(nullptr, live), -1);
 }
 
 } // namespace
