@@ -300,7 +300,7 @@ void T3DView::RecalculateBaseline(const TDLQPort& PortList, const TPlotFrames& p
             if (j == 0)
                 d.d1 = 0;
             else if (grPoints && j - 1 < grPoints->size())
-                d.d1 = (*grPoints)[j - 1].Y;
+                d.d1 = float((*grPoints)[j - 1].Y);
             ++j;
         }
     }

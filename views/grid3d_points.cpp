@@ -40,7 +40,7 @@ Tdevice DeviceFromPort(const TDLQPort& port, T3DUnit& unit) {
     Tdevice d;
     d.Value = port.Value();
     const TRawData* raw = port.RawData();
-    d.d1 = raw && raw->GetGrowthRateLength() > 1 ? raw->GetGrowthRate() : 0;
+    d.d1 = raw && raw->GetGrowthRateLength() > 1 ? raw->GetGrowthRate() : 0.0f;
     d.Period = RoundedPeriod(port.Period());
     d.Volume = port.Volume();
     d.Temperature = port.Temperature3();
@@ -55,7 +55,7 @@ Tdevice DeviceFromRecord(const TXMLRec& rec, T3DUnit& unit) {
     unit.IDDevice = std::string(ShortID(rec.IDDevice()));
     Tdevice d;
     d.Value = rec.Value();
-    d.d1 = rec.d1() == -999 ? 0 : rec.d1();
+    d.d1 = rec.d1() == -999 ? 0.0f : rec.d1();
     d.Period = RoundedPeriod(rec.Period());
     d.Volume = rec.Volume();
     d.Temperature = rec.Temperature3();

@@ -18,16 +18,17 @@ struct T3DUnit {
     std::string IDDevice; // at most 14 characters
 };
 
-// One stored measurement of the 3D view.
+// One stored measurement of the 3D view. A run keeps millions: the settings and the growth
+// rate, single reals at their source, are kept as such.
 struct Tdevice {
-    int32_t Unit = -1; // index into the owning array's units
     long double Value = 0;
-    long double d1 = 0; // growth rate, h^-1
+    int32_t Unit = -1; // index into the owning array's units
+    float d1 = 0;      // growth rate, h^-1
+    float Volume = 0;
+    float Temperature = 0;
+    float Speed = 0;
+    float RSFrequency = 0;
     uint16_t Period = 0;
-    long double Volume = 0;
-    long double Temperature = 0;
-    long double Speed = 0;
-    long double RSFrequency = 0;
 };
 
 // The column a unit is shown in: its nickname, unless that is empty or "SPECIAL", else its port

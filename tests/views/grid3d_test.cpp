@@ -323,7 +323,7 @@ TEST(Grid3D, RecalculateBaselineTakesPlotValues) {
     const auto& pts = v.RealTimeArray().Points();
     EXPECT_EQ(double(pts[0].Value), 0.25);
     EXPECT_EQ(double(pts[1].Value), 0.5);
-    EXPECT_EQ(double(pts[1].d1), 0.2);
+    EXPECT_FLOAT_EQ(pts[1].d1, 0.2f);
     EXPECT_EQ(double(pts[2].Value), 1); // beyond the plot's points
     ExpectGrid(Rows(v, v.OpticalDensityArrayOL()), {{0.25}, {0.5}, {1}});
     EXPECT_NEAR(double(v.GrowRateArrayOL()[1]), 20, 1e-9);
