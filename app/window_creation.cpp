@@ -1,6 +1,15 @@
 #include "app/window_creation.h"
 
+#include "calibration/ui/algorithm_dialog.h"
+#include "calibration/ui/aspect_dialog.h"
+#include "calibration/ui/curve_fit_window.h"
 #include "calibration/ui/form_curve.h"
+#include "calibration/ui/format_dialog.h"
+#include "calibration/ui/graph_options_dialog.h"
+#include "calibration/ui/help_dialog.h"
+#include "calibration/ui/param_dialog.h"
+#include "calibration/ui/reg_func_dialog.h"
+#include "calibration/ui/select_dialog.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/presets_window.h"
@@ -52,15 +61,52 @@ const std::array<WindowSlot, 25> creationOrder = {{
     {"TOnlineExcel", {}},
     {"TFormCalibrationTest", {}},
     {"TFormCalibrationResults", {}},
-    {"TFormMainCurveLogic", {}},
-    {"TAlgorithmDlg", {}},
-    {"TAspectDlg", {}},
-    {"TFormatDlg", {}},
-    {"TGraphOptDlg", {}},
-    {"THelpDlg", {}},
-    {"TParamDlg", {}},
-    {"TRegFuncDlg", {}},
-    {"TSelectDlg", {}},
+    // The curve-fit window and its dialogs: created here, shown by nothing in the program.
+    {"TFormMainCurveLogic",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormMainCurveLogic = new TFormMainCurveLogic(w.FMain);
+     }},
+    {"TAlgorithmDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormMainCurveLogic->Dialogs().AlgorithmDlg = new TAlgorithmDlg(w.FMain);
+     }},
+    {"TAspectDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormMainCurveLogic->Dialogs().AspectDlg = new TAspectDlg(w.FMain);
+     }},
+    {"TFormatDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormMainCurveLogic->Dialogs().FormatDlg = new TFormatDlg(w.FMain);
+     }},
+    {"TGraphOptDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormMainCurveLogic->Dialogs().GraphOptDlg = new TGraphOptDlg(w.FMain);
+     }},
+    {"THelpDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
+         d.HelpDlg = new THelpDlg(w.FMain);
+         d.AlgorithmDlg->SetHelpDialog(d.HelpDlg);
+         d.AspectDlg->SetHelpDialog(d.HelpDlg);
+     }},
+    {"TParamDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
+         d.ParamDlg = new TParamDlg(w.FMain);
+         d.ParamDlg->SetHelpDialog(d.HelpDlg);
+     }},
+    {"TRegFuncDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
+         d.RegFuncDlg = new TRegFuncDlg(w.FMain);
+         d.RegFuncDlg->SetHelpDialog(d.HelpDlg);
+     }},
+    {"TSelectDlg",
+     [](AppWindows& w, TSystemCritical&) {
+         TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
+         d.SelectDlg = new TSelectDlg(w.FMain);
+         d.SelectDlg->SetHelpDialog(d.HelpDlg);
+     }},
     {"TFormCurve", [](AppWindows& w, TSystemCritical&) { w.FormCurve = new TFormCurve(w.FMain); }},
     {"TFormCalibrationError", {}},
     {"TFormEditor", {}},

@@ -13,6 +13,7 @@ class TF3d;
 class TFGraphScale;
 class TFMain;
 class TFormCurve;
+class TFormMainCurveLogic;
 class TFTracer;
 class TFWarning;
 class TSystemCritical;
@@ -32,6 +33,8 @@ struct AppWindows {
     TFGraphScale* FGraphScale = nullptr;
     TF3d* F3d = nullptr;
     TFormCurve* FormCurve = nullptr;
+    // Its dialogs are reached through FormMainCurveLogic->Dialogs().
+    TFormMainCurveLogic* FormMainCurveLogic = nullptr;
 };
 
 struct WindowSlot {

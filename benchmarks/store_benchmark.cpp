@@ -1,17 +1,25 @@
 // Speed and memory of the live data table: rows appended per second, and writing and reading back
 // a table of a million rows (a rack of units recording for days). Memory is the peak resident set
-// (getrusage ru_maxrss) of a child process that does only the measured work.
+// (getrusage ru_maxrss) of a child process that does only the measured work. A save is set against
+// a raw write + fsync of the same bytes to the same files, and the temporary save against the time
+// it holds the GUI thread.
 
+#include "experiment/datapacket_writer.h"
 #include "experiment/dm.h"
 #include "experiment/experiment_store.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +55,12 @@ TDevDataRecord UnitRow(int64_t i) {
     return r;
 }
 
+// The outcome of a write comes back on the waiting thread here, not through an event loop.
+class ImmediatePoster final : public IPoster {
+public:
+    void post(std::function<void()>) override {}
+};
+
 double PeakMegabytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -58,8 +72,47 @@ struct ChildFigures {
     double peakBeforeMb = 0;
     double peakAfterMb = 0;
     double fileMb = 0;
+    double tableMb = 0;    // the live table's rows and texts
+    double rawSeconds = 0; // the same bytes written and synced without formatting
+    double cpuSeconds = 0; // user + system time of the process, which the load of others spares
+    double rawCpuSeconds = 0;
+    double workerSeconds = 0;
     bool ok = false;
 };
+
+double TableMegabytes(const TDataTable& table) {
+    const TTableRows rows = table.Rows();
+    double bytes = double(rows.RecordBytes());
+    for (const auto& texts : rows.Texts)
+        for (std::string_view text : texts)
+            bytes += double(text.size() + sizeof(std::string));
+    return bytes / (1024.0 * 1024.0);
+}
+
+// Writes `bytes` to each file and syncs it: the floor a save cannot go below.
+double RawWriteSeconds(const std::string& bytes, std::initializer_list<fs::path> files) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const fs::path& file : files) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return 0;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t block = std::min<size_t>(bytes.size() - at, size_t(1) << 20);
+            const ssize_t written = ::write(fd, bytes.data() + at, block);
+            if (written <= 0)
+                break;
+            at += size_t(written);
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string ReadWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Runs `work` in a child process so that its peak memory is its own; `work` fills the figures.
 template <class Work>
@@ -100,6 +153,40 @@ const fs::path& Folder() {
     return scratch.path;
 }
 
+// The disk is shared with other work: the save and the raw write of its bytes take turns, and
+// the best of three of each counts. Peak memory is taken after the first save.
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + 1e-6 * double(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+template <class Save, class Raw>
+void BestOfThree(ChildFigures& figures, Save save, Raw raw) {
+    figures.seconds = figures.rawSeconds = figures.cpuSeconds = figures.rawCpuSeconds = 1e9;
+    figures.ok = true;
+    for (int round = 0; round < 3; ++round) {
+        double cpu = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        figures.ok = save() && figures.ok;
+        figures.seconds = std::min(
+            figures.seconds,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        figures.cpuSeconds = std::min(figures.cpuSeconds, CpuSeconds() - cpu);
+        if (round == 0)
+            figures.peakAfterMb = PeakMegabytes();
+        // The raw write's time counts its write and sync, not the read of the bytes before it.
+        const double rawCpuBefore = CpuSeconds();
+        double readCpu = 0;
+        figures.rawSeconds = std::min(figures.rawSeconds, raw(readCpu));
+        figures.rawCpuSeconds =
+            std::min(figures.rawCpuSeconds, CpuSeconds() - rawCpuBefore - readCpu);
+    }
+}
+
 void FillLiveTable(TExperimentStore& store, int64_t rows) {
     store.RecreateLiveTable();
     for (int64_t i = 0; i < rows; ++i)
@@ -115,6 +202,20 @@ void Report(benchmark::State& state, const ChildFigures& figures) {
     state.counters["peak_before_MB"] = figures.peakBeforeMb;
     state.counters["peak_after_MB"] = figures.peakAfterMb;
     state.counters["file_MB"] = figures.fileMb;
+    if (figures.tableMb > 0) {
+        state.counters["table_MB"] = figures.tableMb;
+        state.counters["extra_peak_vs_table"] =
+            (figures.peakAfterMb - figures.peakBeforeMb) / figures.tableMb;
+    }
+    if (figures.rawSeconds > 0) {
+        state.counters["raw_write_fsync_ms"] = 1000 * figures.rawSeconds;
+        state.counters["save_vs_raw"] = figures.seconds / figures.rawSeconds;
+        state.counters["save_cpu_ms"] = 1000 * figures.cpuSeconds;
+        state.counters["raw_cpu_ms"] = 1000 * figures.rawCpuSeconds;
+        state.counters["save_vs_raw_cpu"] = figures.cpuSeconds / figures.rawCpuSeconds;
+    }
+    if (figures.workerSeconds > 0)
+        state.counters["worker_write_ms"] = 1000 * figures.workerSeconds;
     state.counters["rows_per_s"] =
         benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -125,25 +226,106 @@ void BM_SaveLiveTable(benchmark::State& state) {
     const int64_t rows = state.range(0);
     Folder(); // named after this process, not the measuring child
     for (auto _ : state) {
+        Report(state, InChild([rows] {
+                   ChildFigures figures;
+                   SystemClock clock;
+                   ImmediatePoster poster;
+                   Tdm dm;
+                   TExperimentStore store(dm, clock, poster, Folder());
+                   FillLiveTable(store, rows);
+                   figures.tableMb = TableMegabytes(dm.DevData());
+                   figures.peakBeforeMb = PeakMegabytes();
+                   const fs::path file = Folder() / "big.kyd";
+                   BestOfThree(
+                       figures, [&] { return bool(store.SaveDocumentCopy(file)); },
+                       [&](double& readCpu) {
+                           readCpu = CpuSeconds();
+                           const std::string bytes = ReadWhole(file);
+                           readCpu = CpuSeconds() - readCpu;
+                           return RawWriteSeconds(bytes, {Folder() / "raw1", Folder() / "raw2"});
+                       });
+                   figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
+                   return figures;
+               }));
+    }
+}
+BENCHMARK(BM_SaveLiveTable)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The datapacket writer alone on the live table (no snapshot): one file.
+void BM_WriteLiveTableInPlace(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    Folder();
+    for (auto _ : state) {
+        Report(state, InChild([rows] {
+                   ChildFigures figures;
+                   SystemClock clock;
+                   ImmediatePoster poster;
+                   Tdm dm;
+                   TExperimentStore store(dm, clock, poster, Folder());
+                   FillLiveTable(store, rows);
+                   figures.tableMb = TableMegabytes(dm.DevData());
+                   figures.peakBeforeMb = PeakMegabytes();
+                   const fs::path file = Folder() / "in-place.kyd";
+                   BestOfThree(
+                       figures, [&] { return bool(WriteDatapacketFile(file, dm.DevData())); },
+                       [&](double& readCpu) {
+                           readCpu = CpuSeconds();
+                           const std::string bytes = ReadWhole(file);
+                           readCpu = CpuSeconds() - readCpu;
+                           return RawWriteSeconds(bytes, {Folder() / "raw1"});
+                       });
+                   figures.fileMb = double(fs::file_size(file)) / (1024.0 * 1024.0);
+                   return figures;
+               }));
+    }
+}
+BENCHMARK(BM_WriteLiveTableInPlace)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The 15-minute temporary save: the time is what the tick holds the GUI thread (the snapshot and
+// the start of the worker); worker_write_ms is the write that goes on meanwhile.
+void BM_TemporarySaveTick(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    Folder();
+    for (auto _ : state) {
         Report(
             state, InChild([rows] {
                 ChildFigures figures;
                 SystemClock clock;
+                ImmediatePoster poster;
                 Tdm dm;
-                TExperimentStore store(dm, clock, Folder());
+                TExperimentStore store(dm, clock, poster, Folder());
                 FillLiveTable(store, rows);
+                figures.tableMb = TableMegabytes(dm.DevData());
                 figures.peakBeforeMb = PeakMegabytes();
+                std::optional<TStoreResult> outcome;
                 const auto start = std::chrono::steady_clock::now();
-                figures.ok = bool(store.SaveDocumentCopy(Folder() / "big.kyd"));
-                figures.seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const bool started = store.TimerSaveTMPTimer(
+                    "tick", [&](const TStoreResult& saved) { outcome = saved; });
+                const auto returned = std::chrono::steady_clock::now();
+                figures.seconds = std::chrono::duration<double>(returned - start).count();
+                store.SaveTemporaryNow("tick"); // waits for the tick's write first
+                const auto again = std::chrono::steady_clock::now();
+                store.SaveTemporaryNow("tick"); // the whole write once more, nothing running
+                figures.workerSeconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+                figures.ok = started && outcome && *outcome;
                 figures.peakAfterMb = PeakMegabytes();
-                figures.fileMb = double(fs::file_size(Folder() / "big.kyd")) / (1024.0 * 1024.0);
+                figures.fileMb =
+                    double(fs::file_size(store.TemporarySaveName("tick"))) / (1024.0 * 1024.0);
                 return figures;
             }));
     }
 }
-BENCHMARK(BM_SaveLiveTable)
+BENCHMARK(BM_TemporarySaveTick)
+    ->Arg(100'000)
     ->Arg(1'000'000)
     ->Iterations(1)
     ->UseManualTime()
@@ -183,8 +365,9 @@ BENCHMARK(BM_ReadLiveTable)
 // Rows appended per second to the live table, as the state merge appends them.
 void BM_AppendDBRecord(benchmark::State& state) {
     SystemClock clock;
+    ImmediatePoster poster;
     Tdm dm;
-    TExperimentStore store(dm, clock, Folder());
+    TExperimentStore store(dm, clock, poster, Folder());
     store.RecreateLiveTable();
     std::vector<TDevDataRecord> rows;
     for (int64_t i = 0; i < 1024; ++i)
@@ -205,8 +388,9 @@ BENCHMARK(BM_AppendDBRecord);
 // The baseline rewrite of one unit over a million rows.
 void BM_AppendDBEBaseline(benchmark::State& state) {
     SystemClock clock;
+    ImmediatePoster poster;
     Tdm dm;
-    TExperimentStore store(dm, clock, Folder());
+    TExperimentStore store(dm, clock, poster, Folder());
     FillLiveTable(store, state.range(0));
     float baseline = 0;
     for (auto _ : state)

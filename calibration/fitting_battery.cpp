@@ -94,6 +94,10 @@ int OptimizerOf(TFitMethod method) {
         return OptimizerSimplex;
     case TFitMethod::BFGS:
         return OptimizerBFGS;
+    case TFitMethod::Annealing:
+        return OptimizerAnnealing;
+    case TFitMethod::Genetic:
+        return OptimizerGenetic;
     default:
         return OptimizerMarquardt;
     }
@@ -176,7 +180,10 @@ const std::vector<TBatteryFit>& CalibrationBatteryFits() {
 }
 
 std::optional<TFormulaClass> FitOne(const TBatteryFit& fit, const TFitSettings& settings,
-                                    const std::vector<double>& x, const std::vector<double>& y) {
+                                    const std::vector<double>& x, const std::vector<double>& y,
+                                    TFitDetail* detail) {
+    if (detail)
+        detail->FitError = -1;
     const int n = int(std::min(x.size(), y.size()));
     if (n == 0)
         return std::nullopt;
@@ -195,6 +202,8 @@ std::optional<TFormulaClass> FitOne(const TBatteryFit& fit, const TFitSettings& 
             SetParamBounds(i, settings.BoundMin, settings.BoundMax);
 
         TVector X(size_t(n) + 1), Y(size_t(n) + 1), Ycalc, B(size_t(last) + 1);
+        if (detail && detail->B.size() == B.size())
+            B = detail->B;
         for (int i = 0; i < n; ++i) {
             X[size_t(i) + 1] = x[size_t(i)];
             Y[size_t(i) + 1] = y[size_t(i)];
@@ -203,7 +212,7 @@ std::optional<TFormulaClass> FitOne(const TBatteryFit& fit, const TFitSettings& 
         TFitStatistics stats;
         const double svdTol = fit.Method == TFitMethod::Singular ? settings.SVDTolFactor * n : 0;
 
-        if (model.RegType == TRegType::REG_EVAL)
+        if (fit.Expression == FourParameterExpression || fit.Expression == FiveParameterExpression)
             ExpressionStart(fit.Expression, x, y, B);
         else if (!IsLinearKind(model) && settings.Estimate) {
             B[1] = 0;
@@ -212,9 +221,17 @@ std::optional<TFormulaClass> FitOne(const TBatteryFit& fit, const TFitSettings& 
         FitRegressionModel(model, X, Y, Ycalc, U, 1, n, settings.MaxIter, settings.Tol, svdTol, B,
                            V, stats);
         const int fitError = LastFitError();
-        if (LastMathError() != MathOk)
-            return std::nullopt;
-        if (fitError != MathOk && fitError != MathNoConvergence && fitError != MathLambdaTooLarge)
+        int refusal = LastMathError();
+        if (refusal == MathOk && fitError != MathOk && fitError != MathNoConvergence &&
+            fitError != MathLambdaTooLarge)
+            refusal = fitError;
+        if (detail) {
+            detail->B = B;
+            detail->Ycalc = Ycalc;
+            detail->Stats = stats;
+            detail->FitError = refusal;
+        }
+        if (refusal != MathOk)
             return std::nullopt;
 
         const double fc = InverseSnedecorF(stats.DFModel, stats.DFResidual, 0.95);

@@ -3,8 +3,8 @@
 #include "experiment/datapacket_reader.h"
 #include "experiment/datapacket_writer.h"
 #include "experiment/field_text.h"
-#include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <stdexcept>
@@ -115,17 +115,26 @@ TStoreResult TDataTable::SaveToFile(const std::filesystem::path& path) const {
     return result;
 }
 
-TStoreResult TDataTable::SaveToFileAndCopy(const std::filesystem::path& path,
-                                           const std::filesystem::path& copy) const {
-    const std::string text = DatapacketText(*this);
-    std::string error;
-    if (!WriteFileAtomically(path, text, &error))
-        return TStoreResult::Failure(error);
-    if (path == fileName_)
-        fileVersion_ = version_;
-    if (!WriteFileAtomically(copy, text, &error))
-        return TStoreResult::Failure(error);
-    return TStoreResult::Success();
+TTableRows TDataTable::Rows() const {
+    TTableRows rows;
+    rows.Fields = fields_;
+    rows.ChunkRows = ChunkRows;
+    rows.Chunks.reserve(chunks_.size());
+    for (const auto& chunk : chunks_)
+        rows.Chunks.push_back(chunk->data());
+    rows.Count = rows_;
+    rows.Texts.resize(fields_.size());
+    for (size_t field = 0; field < fields_.size(); ++field) {
+        const std::vector<const std::string*>& texts = pools_[field].texts;
+        rows.Texts[field].reserve(texts.size());
+        for (const std::string* text : texts)
+            rows.Texts[field].emplace_back(*text);
+    }
+    return rows;
+}
+
+std::vector<std::shared_ptr<const TDataTable::TChunk>> TDataTable::SharedChunks() const {
+    return {chunks_.begin(), chunks_.end()};
 }
 
 TStoreResult TDataTable::LoadFromFile(const std::filesystem::path& path) {
@@ -134,7 +143,7 @@ TStoreResult TDataTable::LoadFromFile(const std::filesystem::path& path) {
     TStoreResult result = LoadDatapacket(path, staging);
     if (!result)
         return result;
-    cells_ = std::move(staging.cells_);
+    chunks_ = std::move(staging.chunks_);
     pools_ = std::move(staging.pools_);
     rows_ = staging.rows_;
     active_ = true;
@@ -145,12 +154,29 @@ TStoreResult TDataTable::LoadFromFile(const std::filesystem::path& path) {
 }
 
 void TDataTable::Reserve(size_t rows) {
-    cells_.reserve(rows * stride_);
+    chunks_.reserve((rows + ChunkRows - 1) / ChunkRows);
+}
+
+TDataTable::TChunk& TDataTable::OwnChunk(size_t chunk) {
+    std::shared_ptr<TChunk>& held = chunks_[chunk];
+    if (held.use_count() > 1) {
+        auto own = std::make_shared<TChunk>();
+        own->reserve(ChunkRows * stride_);
+        own->assign(held->begin(), held->end());
+        held = std::move(own);
+    }
+    return *held;
 }
 
 size_t TDataTable::Append() {
     CheckEditable("append to");
-    cells_.resize(cells_.size() + stride_, 0);
+    if (rows_ % ChunkRows == 0) {
+        auto chunk = std::make_shared<TChunk>();
+        chunk->reserve(ChunkRows * stride_);
+        chunks_.push_back(std::move(chunk));
+    }
+    TChunk& last = OwnChunk(chunks_.size() - 1);
+    last.resize(last.size() + stride_, 0);
     Changed();
     return rows_++;
 }
@@ -158,8 +184,12 @@ size_t TDataTable::Append() {
 void TDataTable::Delete(size_t row) {
     CheckEditable("delete from");
     Record(row);
-    const auto first = cells_.begin() + std::ptrdiff_t(row * stride_);
-    cells_.erase(first, first + std::ptrdiff_t(stride_));
+    for (size_t next = row + 1; next < rows_; ++next)
+        std::copy_n(Record(next), stride_, Record(next - 1));
+    TChunk& last = OwnChunk(chunks_.size() - 1);
+    last.resize(last.size() - stride_);
+    if (last.empty())
+        chunks_.pop_back();
     --rows_;
     Changed();
 }
@@ -171,8 +201,8 @@ void TDataTable::EmptyDataSet() {
 }
 
 void TDataTable::Clear() {
-    cells_.clear();
-    cells_.shrink_to_fit();
+    chunks_.clear();
+    chunks_.shrink_to_fit();
     rows_ = 0;
     for (TTextPool& pool : pools_)
         pool = TTextPool();
@@ -350,13 +380,13 @@ size_t TDataTable::Locate(int field, std::string_view value, bool ignoreCase, si
 uint32_t* TDataTable::Record(size_t row) {
     if (row >= rows_)
         throw std::out_of_range("Row " + std::to_string(row) + " does not exist");
-    return cells_.data() + row * stride_;
+    return OwnChunk(row / ChunkRows).data() + (row % ChunkRows) * stride_;
 }
 
 const uint32_t* TDataTable::Record(size_t row) const {
     if (row >= rows_)
         throw std::out_of_range("Row " + std::to_string(row) + " does not exist");
-    return cells_.data() + row * stride_;
+    return chunks_[row / ChunkRows]->data() + (row % ChunkRows) * stride_;
 }
 
 void TDataTable::CheckField(int field) const {

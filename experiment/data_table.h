@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,15 +27,41 @@ struct TFieldDef {
     int Size = 0; // characters, text fields only
 };
 
+// The rows of a table as they are stored, for writers that walk every row: one record of
+// Stride() words per row (each field's word, then the mask of the fields that are set), held in
+// chunks of ChunkRows rows, and, per text field, its distinct texts by number. Valid until the
+// table it came from changes.
+struct TTableRows {
+    std::span<const TFieldDef> Fields;
+    std::vector<const uint32_t*> Chunks;
+    size_t ChunkRows = 1;
+    size_t Count = 0;
+    // Integer and byte fields hold the value, real fields the float's bits, text fields the
+    // number of the text in Texts[field].
+    std::vector<std::vector<std::string_view>> Texts;
+
+    size_t Stride() const { return Fields.size() + 1; }
+    const uint32_t* Record(size_t row) const {
+        return Chunks[row / ChunkRows] + (row % ChunkRows) * Stride();
+    }
+    // Bytes the records take.
+    size_t RecordBytes() const { return Count * Stride() * sizeof(uint32_t); }
+};
+
 // An in-memory table of typed fields, bound to a file as the program's tables are: opened, it
 // holds the rows of its file (or none); closed, it holds nothing and writes its rows back when they
 // changed or the file is missing. Every field of a row may be empty.
 //
-// Rows are fixed-size records in one array, so appending is an amortised copy of a few words and a
-// million rows take tens of megabytes; texts are kept once per distinct value per field (the same
-// port, unit and device ID repeat on every row).
+// Rows are fixed-size records in chunks of ChunkRows rows, so appending is an amortised copy of a
+// few words and a million rows take tens of megabytes; texts are kept once per distinct value per
+// field (the same port, unit and device ID repeat on every row). A chunk is shared with the
+// snapshots taken of the table (TTableSnapshot) and copied only when the table changes it while a
+// snapshot still holds it: a snapshot costs a few pointers, not a copy of the rows.
 class TDataTable {
 public:
+    static constexpr size_t ChunkRows = 4096;
+    using TChunk = std::vector<uint32_t>;
+
     explicit TDataTable(std::vector<TFieldDef> fields);
     TDataTable(TDataTable&&) noexcept = default;
     TDataTable& operator=(TDataTable&&) noexcept = default;
@@ -60,10 +88,6 @@ public:
     TStoreResult Close();
     // Writes the rows as an XML datapacket to `path`, replacing it whole or not at all.
     TStoreResult SaveToFile(const std::filesystem::path& path) const;
-    // The same, then the same bytes to `copy` (made once, so a large table is not read back to be
-    // copied); stops at the first file that fails.
-    TStoreResult SaveToFileAndCopy(const std::filesystem::path& path,
-                                   const std::filesystem::path& copy) const;
     // Replaces the rows by those of the datapacket in `path` and opens the table; on failure the
     // table keeps what it had.
     TStoreResult LoadFromFile(const std::filesystem::path& path);
@@ -100,6 +124,14 @@ public:
     // when asked); RecordCount() when none.
     size_t Locate(int field, std::string_view value, bool ignoreCase = false,
                   size_t from = 0) const;
+    // Every row as stored; see TTableRows.
+    TTableRows Rows() const;
+    // The chunks of records, for a snapshot to share.
+    std::vector<std::shared_ptr<const TChunk>> SharedChunks() const;
+    // Records that the bound file holds the rows as they were at `version` (a copy of them was
+    // written there while the table went on).
+    void MarkFileWritten(uint64_t version) const { fileVersion_ = version; }
+
     // Advances with every change of the rows; lets owners tell whether anything changed since a
     // moment they remember.
     uint64_t Version() const { return version_; }
@@ -122,6 +154,8 @@ private:
     };
 
     uint32_t* Record(size_t row);
+    // The chunk, made the table's own first when a snapshot shares it.
+    TChunk& OwnChunk(size_t chunk);
     const uint32_t* Record(size_t row) const;
     void CheckField(int field) const;
     void CheckEditable(const char* what) const;
@@ -133,7 +167,9 @@ private:
     std::vector<TFieldDef> fields_;
     std::vector<TTextPool> pools_; // one per field; used by text fields only
     size_t stride_;                // words per row: one per field, then the mask of set fields
-    std::vector<uint32_t> cells_;
+    // Each holds ChunkRows records but the last, which holds the rest. Changed only when not
+    // shared (use_count 1), else copied first.
+    std::vector<std::shared_ptr<TChunk>> chunks_;
     size_t rows_ = 0;
     std::filesystem::path fileName_;
     bool active_ = false;

@@ -4,6 +4,7 @@
 #include "platform/folder_cleanup.h"
 #include "platform/safe_file_name.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace kyt {
@@ -33,8 +34,9 @@ std::filesystem::path PictureName(const std::filesystem::path& document, std::st
 
 } // namespace
 
-TExperimentStore::TExperimentStore(Tdm& dm, const IClock& clock, std::filesystem::path applDir)
-    : dm_(dm), clock_(clock), fApplDir(std::move(applDir)) {}
+TExperimentStore::TExperimentStore(Tdm& dm, const IClock& clock, IPoster& poster,
+                                   std::filesystem::path applDir)
+    : dm_(dm), clock_(clock), fApplDir(std::move(applDir)), fWriter(poster) {}
 
 TStoreResult TExperimentStore::PreparePresets() {
     TDataTable& presets = dm_.Presets();
@@ -113,10 +115,31 @@ std::filesystem::path TExperimentStore::PlotsPictureName(const std::filesystem::
     return PictureName(document, "Plots.png");
 }
 
-TStoreResult TExperimentStore::SaveDocumentCopy(const std::filesystem::path& target) {
+TStoreResult TExperimentStore::WriteLiveTable(std::vector<std::filesystem::path> targets,
+                                              uint64_t* writtenVersion) {
     if (TStoreResult opened = OpenLiveTable(); !opened)
         return opened;
-    return dm_.DevData().SaveToFileAndCopy(TempDataFileName(), target);
+    // One write of the live table at a time: the one running ends first.
+    fWriter.Wait(fWhileWriting);
+    if (TStoreResult opened = OpenLiveTable(); !opened)
+        return opened;
+    const TDataTable& table = dm_.DevData();
+    TTableSnapshot snapshot(table);
+    const uint64_t version = snapshot.Version();
+    const bool tempData =
+        std::find(targets.begin(), targets.end(), table.FileName()) != targets.end();
+    if (!fWriter.Start(std::move(snapshot), std::move(targets)))
+        return TStoreResult::Failure("Cannot save: another save of the experiment is running");
+    TStoreResult written = fWriter.Wait(fWhileWriting);
+    if (written && tempData && table.Active())
+        table.MarkFileWritten(version);
+    if (writtenVersion)
+        *writtenVersion = version;
+    return written;
+}
+
+TStoreResult TExperimentStore::SaveDocumentCopy(const std::filesystem::path& target) {
+    return WriteLiveTable({TempDataFileName(), target});
 }
 
 TStoreResult TExperimentStore::Save(const std::filesystem::path& target,
@@ -124,10 +147,12 @@ TStoreResult TExperimentStore::Save(const std::filesystem::path& target,
                                     IPagePictures* pictures) {
     if (TStoreResult header = AppendDBHeader(experiment, staff); !header)
         return header;
-    if (TStoreResult copied = SaveDocumentCopy(target); !copied)
+    uint64_t version = 0;
+    if (TStoreResult copied = WriteLiveTable({TempDataFileName(), target}, &version); !copied)
         return copied;
     fLastSaved = target;
-    savedVersion_ = dm_.DevData().Version();
+    // Rows that came while the document was written are not in it.
+    savedVersion_ = version;
     if (!pictures)
         return TStoreResult::Success();
     return pictures->SavePagePictures(MainPictureName(target), PlotsPictureName(target));
@@ -137,7 +162,8 @@ std::filesystem::path TExperimentStore::TemporarySaveName(std::string_view exper
     return TemporarySavesDir() / (FileSafeName(experiment) + ".kyd");
 }
 
-TStoreResult TExperimentStore::TimerSaveTMPTimer(std::string_view experiment) {
+TStoreResult TExperimentStore::PrepareTemporarySave(std::string_view experiment,
+                                                    std::filesystem::path& name) {
     std::error_code error;
     std::filesystem::create_directories(TemporarySavesDir(), error);
     if (error)
@@ -146,7 +172,28 @@ TStoreResult TExperimentStore::TimerSaveTMPTimer(std::string_view experiment) {
     PruneOldestEntry(TemporarySavesDir());
     if (TStoreResult opened = OpenLiveTable(); !opened)
         return opened;
-    return dm_.DevData().SaveToFile(TemporarySaveName(experiment));
+    name = TemporarySaveName(experiment);
+    return TStoreResult::Success();
+}
+
+bool TExperimentStore::TimerSaveTMPTimer(std::string_view experiment, TSnapshotWriter::TDone done) {
+    if (!fWriter.Ready())
+        return false;
+    std::filesystem::path name;
+    if (TStoreResult prepared = PrepareTemporarySave(experiment, name); !prepared) {
+        if (done)
+            done(prepared);
+        return true;
+    }
+    return fWriter.Start(TTableSnapshot(dm_.DevData()), {name}, std::move(done));
+}
+
+TStoreResult TExperimentStore::SaveTemporaryNow(std::string_view experiment) {
+    fWriter.Wait(fWhileWriting);
+    std::filesystem::path name;
+    if (TStoreResult prepared = PrepareTemporarySave(experiment, name); !prepared)
+        return prepared;
+    return WriteLiveTable({name});
 }
 
 std::string TExperimentStore::GetFileDir() const {
@@ -185,8 +232,20 @@ TCloseQueryState TExperimentStore::CloseQueryState(bool anyUnitRuns, bool suspen
 TStoreResult TExperimentStore::FinishClose(const TCloseDecision& decision) {
     if (!decision.CanClose)
         return TStoreResult::Success();
-    TStoreResult closed = dm_.DevData().Close();
-    if (decision.TempData == TTempDataAction::Keep)
+    TDataTable& table = dm_.DevData();
+    if (decision.TempData == TTempDataAction::Keep) {
+        // Written on the worker like any save; Close then writes only rows that came meanwhile.
+        if (table.Active() && (table.ChangedSinceFile() || !FileExists(TempDataFileName())))
+            if (TStoreResult written = WriteLiveTable({TempDataFileName()}); !written)
+                return written;
+        return table.Close();
+    }
+    // The file is deleted next, so the rows are not written to it first.
+    const std::filesystem::path bound = table.FileName();
+    table.SetFileName({});
+    TStoreResult closed = table.Close();
+    table.SetFileName(bound);
+    if (!closed)
         return closed;
     return RemoveFile(TempDataFileName());
 }

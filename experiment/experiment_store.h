@@ -2,8 +2,10 @@
 
 #include "experiment/close_query.h"
 #include "experiment/dm.h"
+#include "experiment/snapshot_writer.h"
 #include "experiment/store_result.h"
 #include "platform/clock.h"
+#include "platform/poster.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,10 +27,14 @@ public:
 // saving documents and temporary saves, the settings file and the close query's file handling.
 // Every file goes through an atomic replace; a failure comes back as a message and leaves the
 // previous file as it was.
+//
+// The live table is written from a snapshot on a worker thread, one write at a time: temporary
+// saves run while the program goes on; Save and close wait for their write, letting the shell's
+// events run meanwhile (SetWhileWriting).
 class TExperimentStore {
 public:
-    // `applDir` is the data folder; it must exist.
-    TExperimentStore(Tdm& dm, const IClock& clock, std::filesystem::path applDir);
+    // `applDir` is the data folder; it must exist. clock and poster must outlive the store.
+    TExperimentStore(Tdm& dm, const IClock& clock, IPoster& poster, std::filesystem::path applDir);
 
     const std::filesystem::path& ApplDir() const { return fApplDir; }
     std::filesystem::path TempDataFileName() const { return fApplDir / "TempData.xml"; }
@@ -70,9 +76,23 @@ public:
     TStoreResult Save(const std::filesystem::path& target, std::string_view experiment,
                       std::string_view staff, IPagePictures* pictures);
 
+    // Called every few tens of milliseconds on the GUI thread while a save waits for its write
+    // of the live table; the shell lets pending events run there. None: the save just waits.
+    void SetWhileWriting(TSnapshotWriter::TWhileWaiting whileWriting) {
+        fWhileWriting = std::move(whileWriting);
+    }
+    // True while a write of the live table runs.
+    bool Writing() const { return fWriter.Running(); }
+
     // Temporary save (every 15 minutes): cuts "Temporary saves" back by its oldest entry when it
-    // holds more than 10, then writes the live table there as experiment name + ".kyd".
-    TStoreResult TimerSaveTMPTimer(std::string_view experiment);
+    // holds more than 10, then writes a snapshot of the live table there as experiment name +
+    // ".kyd" on the worker and returns. The outcome goes to `done` on the GUI thread (at once
+    // when the save cannot start). Returns false, doing nothing, while the previous write of the
+    // live table still runs.
+    bool TimerSaveTMPTimer(std::string_view experiment, TSnapshotWriter::TDone done);
+    // The temporary save of the program's end: waits for a running write of the live table to
+    // end, then writes the temporary save and waits for it; the outcome comes back.
+    TStoreResult SaveTemporaryNow(std::string_view experiment);
     std::filesystem::path TemporarySaveName(std::string_view experiment) const;
 
     // "Path" in section "MainOptions" of "Settings.ini": the document opened last.
@@ -92,12 +112,22 @@ public:
 
 private:
     TStoreResult OpenLiveTable();
+    // Cuts "Temporary saves" back and gives the temporary save's name, or why not.
+    TStoreResult PrepareTemporarySave(std::string_view experiment, std::filesystem::path& name);
+    // Writes the live table as it is now to `targets` and waits for the write, after the one
+    // running; "TempData.xml" among them counts as the bound file written. `version` (when
+    // given) receives the table's version that was written.
+    TStoreResult WriteLiveTable(std::vector<std::filesystem::path> targets,
+                                uint64_t* version = nullptr);
 
     Tdm& dm_;
     const IClock& clock_;
     std::filesystem::path fApplDir;
     std::filesystem::path fLastSaved;
     uint64_t savedVersion_ = 0;
+    TSnapshotWriter::TWhileWaiting fWhileWriting;
+    // Last member: destroyed first, so a write still running ends before the rest goes.
+    TSnapshotWriter fWriter;
 };
 
 } // namespace kyt

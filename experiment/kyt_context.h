@@ -1,12 +1,14 @@
 #pragma once
 
 #include "experiment/dm.h"
+#include "experiment/event_log_walk.h"
 #include "experiment/experiment_store.h"
 #include "link/kyt_globs.h"
 #include "link/receive_path.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
 #include "views/curve_editing.h"
+#include "views/event_list_logic.h"
 #include "views/grid3d.h"
 #include "views/plot_frames.h"
 #include "views/views_registrar.h"
@@ -25,8 +27,10 @@ namespace kyt {
 struct KytContext : KytGlobs {
     // `applDir` is the data folder; files the store and the trace log write go under it.
     KytContext(const IClock& clock, IPoster& poster, const std::filesystem::path& applDir)
-        : Clock(clock), Poster(poster), Store(dm, clock, applDir),
+        : Clock(clock), Poster(poster), Store(dm, clock, poster, applDir),
           Receiver(*this, clock, poster, applDir) {
+        Events.SetTable(&EventTable);
+        Views.SetEventLog(&Events);
         Views.Set3DView(&F3d);
     }
     KytContext(const KytContext&) = delete;
@@ -45,6 +49,10 @@ struct KytContext : KytGlobs {
     // Editing the reopened OD curves, which rebuilds the reopened growth curves and the 3D grid.
     TCurveEditing Editing{Plots, &F3d};
     TViewsRegistrar Views{Plots};
+    // The live event log, rebuilt from the live table, and the log of the reopened document shown.
+    TEventListLogic Events{true};
+    TEventListLogic SavedEvents{false};
+    TEventLogTable EventTable{*this};
 };
 
 } // namespace kyt

@@ -109,8 +109,20 @@ void TMainLogic::SetFirmwareWarning(IFirmwareWarning* warning) {
     fParser.SetHooks(hooks);
 }
 
-TStoreResult TMainLogic::TimerSaveTMPTimer() {
-    return fContext.Store.TimerSaveTMPTimer(fContext.CurrentExperiment.experiment);
+bool TMainLogic::TimerSaveTMPTimer() {
+    const bool started = fContext.Store.TimerSaveTMPTimer(
+        fContext.CurrentExperiment.experiment, [this](const TStoreResult& saved) {
+            if (!saved)
+                fView.ShowStoreFailure(saved.Message);
+        });
+    if (!started) {
+        const TTimeStamp now = fContext.Clock.now();
+        fContext.Receiver.Tracer().Add(
+            TraceNote(now, "Temporary save postponed to the next tick: the previous save of the "
+                           "experiment is still being written"),
+            now);
+    }
+    return started;
 }
 
 void TMainLogic::TimerWatchDogTimer() {
@@ -291,7 +303,10 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
     const TDLQPort& ports = fContext.PortList;
     for (const TDLQPort* p = ports.Next(); p != &ports; p = p->Next()) {
         anyUnitRuns = anyUnitRuns || p->Status() == 1;
-        anyPortRunning = anyPortRunning || p->PortState() == TPortState::posRunning;
+        // Counted by what the unit reports: a port state that missed its unit's stop must not
+        // refuse the close for ever.
+        anyPortRunning =
+            anyPortRunning || (p->PortState() == TPortState::posRunning && p->Status() == 1);
     }
     TExperimentStore& store = fContext.Store;
     const TCloseDecision decision = CloseQueryDecision(store.CloseQueryState(
@@ -306,7 +321,7 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
     // "TempData.xml" does not outlive the next start, so rows that no saved document holds get
     // a temporary save of their own, as the 15-minute timer would have made.
     if (store.ModifiedSinceSave())
-        Collect(failures, TimerSaveTMPTimer());
+        Collect(failures, store.SaveTemporaryNow(fContext.CurrentExperiment.experiment));
     Collect(failures, store.FinishClose(decision));
     outcome.Failure = std::move(failures);
     // Late resize events of a closing window do nothing; the operator may still keep it open

@@ -126,8 +126,11 @@ public:
     void SetFirmwareWarning(IFirmwareWarning* warning);
 
     // Timers of the window.
-    // Every 15 minutes: the live table into "Temporary saves".
-    TStoreResult TimerSaveTMPTimer();
+    // Every 15 minutes: the live table into "Temporary saves", written on a worker while the
+    // program goes on; a failure is shown when the write has ended. While the previous write of
+    // the live table still runs, nothing is started (false) and the trace says so: the next tick
+    // tries again.
+    bool TimerSaveTMPTimer();
     // Every WatchDogIntervalMs: the watchdog byte to every port. Received packets send none.
     void TimerWatchDogTimer();
     // End of the 10-second probe window of new ports.

@@ -79,13 +79,9 @@ bool WriteLines(const fs::path& folder, const fs::path& file, const std::deque<s
     return WriteFileAtomically(file, contents, error);
 }
 
-} // namespace
-
-std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const uint8_t> chunk) {
+// "dd.mm.yy hh:nn:ss ", the start of every trace line.
+void PutTraceStamp(std::string& line, TTimeStamp at) {
     const CivilTime t = ToCivil(at);
-    const size_t traced = std::min(chunk.size(), TracedBytes);
-    std::string line;
-    line.reserve(24 + portName.size() + traced);
     PutTwo(line, t.day);
     line += '.';
     PutTwo(line, t.month);
@@ -98,6 +94,15 @@ std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const 
     line += ':';
     PutTwo(line, t.second);
     line += ' ';
+}
+
+} // namespace
+
+std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const uint8_t> chunk) {
+    const size_t traced = std::min(chunk.size(), TracedBytes);
+    std::string line;
+    line.reserve(24 + portName.size() + traced);
+    PutTraceStamp(line, at);
     line += portName;
     line += " [";
     char digits[24];
@@ -105,6 +110,24 @@ std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const 
     line.append(digits, end);
     line += "] ";
     line.append(reinterpret_cast<const char*>(chunk.data()), traced);
+    return line;
+}
+
+std::string TraceNote(TTimeStamp at, std::string_view text) {
+    std::string line;
+    line.reserve(18 + text.size());
+    PutTraceStamp(line, at);
+    line += text;
+    return line;
+}
+
+std::string TraceNote(TTimeStamp at, std::string_view portName, std::string_view text) {
+    std::string line;
+    line.reserve(19 + portName.size() + text.size());
+    PutTraceStamp(line, at);
+    line += portName;
+    line += ' ';
+    line += text;
     return line;
 }
 

@@ -23,4 +23,14 @@ void TViewsRegistrar::Addxy(TLivePlot plot, int32_t cn, double X, double Y) {
     }
 }
 
+void TViewsRegistrar::InitItemDB(const TDLQPort& port) {
+    if (fEvents)
+        fEvents->InitItemDB(port);
+}
+
+void TViewsRegistrar::FillStringGridDB(const TDLQPort& port) {
+    if (fEvents)
+        fEvents->FillStringGridDB(port);
+}
+
 } // namespace kyt

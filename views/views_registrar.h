@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/merge_hooks.h"
+#include "views/event_list_logic.h"
 #include "views/grid3d.h"
 #include "views/plot_frames.h"
 
@@ -20,17 +21,21 @@ public:
     // The main page's OD chart shows the Plots page's OD store: the point is stored once, from
     // the OD call, which the merge makes with every main-page one.
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
-    void InitItemDB(const TDLQPort&) override {}
-    void FillStringGridDB(const TDLQPort&) override {}
+    // The live event log's unit list and row; nothing without a log.
+    void InitItemDB(const TDLQPort& port) override;
+    void FillStringGridDB(const TDLQPort& port) override;
     void FeedProfiling(TDLQPort&) override {}
 
     TPlotFrames& Frames() { return fFrames; }
     // The 3D view that stores the live points; none until set.
     void Set3DView(T3DView* view) { f3D = view; }
+    // `log` must outlive the registrar.
+    void SetEventLog(TEventListLogic* log) { fEvents = log; }
 
 private:
     TPlotFrames& fFrames;
     T3DView* f3D = nullptr;
+    TEventListLogic* fEvents = nullptr;
 };
 
 } // namespace kyt

@@ -240,10 +240,12 @@ void TFMain::BuildToolBar() {
     tbStop = button(QStringLiteral("tbStop"), tr("Stop experiment button. This button stops the "
                                                  "experiment on all connected devices."))
                  .first;
-    // Down shows the rack's state; a click asks experiment control, which sets all three.
+    // Down shows the rack's state; a click asks experiment control, which sets all three. A
+    // checkable button offers assistive tools only a toggle, which does not click: the command
+    // follows the toggle, which the mouse, the keyboard and those tools all make.
     const auto command = [this](QToolButton* b, void (TExperimentControl::*click)()) {
         b->setCheckable(true);
-        connect(b, &QToolButton::clicked, this, [this, click] {
+        connect(b, &QToolButton::toggled, this, [this, click] {
             (fLogic.Control().*click)();
             ApplyRunButtons();
         });
@@ -574,10 +576,7 @@ void TFMain::BuildTimers() {
         fLogic.ptmrTimer();
     });
     TimerSaveTMP = timer(QStringLiteral("TimerSaveTMP"), 900000);
-    connect(TimerSaveTMP, &QTimer::timeout, this, [this] {
-        if (const TStoreResult saved = fLogic.TimerSaveTMPTimer(); !saved)
-            ShowStoreFailure(saved.Message);
-    });
+    connect(TimerSaveTMP, &QTimer::timeout, this, [this] { fLogic.TimerSaveTMPTimer(); });
     TimerWatchDog = timer(QStringLiteral("TimerWatchDog"), WatchDogIntervalMs);
     connect(TimerWatchDog, &QTimer::timeout, this, [this] { fLogic.TimerWatchDogTimer(); });
     TimerLoadingProgress = timer(QStringLiteral("TimerLoadingProgress"), 100);
@@ -645,6 +644,8 @@ void TFMain::RecordDocument(const QString& path, bool recorded) {
 }
 
 void TFMain::S1Click() {
+    if (fSaveProgress.Saving())
+        return;
     QFileDialog dialog(this, tr("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(tr("KYD document(*.kyd)"));
@@ -659,7 +660,9 @@ void TFMain::S1Click() {
 }
 
 bool TFMain::SaveTo(const QString& fileName) {
-    const TStoreResult saved = fLogic.Save(ToPath(fileName), this);
+    TStoreResult saved;
+    if (!fSaveProgress.Run([&] { saved = fLogic.Save(ToPath(fileName), this); }))
+        return false; // a save is running; its progress window shows it
     if (!saved)
         ShowStoreFailure(saved.Message);
     return bool(saved);
@@ -730,7 +733,11 @@ void TFMain::ShowStoreFailure(const std::string& message) {
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-    const TCloseOutcome outcome = fLogic.FormCloseQuery();
+    TCloseOutcome outcome;
+    if (!fSaveProgress.Run([&] { outcome = fLogic.FormCloseQuery(); })) {
+        event->ignore(); // a save is running
+        return;
+    }
     if (!outcome.CanClose) {
         QMessageBox::information(this, tr("Information"), FromUtf8(outcome.Message));
         event->ignore();
@@ -822,6 +829,7 @@ void TFMain::StopWatchDog() {
 
 void TFMain::SetProgressWindow(TFProgress* progress) {
     fProgress = progress;
+    fSaveProgress.SetWindow(progress);
 }
 
 void TFMain::StartHotPlug() {
@@ -855,6 +863,8 @@ void TFMain::ShowDevList(const std::vector<TDevListItem>& items, bool enabled) {
     for (int i = 0; i < int(items.size()); ++i) {
         QTreeWidgetItem* entry = acDevList->topLevelItem(i);
         entry->setText(1, FromUtf8(items[size_t(i)].SubItem));
+        // Why a port could not be opened may be longer than the column.
+        entry->setToolTip(1, entry->text(1));
         entry->setCheckState(0, items[size_t(i)].Checked ? Qt::Checked : Qt::Unchecked);
     }
     acDevList->setEnabled(enabled);
@@ -918,6 +928,10 @@ void TFMain::SetRunButtons(bool runDown, bool suspendDown, bool stopDown) {
 }
 
 void TFMain::ApplyRunButtons() {
+    // Showing the state is no command.
+    const QSignalBlocker run(tbRun);
+    const QSignalBlocker suspend(tbSuspend);
+    const QSignalBlocker stop(tbStop);
     tbRun->setChecked(fRunButtons[0]);
     tbSuspend->setChecked(fRunButtons[1]);
     tbStop->setChecked(fRunButtons[2]);

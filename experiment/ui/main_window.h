@@ -2,6 +2,7 @@
 
 #include "experiment/experiment_store.h"
 #include "experiment/main_logic.h"
+#include "experiment/ui/save_progress.h"
 #include "platform/clock.h"
 #include "platform/ui/qt_poster.h"
 
@@ -31,6 +32,7 @@ namespace kyt {
 class DeviceWatch;
 class TF3d;
 class TFPresets;
+class TfEventList;
 class TFProgress;
 class TSetupShell;
 class TfrGraphFrame;
@@ -137,6 +139,9 @@ private:
     TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
                                   const std::filesystem::path& plotsPicture) override;
 
+    // The event-log frames on spEvents and spSavedEvents; tbXLS and tbCSV export the shown one.
+    void CreateEventLogFrames();
+    TfEventList* ShownEventList() const;
     void BuildToolBar();
     void BuildMenus();
     void BuildPages();
@@ -161,6 +166,7 @@ private:
     SystemClock fClock;
     QtPoster fPoster;
     TMainLogic fLogic;
+    TSaveProgress fSaveProgress{fLogic.Context().Store};
     std::unique_ptr<TSetupShell> fSetup;
     QPointer<TFPresets> fPresets;
     QPointer<QWidget> fTracer;
@@ -198,6 +204,8 @@ private:
     std::array<TfrGraphFrame*, 8> fGraphFrames{};
     TF3d* f3D = nullptr;
     void Resize3DWindow();
+    TfEventList* fEvents = nullptr;
+    TfEventList* fSavedEvents = nullptr;
 };
 
 } // namespace kyt

@@ -20,7 +20,8 @@ TfrGraphFrame* FrameOn(const QWidget* panel, int which = 0) {
 } // namespace
 
 void TFMain::CreateFrames() {
-    // The event-log frames go on spEvents and spSavedEvents.
+    // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
+    CreateEventLogFrames();
     TPlotFrames& plots = Context().Plots;
     const QString rate = QStringLiteral("\u00b5 (h \u0304 \u00b9)");
     const QString temperature = QStringLiteral("T\u00b0C");

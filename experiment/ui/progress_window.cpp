@@ -8,10 +8,18 @@
 
 namespace kyt {
 
+namespace {
+
+QString ProbeTitle() {
+    return QStringLiteral("awaiting device connection");
+}
+
+} // namespace
+
 TFProgress::TFProgress(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setObjectName(QStringLiteral("FProgress"));
     setWindowTitle(QStringLiteral("Completion rate"));
-    Title = new QLabel(QStringLiteral("awaiting device connection"), this);
+    Title = new QLabel(ProbeTitle(), this);
     Title->setObjectName(QStringLiteral("Title"));
     spBar = new QProgressBar(this);
     spBar->setObjectName(QStringLiteral("spBar"));
@@ -31,6 +39,8 @@ void TFProgress::showEvent(QShowEvent* event) {
 }
 
 void TFProgress::Restart() {
+    if (fWorking)
+        return;
     fCurrValue = 0;
     spBar->setValue(0);
     tmr.start();
@@ -38,6 +48,8 @@ void TFProgress::Restart() {
 
 void TFProgress::tmrTimer() {
     tmr.stop();
+    if (fWorking)
+        return;
     ++fCurrValue;
     if (fCurrValue <= fMaxValue) {
         const int range = spBar->maximum() - spBar->minimum();
@@ -47,6 +59,26 @@ void TFProgress::tmrTimer() {
     } else if (isVisible()) {
         close();
     }
+}
+
+void TFProgress::ShowWork(const QString& title) {
+    fWorking = true;
+    tmr.stop();
+    Title->setText(title);
+    spBar->setRange(0, 0);
+    adjustSize();
+    show();
+    raise();
+}
+
+void TFProgress::EndWork() {
+    if (!fWorking)
+        return;
+    fWorking = false;
+    Title->setText(ProbeTitle());
+    spBar->setRange(0, 100);
+    spBar->setValue(0);
+    close();
 }
 
 } // namespace kyt

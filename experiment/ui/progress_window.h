@@ -9,7 +9,8 @@ class QProgressBar;
 namespace kyt {
 
 // "Completion rate": shown while new ports are probed. Once shown it fills its bar in
-// MaxValue ticks of the timer and then closes itself.
+// MaxValue ticks of the timer and then closes itself. While a long job runs it shows that job
+// instead, with a moving bar, until the job ends.
 class TFProgress : public QDialog {
     Q_OBJECT
 
@@ -27,6 +28,11 @@ public:
     // The bar starts again from empty, as when the window is shown.
     void Restart();
 
+    // Shows `title` with a busy bar until EndWork; the probe's bar waits meanwhile.
+    void ShowWork(const QString& title);
+    void EndWork();
+    bool Working() const { return fWorking; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -36,6 +42,7 @@ private:
     QTimer tmr;
     int fMaxValue = 13;
     int fCurrValue = 0;
+    bool fWorking = false;
 };
 
 } // namespace kyt

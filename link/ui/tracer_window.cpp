@@ -7,6 +7,9 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kyt {
@@ -36,10 +39,20 @@ TFTracer::TFTracer(TTraceLog& log, const IClock& clock, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fDisp);
 
-    for (const std::string& line : fLog.Lines())
-        Append(line);
-    fLog.SetOnLineAdded([this](const std::string& line) { Append(line); });
-    fLog.SetOnCleared([this] { fDisp->clear(); });
+    fBatch.setObjectName(QStringLiteral("batch"));
+    fBatch.setInterval(BatchMs);
+    connect(&fBatch, &QTimer::timeout, this, &TFTracer::AppendPending);
+    fLog.SetOnLineAdded([this](const std::string& line) {
+        if (!isVisible())
+            return;
+        fPending.push_back(line);
+        if (fPending.size() > TTraceLog::MaxHeldLines)
+            fPending.pop_front();
+    });
+    fLog.SetOnCleared([this] {
+        fPending.clear();
+        fDisp->clear();
+    });
 }
 
 TFTracer::~TFTracer() {
@@ -62,10 +75,45 @@ QString TFTracer::DisplayText(std::string_view line) {
     return text;
 }
 
-void TFTracer::Append(std::string_view line) {
-    fDisp->appendPlainText(DisplayText(line));
+template <class Lines>
+void TFTracer::Show(const Lines& lines, bool replace) {
+    QString text;
+    for (const std::string& line : lines) {
+        if (!text.isEmpty())
+            text += QChar('\n');
+        text += DisplayText(line);
+    }
+    if (replace)
+        fDisp->setPlainText(text);
+    else if (!text.isEmpty())
+        fDisp->appendPlainText(text);
+    // The cursor goes to the start of the newest line, so that the view, which follows the
+    // cursor, shows each line from its start (its time) rather than from its end.
+    fDisp->setTextCursor(QTextCursor(fDisp->document()->lastBlock()));
     QScrollBar* bar = fDisp->verticalScrollBar();
     bar->setValue(bar->maximum());
+    fDisp->horizontalScrollBar()->setValue(fDisp->horizontalScrollBar()->minimum());
+}
+
+void TFTracer::AppendPending() {
+    if (fPending.empty())
+        return;
+    Show(fPending, false);
+    fPending.clear();
+}
+
+void TFTracer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fPending.clear();
+    Show(fLog.Lines(), true);
+    fBatch.start();
+}
+
+void TFTracer::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    fBatch.stop();
+    fPending.clear();
+    fDisp->clear();
 }
 
 void TFTracer::moveEvent(QMoveEvent* event) {

@@ -1,5 +1,14 @@
 #include "app/window_creation.h"
+#include "calibration/ui/algorithm_dialog.h"
+#include "calibration/ui/aspect_dialog.h"
+#include "calibration/ui/curve_fit_window.h"
 #include "calibration/ui/form_curve.h"
+#include "calibration/ui/format_dialog.h"
+#include "calibration/ui/graph_options_dialog.h"
+#include "calibration/ui/help_dialog.h"
+#include "calibration/ui/param_dialog.h"
+#include "calibration/ui/reg_func_dialog.h"
+#include "calibration/ui/select_dialog.h"
 #include "experiment/dm.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
@@ -81,6 +90,21 @@ private slots:
         QVERIFY(windows.FormCurve);
         QCOMPARE(windows.FormCurve->parent(), main.get());
         QCOMPARE(windows.FormCurve->windowTitle(), QStringLiteral("Best Fit"));
+
+        // The curve-fit window and its eight dialogs exist, owned by the main window, and
+        // nothing shows them.
+        TFormMainCurveLogic* curveFit = windows.FormMainCurveLogic;
+        QVERIFY(curveFit);
+        QCOMPARE(curveFit->windowTitle(), QStringLiteral("Curve fit"));
+        const TCurveFitDialogs& d = curveFit->Dialogs();
+        const std::vector<QWidget*> curveWindows = {curveFit,    d.AlgorithmDlg, d.AspectDlg,
+                                                    d.FormatDlg, d.GraphOptDlg,  d.HelpDlg,
+                                                    d.ParamDlg,  d.RegFuncDlg,   d.SelectDlg};
+        for (QWidget* window : curveWindows) {
+            QVERIFY(window);
+            QCOMPARE(window->parent(), main.get());
+            QVERIFY(!window->isVisible());
+        }
     }
 
     void scaleButtonsOpenTheRegionDialogAtTheirPanel() {

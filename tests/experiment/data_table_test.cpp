@@ -1,10 +1,14 @@
 #include "experiment/data_table.h"
+#include "experiment/table_snapshot.h"
 #include "tests/support/temp_folder.h"
 
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,53 @@ TEST(TDataTable, AppendsDeletesLocatesAndEmpties) {
     table.EmptyDataSet();
     EXPECT_EQ(table.RecordCount(), 0u);
     EXPECT_GT(table.Version(), before);
+}
+
+TEST(TDataTable, ASnapshotKeepsItsRowsWhileTheTableChangesAcrossChunks) {
+    TDataTable table({{"n", TFieldType::ftInteger}, {"id", TFieldType::ftString, 8}});
+    table.CreateDataSet();
+    const size_t count = 2 * TDataTable::ChunkRows + 5;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t row = table.Append();
+        table.SetInteger(row, 0, int64_t(i));
+        table.SetString(row, 1, i % 2 ? "odd" : "even");
+    }
+    const auto values = [](const TTableRows& rows) {
+        std::vector<std::pair<uint32_t, std::string_view>> out;
+        for (size_t row = 0; row < rows.Count; ++row) {
+            const uint32_t* record = rows.Record(row);
+            out.emplace_back(record[0], rows.Texts[1][record[1]]);
+        }
+        return out;
+    };
+    const TTableSnapshot snapshot(table);
+    const auto before = values(snapshot.Rows());
+    ASSERT_EQ(before.size(), count);
+    EXPECT_EQ(before[TDataTable::ChunkRows].first, TDataTable::ChunkRows);
+
+    // Changes in every chunk, an append to the shared last one, a delete across chunk starts
+    // and new texts.
+    table.SetInteger(3, 0, -3);
+    table.SetString(TDataTable::ChunkRows + 1, 1, "changed");
+    table.SetInteger(table.Append(), 0, 999);
+    table.Delete(TDataTable::ChunkRows - 1);
+    EXPECT_EQ(values(snapshot.Rows()), before);
+    EXPECT_EQ(snapshot.RecordCount(), count);
+
+    ASSERT_EQ(table.RecordCount(), count);
+    EXPECT_EQ(table.AsInteger(3, 0), -3);
+    EXPECT_EQ(table.AsInteger(TDataTable::ChunkRows - 1, 0), int32_t(TDataTable::ChunkRows));
+    EXPECT_EQ(table.Text(TDataTable::ChunkRows, 1), "changed");
+    EXPECT_EQ(table.AsInteger(count - 1, 0), 999);
+
+    table.EmptyDataSet();
+    EXPECT_EQ(values(snapshot.Rows()), before);
+    // Deleting the last row of a chunk leaves no empty chunk behind.
+    for (size_t i = 0; i < TDataTable::ChunkRows + 1; ++i)
+        table.Append();
+    table.Delete(TDataTable::ChunkRows);
+    table.SetInteger(table.Append(), 0, 7);
+    EXPECT_EQ(table.AsInteger(TDataTable::ChunkRows, 0), 7);
 }
 
 TEST(TDataTable, AClosedTableHoldsNothingAndCannotBeEdited) {

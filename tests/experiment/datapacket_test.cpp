@@ -6,6 +6,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -107,6 +109,84 @@ TEST(Datapacket, RoundTripsTextAndNumbersExactly) {
         EXPECT_TRUE(back.IsNull(row, 3));
     }
     EXPECT_EQ(DatapacketText(back), DatapacketText(table));
+}
+
+// Every field type with nulls, extremes, texts that need escaping or replacing, non-ASCII and
+// texts repeated over rows and fields; its bytes are those stored documents have.
+TDataTable EveryFieldTable() {
+    TDataTable table({{"Port", ftString, 6},
+                      {"Time", ftInteger},
+                      {"od", ftSingle},
+                      {"devstat", ftByte},
+                      {"NickName", ftWideString, 64},
+                      {"Date", ftInteger}});
+    table.CreateDataSet();
+    using Limits = std::numeric_limits<float>;
+    const std::vector<float> reals = {0.1f,
+                                      -0.0f,
+                                      1e-30f,
+                                      Limits::max(),
+                                      -Limits::max(),
+                                      Limits::denorm_min(),
+                                      Limits::min(),
+                                      Limits::infinity(),
+                                      -Limits::infinity(),
+                                      Limits::quiet_NaN(),
+                                      1234567.0f,
+                                      0.05f + 0.001234f,
+                                      16777216.0f};
+    const std::vector<std::string> texts = {
+        "A & B <c> \"d\" 'e'",  "Müller Ærø 日本 😀",
+        "tab\there\nline\rend", std::string("bell\x07 bad\xC3 end\xFF x\x00y", 20),
+        "&amp; ]]> <!-- -->",   "cut after six characters"};
+    const std::vector<int64_t> integers = {0, 1, -1, INT32_MIN, INT32_MAX, 43200000, 739000};
+    table.Append(); // every field empty
+    for (size_t i = 0; i < 26; ++i) {
+        const size_t row = table.Append();
+        if (i % 5 != 1)
+            table.SetString(row, 0, texts[(i + 2) % texts.size()]);
+        if (i % 4 != 2)
+            table.SetInteger(row, 1, integers[i % integers.size()]);
+        if (i % 6 != 3)
+            table.SetFloat(row, 2, reals[i % reals.size()]);
+        if (i % 3 != 0)
+            table.SetInteger(row, 3, i % 2 ? 255 : int64_t(i));
+        if (i % 7 != 4)
+            table.SetString(row, 4, texts[i % texts.size()]);
+        table.SetInteger(row, 5, integers[(i + 3) % integers.size()]);
+    }
+    return table;
+}
+
+TEST(Datapacket, WritesTheBytesStoredDocumentsHave) {
+    std::ifstream in(std::filesystem::path(KYT_EXPERIMENT_TEST_DATA) / "every_field.xml",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const TDataTable table = EveryFieldTable();
+    EXPECT_EQ(DatapacketText(table), golden);
+
+    test::TempFolder folder;
+    ASSERT_TRUE(WriteDatapacketFile(folder / "every_field.xml", table));
+    EXPECT_EQ(test::ReadFile(folder / "every_field.xml"), golden);
+}
+
+TEST(Datapacket, OnePassWritesEveryTargetAndAFailingOneStopsOnlyItself) {
+    const TDataTable table = EveryFieldTable();
+    const std::string text = DatapacketText(table);
+    test::TempFolder folder;
+    test::WriteFile(folder / "b.xml", "previous");
+    const std::filesystem::path both[] = {folder / "a.xml", folder / "b.xml"};
+    ASSERT_TRUE(WriteDatapacketFiles(table.Rows(), both));
+    EXPECT_EQ(test::ReadFile(folder / "a.xml"), text);
+    EXPECT_EQ(test::ReadFile(folder / "b.xml"), text);
+
+    test::WriteFile(folder / "c.xml", "previous");
+    const std::filesystem::path failing[] = {folder / "c.xml", folder / "missing" / "d.xml"};
+    const TStoreResult result = WriteDatapacketFiles(table.Rows(), failing);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.Message.find("d.xml"), std::string::npos) << result.Message;
+    EXPECT_EQ(test::ReadFile(folder / "c.xml"), text);
 }
 
 TEST(Datapacket, ReplacesWhatXmlCannotCarry) {

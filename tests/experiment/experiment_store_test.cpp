@@ -1,10 +1,12 @@
 #include "experiment/datapacket_reader.h"
 #include "experiment/experiment_store.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,8 @@ protected:
     test::TempFolder folder;
     test::ManualClock clock{TTimeStamp{10 * 3600 * 1000 + 30 * 60 * 1000, 738917}};
     Tdm dm;
-    TExperimentStore store{dm, clock, folder.path()};
+    test::QueuePoster poster;
+    TExperimentStore store{dm, clock, poster, folder.path()};
     TDataTable& table = dm.DevData();
 };
 
@@ -263,9 +266,9 @@ TEST_F(ExperimentStore, BaselineRewriteTouchesOnlyThatUnitsRows) {
 TEST_F(ExperimentStore, TemporarySavesStayInTheirFolderAndPruneTheOldest) {
     ASSERT_TRUE(store.RecreateLiveTable());
     const fs::path saves = folder / "Temporary saves";
-    ASSERT_TRUE(store.TimerSaveTMPTimer("New Experiment 01-02-2024 10:30"));
+    ASSERT_TRUE(store.SaveTemporaryNow("New Experiment 01-02-2024 10:30"));
     EXPECT_TRUE(fs::exists(saves / "New Experiment 01-02-2024 10_30.kyd"));
-    ASSERT_TRUE(store.TimerSaveTMPTimer("../../escape"));
+    ASSERT_TRUE(store.SaveTemporaryNow("../../escape"));
     EXPECT_TRUE(fs::exists(saves / ".._.._escape.kyd"));
 
     const auto now = fs::file_time_type::clock::now();
@@ -274,7 +277,7 @@ TEST_F(ExperimentStore, TemporarySavesStayInTheirFolderAndPruneTheOldest) {
         test::WriteFile(file, "x");
         fs::last_write_time(file, now - std::chrono::hours(1)); // all equally old
     }
-    ASSERT_TRUE(store.TimerSaveTMPTimer("latest"));
+    ASSERT_TRUE(store.SaveTemporaryNow("latest"));
     EXPECT_FALSE(fs::exists(saves / "older 0.kyd")); // first by name among the oldest
     EXPECT_TRUE(fs::exists(saves / "older 1.kyd"));
     EXPECT_TRUE(fs::exists(saves / "latest.kyd"));
@@ -285,11 +288,81 @@ TEST_F(ExperimentStore, TemporarySavesStayInTheirFolderAndPruneTheOldest) {
     TStoreResult full;
     {
         test::FileSizeLimit limit(previous.size() + 100);
-        full = store.TimerSaveTMPTimer("latest");
+        full = store.SaveTemporaryNow("latest");
     }
     EXPECT_FALSE(full);
     EXPECT_NE(full.Message.find("latest.kyd"), std::string::npos) << full.Message;
     EXPECT_EQ(test::ReadFile(saves / "latest.kyd"), previous);
+}
+
+TEST_F(ExperimentStore, TemporarySaveWritesTheRowsOfItsTickWhileRowsKeepComing) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(store.RecreateLiveTable());
+    for (int i = 0; i < 200'000; ++i)
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT1", i)));
+    const size_t atTick = table.RecordCount();
+    std::optional<TStoreResult> outcome;
+    const auto done = [&](const TStoreResult& saved) { outcome = saved; };
+    ASSERT_TRUE(store.TimerSaveTMPTimer("run", done));
+    // The tick is back; the outcome comes later, through the event loop.
+    EXPECT_TRUE(store.Writing());
+    EXPECT_FALSE(outcome);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT2", i)));
+    ASSERT_TRUE(store.AppendDBEBaseline("KYT1", 0.75f));
+    ASSERT_TRUE(poster.drainUntil([&] { return outcome.has_value(); }, 120s));
+    ASSERT_TRUE(*outcome) << outcome->Message;
+
+    const fs::path saved = folder / "Temporary saves" / "run.kyd";
+    const auto value = [](const auto& row, std::string_view name) {
+        for (const auto& [field, text] : row)
+            if (field == name)
+                return text;
+        return std::string();
+    };
+    auto rows = DocumentRows(saved);
+    ASSERT_EQ(rows.size(), atTick);
+    EXPECT_EQ(value(rows.back(), "Time"), "199999");
+    EXPECT_EQ(value(rows.back(), "Baseline"), "0");
+    EXPECT_EQ(value(rows[1], "ID"), "KYT1");
+
+    outcome.reset();
+    ASSERT_TRUE(store.TimerSaveTMPTimer("run", done));
+    ASSERT_TRUE(poster.drainUntil([&] { return outcome.has_value(); }, 120s));
+    ASSERT_TRUE(*outcome) << outcome->Message;
+    rows = DocumentRows(saved);
+    ASSERT_EQ(rows.size(), atTick + 1000);
+    EXPECT_EQ(value(rows.back(), "ID"), "KYT2");
+    EXPECT_EQ(value(rows[1], "Baseline"), "0.75");
+}
+
+TEST_F(ExperimentStore, SaveWaitsForARunningTemporarySaveThenWritesWhileEventsRun) {
+    ASSERT_TRUE(store.RecreateLiveTable());
+    for (int i = 0; i < 20'000; ++i)
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT1", i)));
+    int waits = 0;
+    store.SetWhileWriting([&] {
+        ++waits;
+        EXPECT_TRUE(store.Writing());
+        // What the shell's events may do meanwhile: no second write starts, rows still come.
+        EXPECT_FALSE(store.TimerSaveTMPTimer("other", [](const TStoreResult&) {}));
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT3", 0)));
+    });
+    std::optional<TStoreResult> temporary;
+    ASSERT_TRUE(store.TimerSaveTMPTimer("run", [&](const TStoreResult& r) { temporary = r; }));
+    const size_t rowsAtSave = table.RecordCount() + 1; // and the save's header row
+    ASSERT_TRUE(store.Save(folder / "run.kyd", "run", "", nullptr));
+    // The temporary save ended first and was handed over; the document holds the rows of the
+    // moment Save was asked for.
+    ASSERT_TRUE(temporary && *temporary);
+    EXPECT_FALSE(store.Writing());
+    EXPECT_FALSE(fs::exists(folder / "Temporary saves" / "other.kyd"));
+    const auto document = DocumentRows(folder / "run.kyd");
+    EXPECT_GE(document.size(), rowsAtSave);
+    EXPECT_LE(document.size(), rowsAtSave + size_t(waits));
+    EXPECT_EQ(DocumentRows(folder / "TempData.xml"), document);
+    // Rows that came while the document was written are not in it: they count as unsaved.
+    EXPECT_EQ(store.ModifiedSinceSave(), document.size() < table.RecordCount());
 }
 
 TEST_F(ExperimentStore, RemembersTheDocumentOpenedLast) {

@@ -22,6 +22,7 @@ namespace kyt {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using Bytes = std::vector<uint8_t>;
 
@@ -363,8 +364,23 @@ TEST_F(MainLogic, TemporarySaveIsNamedAfterTheLiveExperiment) {
     ASSERT_TRUE(logic.Activate(""));
     ASSERT_TRUE(logic.TimerSaveTMPTimer());
     const fs::path saved = ApplDir() / "Temporary saves" / "New Experiment 01-02-2024 10_30.kyd";
+    ASSERT_TRUE(poster.drainUntil([&] { return !Context().Store.Writing(); }, 60s));
     ASSERT_TRUE(fs::exists(saved));
     EXPECT_EQ(DocumentRows(saved).size(), 1u);
+
+    // A write that fails is shown once it has ended, and keeps the previous file.
+    const std::string previous = test::ReadFile(saved);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(logic.AppendDBRecord(&AddUnit("KYT2024000" + std::to_string(1000 + i))));
+    view.calls.clear();
+    {
+        test::FileSizeLimit limit(previous.size() + 100);
+        ASSERT_TRUE(logic.TimerSaveTMPTimer());
+        ASSERT_TRUE(poster.drainUntil([&] { return !Context().Store.Writing(); }, 60s));
+    }
+    ASSERT_EQ(view.calls.size(), 1u);
+    EXPECT_NE(view.calls[0].find("ShowStoreFailure Cannot write"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(saved), previous);
 }
 
 TEST_F(MainLogic, CloseIsRefusedWhileTheRackRuns) {
@@ -376,14 +392,14 @@ TEST_F(MainLogic, CloseIsRefusedWhileTheRackRuns) {
     EXPECT_EQ(outcome.Message, "The experiment still is active. Stop it and try again");
     EXPECT_TRUE(logic.CanResize());
 
-    // After Pause a port still running keeps the window open too.
-    unit.SetStatus(0);
+    // After Pause a running port keeps the window open while its unit reports running, but a
+    // state that missed the unit's stop does not keep it open for ever.
     unit.SetPortState(TPortState::posRunning);
     Context().RunState = TPortState::posSuspended;
     EXPECT_FALSE(logic.FormCloseQuery().CanClose);
     EXPECT_EQ(EntriesIn(ApplDir() / "Temporary saves"), 0u);
 
-    unit.SetPortState(TPortState::posDelStop);
+    unit.SetStatus(0);
     EXPECT_TRUE(logic.FormCloseQuery().CanClose);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/pseudo_terminal.h"
 #include "tools/unitsim/simulated_unit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -403,6 +404,47 @@ private slots:
         box->close();
     }
 
+    void aLongSaveShowsProgressAndRefusesASecondSaveOrClose() {
+        TSystemCritical critical;
+        TFMain main(critical, NoPorts);
+        TFProgress progress(&main);
+        main.SetProgressWindow(&progress);
+        main.show();
+        main.Activate({});
+        TDevDataRecord row;
+        row.ID = "KYT00000000001";
+        row.NickName = "Unit 1";
+        row.od = 0.5f;
+        for (int i = 0; i < 100'000; ++i) {
+            row.Time = i;
+            QVERIFY(main.Context().Store.AppendDBRecord(row));
+        }
+        const QString document = folder.filePath(QStringLiteral("long.kyd"));
+        const QString other = folder.filePath(QStringLiteral("other.kyd"));
+        bool shown = false, secondSaveRefused = false, closeRefused = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(5);
+        connect(&meanwhile, &QTimer::timeout, &main, [&] {
+            if (shown || !progress.isVisible() || !progress.Working())
+                return;
+            shown = true;
+            secondSaveRefused = !main.SaveTo(other);
+            closeRefused = !main.close();
+        });
+        meanwhile.start();
+        QVERIFY(main.SaveTo(document));
+        meanwhile.stop();
+        QVERIFY(shown);
+        QVERIFY(secondSaveRefused);
+        QVERIFY(closeRefused);
+        QVERIFY(main.isVisible());
+        QVERIFY(!progress.isVisible());
+        QVERIFY(!QFile::exists(other));
+        size_t rows = 0;
+        QVERIFY(ReadDatapacket(document.toStdString(), [&](auto) { return ++rows, true; }));
+        QCOMPARE(rows, size_t(100'002)); // with the start's header and the save's
+    }
+
     void missingManualSaysFileNotFound() {
         TSystemCritical critical;
         TFMain main(critical, NoPorts);
@@ -483,6 +525,19 @@ private slots:
         QCOMPARE(down(), (std::vector{false, true, false}));
         tbStop->click();
         QCOMPARE(down(), (std::vector{false, false, true}));
+        // The keyboard and assistive tools (which can only toggle a checkable button) command
+        // the same as a click.
+        QAccessibleInterface* runAccess = QAccessible::queryAccessibleInterface(tbRun);
+        QVERIFY(runAccess && runAccess->actionInterface());
+        QVERIFY(runAccess->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        runAccess->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(down(), (std::vector{true, false, false}));
+        QCOMPARE(port->PortState(), TPortState::posDelStart);
+        tbStop->setFocus();
+        QTest::keyClick(tbStop, Qt::Key_Space);
+        QCOMPARE(down(), (std::vector{false, false, true}));
+        QCOMPARE(port->PortState(), TPortState::posDelStop);
 
         TDLQPort* line = main.Context().PortList.FindPort(silent.path());
         port->SetStatus(1);

@@ -43,12 +43,59 @@ private slots:
         tracer.show();
         for (int i = 0; i < 200; ++i)
             log->Add("line " + std::to_string(i), clock.now());
+        // New lines come in batches while the window shows.
+        QTRY_COMPARE(tracer.disp()->toPlainText().split('\n').size(), 201);
         const QStringList lines = tracer.disp()->toPlainText().split('\n');
-        QCOMPARE(lines.size(), 201);
         QCOMPARE(lines.front(), QString("before the window"));
         QCOMPARE(lines.back(), QString("line 199"));
         QScrollBar* bar = tracer.disp()->verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void costsNothingWhileHiddenAndShowsTheWholeTraceWhenShown() {
+        auto log = MakeLog();
+        TFTracer tracer(*log, clock);
+        tracer.resize(200, 200);
+        const std::string wide(300, 'w');
+        for (int i = 0; i < 50; ++i)
+            log->Add(wide + " line " + std::to_string(i), clock.now());
+        QVERIFY(tracer.disp()->toPlainText().isEmpty());
+        tracer.show();
+        QStringList lines = tracer.disp()->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 50);
+        QCOMPARE(lines.back(), QString::fromStdString(wide + " line 49"));
+        // Every line shows from its start.
+        QCOMPARE(tracer.disp()->horizontalScrollBar()->value(),
+                 tracer.disp()->horizontalScrollBar()->minimum());
+
+        tracer.hide();
+        log->Add("while hidden", clock.now());
+        tracer.AppendPending();
+        QVERIFY(tracer.disp()->toPlainText().isEmpty());
+        tracer.show();
+        lines = tracer.disp()->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 51);
+        QCOMPARE(lines.back(), QString("while hidden"));
+    }
+
+    // Lines wider than the window show from their start, where the time is.
+    void longLinesShowFromTheirStart() {
+        auto log = MakeLog();
+        const std::string wide = "12.12.26 18:00:00 /dev/ttyKYT1 [57] " + std::string(300, 'T');
+        for (int i = 0; i < 50; ++i)
+            log->Add(wide, clock.now());
+        TFTracer tracer(*log, clock);
+        tracer.resize(300, 200);
+        tracer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tracer));
+        QScrollBar* across = tracer.disp()->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        QCOMPARE(across->value(), 0);
+        log->Add(wide, clock.now());
+        tracer.AppendPending();
+        QCOMPARE(across->value(), 0);
+        QScrollBar* down = tracer.disp()->verticalScrollBar();
+        QCOMPARE(down->value(), down->maximum());
     }
 
     void packetBytesStayOnOneLine() {
@@ -60,10 +107,15 @@ private slots:
     void startsEmptyAgainWhenTheTraceRolls() {
         auto log = MakeLog();
         TFTracer tracer(*log, clock);
-        for (size_t i = 0; i < TTraceLog::RollLines; ++i)
+        tracer.show();
+        for (size_t i = 0; i < TTraceLog::RollLines - 1; ++i)
             log->Add("x", clock.now());
+        tracer.AppendPending();
+        QVERIFY(!tracer.disp()->toPlainText().isEmpty());
+        log->Add("x", clock.now());
         QVERIFY(tracer.disp()->toPlainText().isEmpty());
         log->Add("after the roll", clock.now());
+        tracer.AppendPending();
         QCOMPARE(tracer.disp()->toPlainText(), QString("after the roll"));
     }
 

@@ -1,0 +1,188 @@
+// The event log's live and reopened rows, its filters and the views' notifications.
+
+#include "link/dlq_port.h"
+#include "link/xml_rec.h"
+#include "views/event_list_logic.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+using namespace std::chrono;
+
+TTimeStamp At(int hour, int minute) {
+    return {(hour * 60 + minute) * 60000,
+            int32_t(sys_days{2026y / December / 10}.time_since_epoch().count()) +
+                UnixEpochDayNumber};
+}
+
+// Records what the log tells its frame.
+struct FakeView final : IEventListView {
+    void GridReset() override { calls.push_back("reset"); }
+    void RowFilled(size_t row, bool added) override {
+        calls.push_back((added ? "add " : "fill ") + std::to_string(row));
+    }
+    bool ScrolledToEnd() const override { return atEnd; }
+    void SelectLastRow() override { calls.push_back("select"); }
+    void FiltersChanged() override {}
+    std::vector<std::string> calls;
+    bool atEnd = true;
+};
+
+// Stands for the live table: counts the rebuilds a filter asks for.
+struct FakeTable final : IEventLogTable {
+    void LoadDataFromDBToLogger(TEventListLogic&, bool ShowAll) override {
+        rebuilds.push_back(ShowAll);
+    }
+    std::vector<bool> rebuilds;
+};
+
+template <class Record>
+void Fill(Record& r, std::string name, TPortEvent event) {
+    r.SetNickName(std::move(name));
+    r.SetIDDevice("KYTA0000000001");
+    r.SetFirstDataTimeStamp(At(14, 5));
+    r.SetLastActivity(At(15, 35));
+    r.SetVolumeValue(10);
+    r.SetTemperature(37.126f);
+    r.SetValue(0.8L);
+    r.SetBaseline(0.1f);
+    r.SetWaveLen(850);
+    r.SetPortEvent(event);
+    r.SetPortState(TPortState::posDelStart);
+    r.SetStatus(0);
+}
+
+struct SavedRow : TXMLRec {
+    void SetVolumeValue(float v) { SetVolume(v); }
+};
+
+TEST(EventLog, LiveRowTexts) {
+    TEventListLogic log(true);
+    TDLQPort port;
+    Fill(port, "Flask A", TPortEvent::peData);
+    port.SetRawData(std::make_unique<TRawData>());
+    port.RawData()->SetGrowthRateAndTime(0, 0.2f);
+    log.InitItemDB(port);
+    log.FillStringGridDB(port);
+    ASSERT_EQ(log.RowCount(), 2u);
+    EXPECT_EQ(log.Cell(1, 8), ""); // one growth update only
+    port.RawData()->SetGrowthRateAndTime(1, 0.4f);
+    log.FillStringGridDB(port);
+    const std::vector<std::string> expected{
+        "2",    "Flask A", "",     "10/Dec 2026 15:35", "1.5", "10",   "37.13",
+        "0.80", "0.200",   "Stop", "Delayed start",     "850", "data", "KYTA0000000001",
+        "0.10"};
+    for (int c = 0; c < EventLogColumns; ++c)
+        EXPECT_EQ(log.Cell(2, c), expected[size_t(c)]) << c;
+}
+
+TEST(EventLog, LiveRowsFollowTheEndOnlyWhenScrolledThere) {
+    TEventListLogic log(true);
+    FakeView view;
+    log.SetView(&view);
+    TDLQPort port;
+    Fill(port, "Flask A", TPortEvent::peData);
+    log.InitItemDB(port);
+    log.FillStringGridDB(port);
+    view.atEnd = false;
+    log.FillStringGridDB(port);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"fill 0", "select", "add 1"}));
+}
+
+TEST(EventLog, RenamedUnitKeepsOneItem) {
+    TEventListLogic log(true);
+    TDLQPort port;
+    Fill(port, "Flask A", TPortEvent::peData);
+    log.InitItemDB(port);
+    port.SetNickName("Flask B");
+    log.InitItemDB(port);
+    ASSERT_EQ(log.Units().size(), 1u);
+    EXPECT_EQ(log.Units()[0].Name, "Flask B");
+}
+
+TEST(EventLog, HideAllThenLiveEventAddsNoRowAndShowAllRebuildsEverything) {
+    TEventListLogic log(true);
+    FakeTable table;
+    log.SetTable(&table);
+    TDLQPort port;
+    Fill(port, "Flask A", TPortEvent::peData);
+    log.InitItemDB(port);
+    log.FillStringGridDB(port);
+    log.EL_HideAll();
+    EXPECT_TRUE(table.rebuilds.empty()); // Hide All reads no table
+    log.InitItemDB(port);
+    log.FillStringGridDB(port);
+    EXPECT_EQ(log.RowCount(), 2u);
+    EXPECT_EQ(log.Cell(1, 0), "");
+    log.CheckBoxClick(TPortEvent::peData, true);
+    log.EL_ShowAll();
+    EXPECT_EQ(table.rebuilds, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(log.Units()[0].Checked);
+    EXPECT_TRUE(log.KindChecked(TPortEvent::peTemp));
+}
+
+TEST(EventLog, LiveRowOfAnUncheckedKindIsNotAdded) {
+    TEventListLogic log(true);
+    TDLQPort port;
+    Fill(port, "Flask A", TPortEvent::peTemp);
+    log.InitItemDB(port);
+    log.CheckBoxClick(TPortEvent::peTemp, false);
+    log.FillStringGridDB(port);
+    EXPECT_EQ(log.Cell(1, 0), "");
+    port.SetPortEvent(TPortEvent::peNone); // nothing rows always go to the live log
+    log.FillStringGridDB(port);
+    EXPECT_EQ(log.Cell(1, 12), "nothing");
+}
+
+TEST(EventLog, ReopenedRowsAndTheirFilters) {
+    TEventListLogic log(false);
+    std::vector<std::unique_ptr<SavedRow>> rows;
+    for (TPortEvent event : {TPortEvent::peNone, TPortEvent::peData, TPortEvent::peTemp}) {
+        rows.push_back(std::make_unique<SavedRow>());
+        Fill(*rows.back(), "Flask A", event);
+        rows.back()->SetPortName("COM3");
+        rows.back()->Setd1(event == TPortEvent::peNone ? -999 : 0.25f);
+        log.InitItem(*rows.back());
+    }
+    rows[2]->SetNickName("Flask B");
+    rows[2]->SetPortName("COM9");
+    log.InitItem(*rows[2]);
+    ASSERT_EQ(log.Units().size(), 1u);
+    EXPECT_EQ(log.Units()[0].Name, "Flask B");
+    EXPECT_EQ(log.Units()[0].Port, "COM9");
+
+    log.EL_ShowAll();
+    ASSERT_EQ(log.RowCount(), 5u);
+    EXPECT_EQ(log.Cell(1, 12), "nothing");
+    EXPECT_EQ(log.Cell(1, 8), "");
+    EXPECT_EQ(log.Cell(2, 8), "0.250");
+    EXPECT_EQ(log.Cell(2, 2), "COM3");
+
+    // A kind click after Show All drops the nothing rows; the rows keep their numbers.
+    log.CheckBoxClick(TPortEvent::peTemp, false);
+    ASSERT_EQ(log.RowCount(), 2u);
+    EXPECT_EQ(log.Cell(1, 0), "2");
+    log.CheckBoxClick(TPortEvent::peTemp, true);
+    EXPECT_EQ(log.RowCount(), 4u);
+    EXPECT_EQ(log.Cell(3, 0), "4");
+
+    log.EL_HideAll();
+    EXPECT_EQ(log.RowCount(), 2u);
+    log.Initialize();
+    EXPECT_TRUE(log.Units().empty());
+    EXPECT_FALSE(log.KindChecked(TPortEvent::peTemp)); // the boxes keep their state
+}
+
+TEST(EventLog, StampIgnoresTheLocaleAndNonFiniteNumbersShowNothing) {
+    EXPECT_EQ(EventLogStamp({0, 1}), "01/Jan 0001 00:00");
+    EXPECT_EQ(FixedText(NAN, 2), "");
+    EXPECT_EQ(FixedText(INFINITY, 2), "");
+    EXPECT_EQ(FixedText(0.125, 2), "0.12");
+}
+
+} // namespace
+} // namespace kyt

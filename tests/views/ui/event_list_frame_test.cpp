@@ -1,0 +1,189 @@
+// The event log frame: its controls, rows in their kind's colours, the filters' boxes following
+// the log, and the exports' questions.
+
+#include "link/dlq_port.h"
+#include "views/ui/event_list_frame.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace kyt {
+
+namespace {
+
+struct CountingTable final : IEventLogTable {
+    void LoadDataFromDBToLogger(TEventListLogic&, bool ShowAll) override {
+        rebuilds.push_back(ShowAll);
+    }
+    std::vector<bool> rebuilds;
+};
+
+// Records the questions an export asks and answers them.
+struct Prompts {
+    TExportPrompts Make() {
+        TExportPrompts p;
+        p.SaveFileName = [this](QWidget*, const QString& title, const QString& defaultName,
+                                const QString& filters, bool confirm) {
+            asked << title + QLatin1Char('|') + defaultName + QLatin1Char('|') + filters +
+                         (confirm ? QStringLiteral("|confirm") : QString());
+            return answer;
+        };
+        p.Ask = [this](QWidget*, const QString& question) {
+            asked << question;
+            return true;
+        };
+        p.ShowError = [this](QWidget*, const QString& message) { errors << message; };
+        p.Open = [this](const QString& path) { opened << path; };
+        return p;
+    }
+    QString answer;
+    QStringList asked, errors, opened;
+};
+
+} // namespace
+
+class EventListFrameTest : public QObject {
+    Q_OBJECT
+
+private:
+    static void Event(TEventListLogic& log, TDLQPort& port, TPortEvent event) {
+        port.SetPortEvent(event);
+        log.InitItemDB(port);
+        log.FillStringGridDB(port);
+    }
+
+private slots:
+    void controlsAndHeaders() {
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.Initialize(log);
+        auto* grid = frame.findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->columnCount(), 15);
+        QCOMPARE(grid->model()->rowCount(), 1); // the empty row under the header
+        QCOMPARE(grid->model()->headerData(11, Qt::Horizontal).toString(),
+                 QStringLiteral("\u03BB,nm"));
+        QCOMPARE(grid->columnWidth(3), 120);
+        QCOMPARE(grid->columnWidth(13), 110);
+        auto* list = frame.findChild<QTreeWidget*>(QStringLiteral("slvCheckB"));
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Name"));
+        QCOMPARE(list->columnWidth(0), 110);
+        QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("sLabel2"))->text(),
+                 QStringLiteral("Show Device:"));
+        QCOMPARE(frame.findChild<QPushButton*>(QStringLiteral("bShowAll"))->text(),
+                 QStringLiteral("Show All"));
+        auto* xls = frame.findChild<QPushButton*>(QStringLiteral("bExportToExcel"));
+        QCOMPARE(xls->text(), QStringLiteral("XLS"));
+        QVERIFY(xls->isHidden());
+        auto* temp = frame.findChild<QCheckBox*>(QStringLiteral("cbTemp"));
+        QCOMPARE(temp->text(), QStringLiteral("Temperature"));
+        QCOMPARE(temp->parentWidget()->palette().color(QPalette::Window), QColor(255, 119, 255));
+    }
+
+    void liveRowsInKindColoursAndBoxesFollowingTheLog() {
+        TEventListLogic log(true);
+        CountingTable table;
+        log.SetTable(&table);
+        TfEventList frame;
+        frame.Initialize(log);
+        TDLQPort port;
+        port.SetNickName("Flask A");
+        port.SetIDDevice("KYTA0000000001");
+        Event(log, port, TPortEvent::peData);
+        Event(log, port, TPortEvent::peStat);
+        auto* grid = frame.findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->index(1, 12).data().toString(), QStringLiteral("status"));
+        QCOMPARE(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(119, 255, 119));
+        QCOMPARE(grid->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(Qt::white));
+
+        auto* list = frame.findChild<QTreeWidget*>(QStringLiteral("slvCheckB"));
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("KYTA0000000001"));
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QVERIFY(!log.Units()[0].Checked);
+        QCOMPARE(table.rebuilds, std::vector<bool>{false});
+
+        frame.findChild<QPushButton*>(QStringLiteral("bHideAll"))->click();
+        QVERIFY(!frame.findChild<QCheckBox*>(QStringLiteral("cbData"))->isChecked());
+        QCOMPARE(grid->model()->rowCount(), 1);
+        frame.findChild<QPushButton*>(QStringLiteral("bShowAll"))->click();
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Checked);
+        QVERIFY(frame.findChild<QCheckBox*>(QStringLiteral("cbData"))->isChecked());
+        QCOMPARE(table.rebuilds, (std::vector<bool>{false, true})); // no rebuild from the boxes
+
+        frame.findChild<QCheckBox*>(QStringLiteral("cbConnect"))->click();
+        QVERIFY(!log.KindChecked(TPortEvent::peConnect));
+    }
+
+    void csvAsksForTheFileAndWhetherToOpenIt() {
+        QTemporaryDir folder;
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.Initialize(log);
+        frame.SetDefaultNames([] { return "unused"; }, [] { return "Run: 1.kyd (Loaded)"; });
+        Prompts prompts;
+        frame.SetPrompts(prompts.Make());
+        prompts.answer = folder.filePath(QStringLiteral("log"));
+        QVERIFY(frame.CreateCSV({}));
+        QCOMPARE(prompts.asked,
+                 (QStringList{QStringLiteral("|Run_ 1|CSV files (*.csv)"),
+                              QStringLiteral("Do you want to open the generated file?")}));
+        QCOMPARE(prompts.opened, QStringList{folder.filePath(QStringLiteral("log.csv"))});
+        QFile file(folder.filePath(QStringLiteral("log.csv")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("\xEF\xBB\xBF#,Name,"));
+
+        // A given name is written without a question; a cancelled dialog writes nothing.
+        prompts.asked.clear();
+        QVERIFY(frame.CreateCSV(folder.filePath(QStringLiteral("timed.csv"))));
+        QVERIFY(prompts.asked.isEmpty());
+        prompts.answer.clear();
+        QVERIFY(!frame.CreateCSV({}));
+        QCOMPARE(prompts.opened.size(), 1);
+    }
+
+    void workbookFailureIsShownAndNothingOpened() {
+        QTemporaryDir folder;
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.Initialize(log);
+        frame.SetDefaultNames([] { return "Run: 1"; }, [] { return ""; });
+        frame.SetCurves([] {
+            TWorkbookCurves curves;
+            curves.OD = {{"Flask A", std::vector<std::pair<double, double>>(70000, {1, 1})}};
+            return curves;
+        });
+        Prompts prompts;
+        frame.SetPrompts(prompts.Make());
+        prompts.answer = folder.filePath(QStringLiteral("book.xls"));
+        frame.findChild<QPushButton*>(QStringLiteral("bExportToExcel"))->click();
+        QCOMPARE(prompts.asked.value(0),
+                 QStringLiteral("Save file to...|Run_ 1|Excel 2007/ newer (*.xlsx);;Excel 5-2003 "
+                                "(*.xls)|confirm"));
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY2(prompts.errors[0].contains(QStringLiteral("65536 rows")),
+                 qPrintable(prompts.errors[0]));
+        QVERIFY(prompts.opened.isEmpty());
+        QVERIFY(QDir(folder.path()).isEmpty());
+
+        prompts.answer = folder.filePath(QStringLiteral("book"));
+        frame.findChild<QPushButton*>(QStringLiteral("bExportToExcel"))->click();
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("book.xlsx"))));
+        QCOMPARE(prompts.opened, QStringList{folder.filePath(QStringLiteral("book.xlsx"))});
+    }
+};
+
+} // namespace kyt
+
+QTEST_MAIN(kyt::EventListFrameTest)
+#include "event_list_frame_test.moc"

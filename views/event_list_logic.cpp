@@ -1,0 +1,278 @@
+#include "views/event_list_logic.h"
+
+#include "link/dlq_port.h"
+#include "link/kyt_helpers.h"
+#include "link/xml_rec.h"
+
+namespace kyt {
+
+namespace {
+
+// A live or reopened record's row; both carry the same fields.
+template <class Record>
+TEventLogRow RowOf(TEventListLogic& log, const Record& device, std::string_view port) {
+    TEventLogRow row;
+    row.Name = log.Intern(device.NickName());
+    row.Port = log.Intern(port);
+    row.DeviceID = log.Intern(device.IDDevice());
+    row.Volume = log.Intern(FixedText(device.Volume(), 0));
+    row.Stamp = device.LastActivity();
+    row.Hours = device.Minutes() / 60;
+    row.Temperature = device.Temperature();
+    row.OD = static_cast<float>(device.Value());
+    row.Baseline = static_cast<float>(device.Baseline());
+    row.WaveLen = device.WaveLen();
+    row.Event = device.PortEvent();
+    row.PortState = device.PortState();
+    row.Running = device.Status() == 1;
+    return row;
+}
+
+} // namespace
+
+void TEventListLogic::Initialize() {
+    fRows.clear();
+    devArr.clear();
+    fUnits.clear();
+    if (fView) {
+        fView->GridReset();
+        fView->FiltersChanged();
+    }
+}
+
+bool TEventListLogic::KindChecked(TPortEvent kind) const {
+    switch (kind) {
+    case TPortEvent::peTemp:
+        return fTemp;
+    case TPortEvent::peStat:
+        return fStatus;
+    case TPortEvent::peData:
+        return fData;
+    case TPortEvent::peConnect:
+        return fConnect;
+    default:
+        return false;
+    }
+}
+
+bool TEventListLogic::KindShown(TPortEvent event) const {
+    return KindChecked(event);
+}
+
+TEventLogUnit* TEventListLogic::FindUnit(std::string_view id) {
+    for (TEventLogUnit& unit : fUnits)
+        if (unit.ID == id)
+            return &unit;
+    return nullptr;
+}
+
+uint32_t TEventListLogic::Intern(std::string_view text) {
+    const auto found = fTextIds.find(std::string(text));
+    if (found != fTextIds.end())
+        return found->second;
+    const auto id = static_cast<uint32_t>(fTexts.size());
+    fTexts.emplace_back(text);
+    fTextIds.emplace(fTexts.back(), id);
+    return id;
+}
+
+void TEventListLogic::InitItemDB(const TDLQPort& device) {
+    TEventLogUnit* unit = FindUnit(device.IDDevice());
+    if (!unit) {
+        fUnits.push_back({device.NickName(), device.IDDevice(), true, {}});
+    } else if (unit->Name != device.NickName()) {
+        unit->Name = device.NickName();
+    } else {
+        return; // the list stays as it is: nothing to redraw for every event
+    }
+    if (fView)
+        fView->FiltersChanged();
+}
+
+void TEventListLogic::FillStringGridDB(const TDLQPort& device) {
+    const TEventLogUnit* unit = FindUnit(device.IDDevice());
+    if (!unit || !unit->Checked)
+        return;
+    const TPortEvent event = device.PortEvent();
+    if (event != TPortEvent::peNone && !KindShown(event))
+        return;
+    TEventLogRow row = RowOf(*this, device, device.PortName());
+    if (const TRawData* raw = device.RawData(); raw && raw->GetGrowthRateLength() >= 2)
+        row.GrowthRate = raw->GetGrowthRate();
+    row.Number = static_cast<int64_t>(fRows.size()) + 1;
+    AddRow(row);
+}
+
+void TEventListLogic::AddRow(const TEventLogRow& row) {
+    const bool followEnd = fView && fView->ScrolledToEnd();
+    const bool added = !fRows.empty();
+    fRows.push_back(row);
+    if (!fView)
+        return;
+    fView->RowFilled(fRows.size() - 1, added);
+    if (followEnd)
+        fView->SelectLastRow();
+}
+
+void TEventListLogic::InitItem(const TXMLRec& device) {
+    TEventLogRow row = RowOf(*this, device, device.PortName());
+    if (device.d1() != -999)
+        row.GrowthRate = device.d1();
+    row.Number = static_cast<int64_t>(devArr.size()) + 1;
+    devArr.push_back(row);
+    if (TEventLogUnit* unit = FindUnit(device.IDDevice())) {
+        unit->Port = device.PortName();
+        unit->Name = device.NickName();
+    } else {
+        fUnits.push_back({device.NickName(), device.IDDevice(), true, device.PortName()});
+    }
+}
+
+bool TEventListLogic::Shows(std::string_view id, TPortEvent event) const {
+    for (const TEventLogUnit& unit : fUnits)
+        if (unit.ID == id)
+            return unit.Checked && KindShown(event);
+    return false;
+}
+
+void TEventListLogic::BeginRebuild() {
+    fRows.clear();
+}
+
+void TEventListLogic::EndRebuild() {
+    if (fView)
+        fView->GridReset();
+}
+
+void TEventListLogic::Reset() {
+    fRows.clear();
+    if (fView)
+        fView->GridReset();
+}
+
+void TEventListLogic::LoadDataFromDBToLogger(bool ShowAll) {
+    if (fTable)
+        fTable->LoadDataFromDBToLogger(*this, ShowAll);
+}
+
+void TEventListLogic::FilterSaved() {
+    fRows.clear();
+    for (const TEventLogRow& row : devArr)
+        if (row.Event != TPortEvent::peNone && Shows(Text(row.DeviceID), row.Event))
+            fRows.push_back(row);
+    if (fView) {
+        fView->GridReset();
+        fView->SelectLastRow();
+    }
+}
+
+void TEventListLogic::slvCheckBItemChecked(size_t index, bool checked) {
+    if (index >= fUnits.size())
+        return;
+    fUnits[index].Checked = checked;
+    if (fView)
+        fView->FiltersChanged();
+    if (fLive)
+        LoadDataFromDBToLogger(false);
+    else
+        FilterSaved();
+}
+
+void TEventListLogic::CheckBoxClick(TPortEvent kind, bool checked) {
+    switch (kind) {
+    case TPortEvent::peTemp:
+        fTemp = checked;
+        break;
+    case TPortEvent::peStat:
+        fStatus = checked;
+        break;
+    case TPortEvent::peData:
+        fData = checked;
+        break;
+    case TPortEvent::peConnect:
+        fConnect = checked;
+        break;
+    default:
+        return;
+    }
+    if (fView)
+        fView->FiltersChanged();
+    if (fLive)
+        LoadDataFromDBToLogger(false);
+    else
+        FilterSaved();
+}
+
+void TEventListLogic::EL_ShowAll() {
+    for (TEventLogUnit& unit : fUnits)
+        unit.Checked = true;
+    fTemp = fStatus = fData = fConnect = true;
+    if (fView)
+        fView->FiltersChanged();
+    if (fLive) {
+        LoadDataFromDBToLogger(true);
+        return;
+    }
+    fRows = devArr;
+    for (size_t i = 0; i < fRows.size(); ++i)
+        fRows[i].Number = devArr[i].Number = static_cast<int64_t>(i) + 1;
+    if (fView) {
+        fView->GridReset();
+        fView->SelectLastRow();
+    }
+}
+
+void TEventListLogic::EL_HideAll() {
+    for (TEventLogUnit& unit : fUnits)
+        unit.Checked = false;
+    fTemp = fStatus = fData = fConnect = false;
+    if (fView)
+        fView->FiltersChanged();
+    Reset();
+}
+
+std::string TEventListLogic::Cell(size_t row, int column) const {
+    if (row == 0)
+        return column >= 0 && column < EventLogColumns ? std::string(EventLogHeaders[column])
+                                                       : std::string();
+    if (!IsDataRow(row))
+        return {};
+    const TEventLogRow& r = fRows[row - 1];
+    namespace C = EventLogColumn;
+    switch (column) {
+    case C::Number:
+        return std::to_string(r.Number);
+    case C::Name:
+        return fTexts[r.Name];
+    case C::Port:
+        return fTexts[r.Port];
+    case C::Time:
+        return EventLogStamp(r.Stamp);
+    case C::Hours:
+        return FixedText(r.Hours, 1);
+    case C::Volume:
+        return fTexts[r.Volume];
+    case C::Temperature:
+        return FixedText(r.Temperature, 2);
+    case C::OD:
+        return FixedText(r.OD, 2);
+    case C::GrowthRate:
+        return FixedText(r.GrowthRate, 3);
+    case C::DevState:
+        return r.Running ? "Run" : "Stop";
+    case C::PortState:
+        return std::string(PortStateName(r.PortState));
+    case C::WaveLen:
+        return std::to_string(r.WaveLen);
+    case C::Event:
+        return std::string(PortEventShortName(r.Event));
+    case C::DeviceID:
+        return fTexts[r.DeviceID];
+    case C::Baseline:
+        return FixedText(r.Baseline, 2);
+    default:
+        return {};
+    }
+}
+
+} // namespace kyt

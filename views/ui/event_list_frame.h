@@ -1,0 +1,90 @@
+#pragma once
+
+#include "views/event_list_logic.h"
+#include "views/workbook_export.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kyt {
+
+class TEventLogTableModel;
+
+// What the exports ask the operator and the desktop; the frame's defaults use the Qt dialogs
+// and QDesktopServices, tests replace them.
+struct TExportPrompts {
+    // The file to write, or empty when cancelled. `filters` as QFileDialog takes them; the
+    // default suffix is added when the name has none of the filters'.
+    std::function<QString(QWidget*, const QString& title, const QString& defaultName,
+                          const QString& filters, bool confirmOverwrite)>
+        SaveFileName;
+    std::function<bool(QWidget*, const QString& question)> Ask;
+    std::function<void(QWidget*, const QString& message)> ShowError;
+    std::function<void(const QString& path)> Open;
+};
+TExportPrompts DefaultExportPrompts();
+
+// The event log frame: the grid of the log's rows coloured by kind, the "Show Device:" list
+// with a check box per unit, Show All, Hide All and the four kind boxes; and the exports of the
+// grid to a workbook ("XLS", clicked by the tool bar) and to CSV.
+class TfEventList : public QFrame, private IEventListView {
+    Q_OBJECT
+
+public:
+    explicit TfEventList(QWidget* parent = nullptr);
+    ~TfEventList() override;
+
+    // Binds the frame to its log and empties both; `log` must outlive the frame.
+    void Initialize(TEventListLogic& log);
+    TEventListLogic* Log() const { return fLog; }
+
+    // The exports take the plots' curves and their default names from the main window.
+    void SetCurves(std::function<TWorkbookCurves()> curves) { fCurves = std::move(curves); }
+    void SetDefaultNames(std::function<std::string()> workbook, std::function<std::string()> csv) {
+        fWorkbookName = std::move(workbook);
+        fCsvName = std::move(csv);
+    }
+    void SetPrompts(TExportPrompts prompts) { fPrompts = std::move(prompts); }
+
+    // The workbook export behind bExportToExcel: asks for the file, writes it, offers to open it.
+    void CreateExcel();
+    // The CSV export: to `name` without a question, or, with an empty name, asks for the file and
+    // then whether to open it. False when nothing was written.
+    bool CreateCSV(const QString& name);
+
+private:
+    void GridReset() override;
+    void RowFilled(size_t row, bool added) override;
+    bool ScrolledToEnd() const override;
+    void SelectLastRow() override;
+    void FiltersChanged() override;
+    void ItemChanged(QTreeWidgetItem* item, int column);
+
+    TEventListLogic* fLog = nullptr;
+    TEventLogTableModel* fModel = nullptr;
+    std::function<TWorkbookCurves()> fCurves;
+    std::function<std::string()> fWorkbookName;
+    std::function<std::string()> fCsvName;
+    TExportPrompts fPrompts = DefaultExportPrompts();
+
+    QTableView* sgTablesLogData = nullptr;
+    QTreeWidget* slvCheckB = nullptr;
+    QLabel* sLabel2 = nullptr;
+    QPushButton* bShowAll = nullptr;
+    QPushButton* bHideAll = nullptr;
+    QPushButton* bExportToExcel = nullptr;
+    QCheckBox* cbTemp = nullptr;
+    QCheckBox* cbStatus = nullptr;
+    QCheckBox* cbData = nullptr;
+    QCheckBox* cbConnect = nullptr;
+};
+
+} // namespace kyt
