@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 namespace kyt {
@@ -96,7 +97,8 @@ void T3DView::SaveRealTimeData(const TDLQPort& port) {
     // pair with the plot points one for one.
     T3DUnit unit;
     const Tdevice d = DeviceFromPort(port, unit);
-    fLive.Add(unit, d);
+    if (fLive.Add(unit, d))
+        fLiveBuilt = -1; // the unit's column takes its new name on the next rebuild
     if (fLivePageShown)
         fRefreshPending = true;
 }
@@ -110,6 +112,7 @@ void T3DView::SaveLoadedXMLData(const TXMLRec& rec) {
 }
 
 void T3DView::Draw3D(const T3DUnit& unit, const Tdevice& d) {
+    fLiveBuilt = -1;
     Add(unit, d, false);
     ViewChange();
 }
@@ -119,6 +122,7 @@ void T3DView::Draw3D(const TXMLRec& rec) {
         return;
     T3DUnit unit;
     const Tdevice d = DeviceFromRecord(rec, unit);
+    fLiveBuilt = -1;
     Add(unit, d, true);
     ViewChange();
 }
@@ -212,22 +216,35 @@ void T3DView::Draw3DRealTimeRefresh() {
     for (const Tdevice& d : fLive.Points())
         Add(fLive.UnitOf(d), d, false);
     ViewChange();
+    fLiveBuilt = int64_t(fLive.size());
 }
 
 void T3DView::Draw3DRealTimeRefresh1() {
     fRefreshPending = false;
-    const std::vector<TPositionRow> kept = fPositions;
     const std::string xName = EdtName;
-    ResetMeOnce();
-    for (const Tdevice& d : fLive.Points())
-        Add(fLive.UnitOf(d), d, false);
-    ViewChange();
-    for (TPositionRow& row : fPositions)
-        for (const TPositionRow& k : kept)
-            if (k.name == row.name) {
-                row.value = k.value;
-                break;
-            }
+    const auto& points = fLive.Points();
+    if (fLiveBuilt >= 0 && size_t(fLiveBuilt) <= points.size()) {
+        // The grid holds the first fLiveBuilt points as a rebuild would make it, positions
+        // included: adding the rest gives the rebuilt grid.
+        for (size_t i = size_t(fLiveBuilt); i < points.size(); ++i)
+            Add(fLive.UnitOf(points[i]), points[i], false);
+        ViewChange();
+        // "Set" orders the columns from column order, as after a rebuild.
+        std::iota(fOrder.begin(), fOrder.end(), 0);
+    } else {
+        const std::vector<TPositionRow> kept = fPositions;
+        ResetMeOnce();
+        for (const Tdevice& d : points)
+            Add(fLive.UnitOf(d), d, false);
+        ViewChange();
+        for (TPositionRow& row : fPositions)
+            for (const TPositionRow& k : kept)
+                if (k.name == row.name) {
+                    row.value = k.value;
+                    break;
+                }
+    }
+    fLiveBuilt = int64_t(points.size());
     Set(false);
     EdtName = xName;
     Changed();
@@ -235,6 +252,7 @@ void T3DView::Draw3DRealTimeRefresh1() {
 
 void T3DView::Draw3DOffTimeRefresh() {
     ResetMeOnce();
+    fLiveBuilt = -1;
     for (const Tdevice& d : fLoaded.Points())
         Add(fLoaded.UnitOf(d), d, false);
     ViewChange();
@@ -247,6 +265,7 @@ void T3DView::OnIdle() {
 }
 
 void T3DView::ResetGrid() {
+    fLiveBuilt = -1;
     fPositions.clear();
     fColumns.clear();
     fDistance.clear();
@@ -274,11 +293,13 @@ void T3DView::ResetMeOnce() {
 }
 
 void T3DView::DeletePoint(int32_t Index, std::string_view id) {
-    fLive.DeleteNth(Index, id);
+    if (fLive.DeleteNth(Index, id))
+        fLiveBuilt = -1;
 }
 
 void T3DView::RecalculateBaseline(const TDLQPort& PortList, const TPlotFrames& plots,
                                   bool visible) {
+    fLiveBuilt = -1;
     const TSeriesStore& od = plots.LiveOD;
     const TSeriesStore& growth = plots.LiveGrowthRate;
     for (auto* n = PortList.Next(); n != &PortList; n = n->Next()) {
@@ -326,6 +347,7 @@ void T3DView::changeKYTnames3D(const std::string& id, const std::string& name) {
         col.name = name;
     }
     fLive.Rename(id, name);
+    fLiveBuilt = -1;
     Changed();
 }
 

@@ -156,7 +156,11 @@ public:
     // Cells [row * columnsCount + column].
     const std::vector<long double>& OpticalDensityArrayOL() const { return fOD; }
     const std::vector<long double>& GrowRateArrayOL() const { return fGrowth; }
-    std::vector<long double>& GrowRateArrayOL() { return fGrowth; }
+    // Written from outside: the grid no longer follows the live points alone.
+    std::vector<long double>& GrowRateArrayOL() {
+        fLiveBuilt = -1;
+        return fGrowth;
+    }
     // The grid on display.
     const std::vector<long double>& CoordArray() const { return fViewIndex == 1 ? fGrowth : fOD; }
     long double Cell(int32_t row, int32_t column) const;
@@ -244,6 +248,9 @@ private:
     std::vector<TSave3D> fSaved;
     bool fLivePageShown = false;
     bool fRefreshPending = false;
+    // How many live points the grid was built from, when it was built from them alone and
+    // nothing changed them since; -1 otherwise. The live rebuild then only adds the new ones.
+    int64_t fLiveBuilt = -1;
 };
 
 // Rounds to the nearest multiple of 10^-decimals, ties to even.

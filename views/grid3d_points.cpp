@@ -64,7 +64,7 @@ Tdevice DeviceFromRecord(const TXMLRec& rec, T3DUnit& unit) {
     return d;
 }
 
-void T3DPointArray::Add(const T3DUnit& unit, Tdevice d) {
+bool T3DPointArray::Add(const T3DUnit& unit, Tdevice d) {
     auto it = std::find_if(fUnits.begin(), fUnits.end(), [&](const T3DUnit& u) {
         return u.IDDevice == unit.IDDevice && u.PortName == unit.PortName;
     });
@@ -74,14 +74,18 @@ void T3DPointArray::Add(const T3DUnit& unit, Tdevice d) {
     }
     d.Unit = int32_t(it - fUnits.begin());
     fPoints.push_back(d);
-    Rename(unit.IDDevice, unit.NickName);
+    return Rename(unit.IDDevice, unit.NickName);
 }
 
-void T3DPointArray::Rename(std::string_view id, const std::string& nick) {
+bool T3DPointArray::Rename(std::string_view id, const std::string& nick) {
     const std::string_view key = ShortID(id);
+    bool renamed = false;
     for (T3DUnit& u : fUnits)
-        if (u.IDDevice == key)
+        if (u.IDDevice == key && u.NickName != nick) {
             u.NickName = nick;
+            renamed = true;
+        }
+    return renamed;
 }
 
 bool T3DPointArray::DeleteNth(int32_t index, std::string_view id) {

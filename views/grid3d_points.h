@@ -47,10 +47,11 @@ Tdevice DeviceFromRecord(const TXMLRec& rec, T3DUnit& unit);
 // a unit is one (ID, port name) pair.
 class T3DPointArray {
 public:
-    // Appends d under `unit`; every stored unit with that ID then takes the nickname.
-    void Add(const T3DUnit& unit, Tdevice d);
-    // Every unit with this ID takes the nickname.
-    void Rename(std::string_view id, const std::string& nick);
+    // Appends d under `unit`; every stored unit with that ID then takes the nickname. True when
+    // that renamed a stored unit.
+    bool Add(const T3DUnit& unit, Tdevice d);
+    // Every unit with this ID takes the nickname; true when one had another.
+    bool Rename(std::string_view id, const std::string& nick);
     // Removes the index-th (from 0) measurement of the unit with this ID; false when there is
     // none.
     bool DeleteNth(int32_t index, std::string_view id);

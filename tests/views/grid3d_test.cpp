@@ -428,5 +428,47 @@ TEST(Grid3D, DocumentTabsKeepTheirViews) {
     EXPECT_EQ(Enter3DTab(nullptr, live), -1);
 }
 
+TEST(Grid3D, LiveRefreshAddingNewPointsEqualsAFullRebuild) {
+    TDLQPort list;
+    std::vector<TDLQPort*> units;
+    for (const char* id : {"IDA", "IDB", "IDC"})
+        units.push_back(&AddPort(list, id, std::string("N") + id, 0));
+    T3DView incremental, full;
+    incremental.SetLivePageShown(true);
+    incremental.SetCBSort(int32_t(TSortMode::Average));
+    full.SetCBSort(int32_t(TSortMode::Average));
+    for (int i = 0; i < 40; ++i) {
+        TDLQPort& p = *units[size_t(i * 7 % 5 % 3)];
+        p.SetValue(0.05L * (i % 9));
+        p.SetPeriodValue(float(2 + i % 3));
+        if (i == 20)
+            p.SetNickName("Renamed"); // a new nickname needs the full rebuild
+        incremental.SaveRealTimeData(p);
+        full.SaveRealTimeData(p);
+        if (i % 4 == 0)
+            incremental.OnIdle();
+    }
+    incremental.DeletePoint(0, "IDB");
+    full.DeletePoint(0, "IDB");
+    incremental.OnIdle();
+    incremental.SaveRealTimeData(*units[0]);
+    full.SaveRealTimeData(*units[0]);
+    incremental.OnIdle();
+    full.Draw3DRealTimeRefresh1();
+
+    EXPECT_EQ(Rows(incremental, incremental.OpticalDensityArrayOL()),
+              Rows(full, full.OpticalDensityArrayOL()));
+    EXPECT_EQ(Rows(incremental, incremental.GrowRateArrayOL()), Rows(full, full.GrowRateArrayOL()));
+    EXPECT_EQ(incremental.deviceDistance(), full.deviceDistance());
+    EXPECT_EQ(incremental.deviceOrder(), full.deviceOrder());
+    EXPECT_EQ(incremental.GlobalPeriod(), full.GlobalPeriod());
+    ASSERT_EQ(incremental.VLEPosition().size(), full.VLEPosition().size());
+    for (size_t r = 0; r < full.VLEPosition().size(); ++r) {
+        EXPECT_EQ(incremental.VLEPosition()[r].name, full.VLEPosition()[r].name);
+        EXPECT_EQ(incremental.VLEPosition()[r].value, full.VLEPosition()[r].value);
+    }
+    EXPECT_EQ(incremental.strArr()[0].name, "Renamed");
+}
+
 } // namespace
 } // namespace kyt
