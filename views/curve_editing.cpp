@@ -154,7 +154,7 @@ void TCurveEditing::SendSavedGrowthRateTo3D() {
     if (!fView)
         return;
     T3DView& view = *fView;
-    std::vector<long double>& grid = view.GrowRateArrayOL();
+    std::vector<long double>& grid = view.EditGrowRateArrayOL();
     const auto cols = size_t(view.columnsCount());
     const TSeriesStore& growth = fPlots.SavedPlotsG1Store;
     for (const TPlotSeries& series : growth.All()) {

@@ -156,8 +156,9 @@ public:
     // Cells [row * columnsCount + column].
     const std::vector<long double>& OpticalDensityArrayOL() const { return fOD; }
     const std::vector<long double>& GrowRateArrayOL() const { return fGrowth; }
-    // Written from outside: the grid no longer follows the live points alone.
-    std::vector<long double>& GrowRateArrayOL() {
+    // The growth grid to write into (the reopened curves' hand-over); the live rebuild then
+    // starts over.
+    std::vector<long double>& EditGrowRateArrayOL() {
         fLiveBuilt = -1;
         return fGrowth;
     }
