@@ -24,7 +24,7 @@ public:
     // The live event log's unit list and row; nothing without a log.
     void InitItemDB(const TDLQPort& port) override;
     void FillStringGridDB(const TDLQPort& port) override;
-    void FeedProfiling(TDLQPort&) override {}
+    void FeedProfiling(TDLQPort&, bool) override {}
 
     TPlotFrames& Frames() { return fFrames; }
     // The 3D view that stores the live points; none until set.
