@@ -120,6 +120,13 @@ TEST(Grid3D, SameNameSharesTheFirstColumnForCountsAndValues) {
     EXPECT_EQ(v.CycleCount()[1], 0);
     EXPECT_EQ(v.rowsCount(), 2);
     ExpectGrid(Rows(v, v.OpticalDensityArrayOL()), {{0.3, 0}, {0.6, 0}});
+
+    // A unit whose column carries another name counts and writes in its own column.
+    d.Value = 0.9L;
+    v.Draw3D(T3DUnit{"p2", "Other", "ID2"}, d);
+    EXPECT_EQ(v.strArr()[1].name, "Same");
+    EXPECT_EQ(v.CycleCount()[1], 1);
+    ExpectGrid(Rows(v, v.OpticalDensityArrayOL()), {{0.3, 0}, {0.6, 0.9}});
 }
 
 TEST(Grid3D, SortModesWritePositionsAndOrder) {
