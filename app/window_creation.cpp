@@ -18,6 +18,7 @@
 #include "experiment/ui/progress_window.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
+#include "views/ui/f3d_window.h"
 #include "views/ui/graph_scale_dialog.h"
 #include "views/ui/online_excel.h"
 
@@ -55,7 +56,13 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.FGraphScale = new TFGraphScale(w.FMain);
          TfrGraphFrame::SetRegionDialog(w.FGraphScale);
      }},
-    {"TF3d", {}},
+    {"TF3d",
+     [](AppWindows& w, TSystemCritical&) {
+         KytContext& context = w.FMain->Context();
+         auto* view = new TF3d(context.F3d, context.Clock, w.FMain->Logic().ApplDir(), w.FMain);
+         w.F3d = view;
+         w.FMain->Set3DWindow(view);
+     }},
     {"TOnlineExcel",
      [](AppWindows& w, TSystemCritical&) {
          TFMain* main = w.FMain;

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace kyt {
 
+class TF3d;
 class TFGraphScale;
 class TFMain;
 class TFormCalibrationTest;
@@ -32,6 +33,7 @@ struct AppWindows {
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
     TFormCalibrationTest* FormCalibrationTest = nullptr;
+    TF3d* F3d = nullptr;
     TFormCurve* FormCurve = nullptr;
     // Its dialogs are reached through FormMainCurveLogic->Dialogs().
     TFormMainCurveLogic* FormMainCurveLogic = nullptr;

@@ -7,7 +7,9 @@
 #include "link/receive_path.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
+#include "views/curve_editing.h"
 #include "views/event_list_logic.h"
+#include "views/grid3d.h"
 #include "views/plot_frames.h"
 #include "views/views_registrar.h"
 
@@ -29,6 +31,7 @@ struct KytContext : KytGlobs {
           Receiver(*this, clock, poster, applDir) {
         Events.SetTable(&EventTable);
         Views.SetEventLog(&Events);
+        Views.Set3DView(&F3d);
     }
     KytContext(const KytContext&) = delete;
     KytContext& operator=(const KytContext&) = delete;
@@ -41,6 +44,10 @@ struct KytContext : KytGlobs {
     // The plot frames' series stores and chart state, and the views' share of every registered
     // event.
     TPlotFrames Plots;
+    // The 3D view's measurements, grid and saved views.
+    T3DView F3d;
+    // Editing the reopened OD curves, which rebuilds the reopened growth curves and the 3D grid.
+    TCurveEditing Editing{Plots, &F3d};
     TViewsRegistrar Views{Plots};
     // The live event log, rebuilt from the live table, and the log of the reopened document shown.
     TEventListLogic Events{true};

@@ -196,6 +196,8 @@ void TMainLogic::AppIdle() {
                    showing(P::tsSavedPlots) || fParkedPage == P::tsSavedPlots))
         Refresh({C::fSavedPlotsOD, C::fSavedPlotsG1, C::fSavedTemp});
     TakeRedraw(TRedrawFlag::fSTablesRedraw, showing(P::tsSavedTables));
+    // Live points that came while the live 3D page shows: one rebuild for all of them.
+    fContext.F3d.OnIdle();
 }
 
 namespace {
@@ -221,6 +223,7 @@ std::optional<TRedrawFlag> RedrawFlagOf(TMainPage page) {
 } // namespace
 
 void TMainLogic::sPageControlChange(TMainPage page) {
+    Change3DPage(fShownPage, page);
     fShownPage = page;
     if (const auto flag = RedrawFlagOf(page))
         SetRedraw(*flag);
@@ -271,6 +274,8 @@ void TMainLogic::AppendDBRecord(const TDLQPort& port) {
 
 void TMainLogic::SaveRealTimeData(const TDLQPort& port) {
     fContext.Views.SaveRealTimeData(port);
+    if (fContext.F3d.RefreshPending())
+        fView.RequestIdle();
 }
 
 void TMainLogic::Addxy(TLivePlot plot, int32_t cn, double X, double Y) {

@@ -157,6 +157,9 @@ public:
     void AppIdle();
     // The page control, resp. the hidden one holding the set not in use, shows `page` now.
     void sPageControlChange(TMainPage page);
+    // The 3D view's share of a page change: the live tab's view is kept when its 3D page is
+    // left, and the live grid rebuilt when it is shown.
+    void Change3DPage(TMainPage from, TMainPage to);
     void InvisiblePageChange(TMainPage page);
     TMainPage ShownPage() const { return fShownPage; }
     void FormResize();

@@ -2,6 +2,11 @@
 
 namespace kyt {
 
+void TViewsRegistrar::SaveRealTimeData(const TDLQPort& port) {
+    if (f3D)
+        f3D->SaveRealTimeData(port);
+}
+
 void TViewsRegistrar::Addxy(TLivePlot plot, int32_t cn, double X, double Y) {
     switch (plot) {
     case TLivePlot::MainOD:

@@ -2,6 +2,7 @@
 
 #include "link/merge_hooks.h"
 #include "views/event_list_logic.h"
+#include "views/grid3d.h"
 #include "views/plot_frames.h"
 
 namespace kyt {
@@ -16,7 +17,7 @@ public:
     explicit TViewsRegistrar(TPlotFrames& frames) : fFrames(frames) {}
 
     void AppendDBRecord(const TDLQPort&) override {}
-    void SaveRealTimeData(const TDLQPort&) override {}
+    void SaveRealTimeData(const TDLQPort& port) override;
     // The main page's OD chart shows the Plots page's OD store: the point is stored once, from
     // the OD call, which the merge makes with every main-page one.
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
@@ -26,11 +27,14 @@ public:
     void FeedProfiling(TDLQPort&, bool) override {}
 
     TPlotFrames& Frames() { return fFrames; }
+    // The 3D view that stores the live points; none until set.
+    void Set3DView(T3DView* view) { f3D = view; }
     // `log` must outlive the registrar.
     void SetEventLog(TEventListLogic* log) { fEvents = log; }
 
 private:
     TPlotFrames& fFrames;
+    T3DView* f3D = nullptr;
     TEventListLogic* fEvents = nullptr;
 };
 

@@ -760,6 +760,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
 void TFMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     fLogic.FormResize();
+    Resize3DWindow();
 }
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
@@ -814,10 +815,6 @@ void TFMain::ShowExperimentName(const std::string& name) {
     DocPageControl->setTabText(DocPageControl->currentIndex(), FromUtf8(name));
     sedSavedExp->clear();
     sedSavedStaff->clear();
-}
-
-void TFMain::Show3DWindow(bool) {
-    // The 3D window follows the 3D pages here.
 }
 
 void TFMain::RequestIdle() {

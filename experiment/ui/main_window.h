@@ -34,6 +34,7 @@ class DeviceWatch;
 class IOnlineWriters;
 class IReport3DSource;
 class IReportDocumentSource;
+class TF3d;
 class TFPresets;
 class TfEventList;
 class TFProgress;
@@ -95,6 +96,10 @@ public:
     void ShowOnlineIndicator(bool running);
     // The setup frames of the Setup page and the Main page's unit panels.
     TSetupShell& Setup() { return *fSetup; }
+    // The 3D window, laid over the pages while a 3D page shows; it follows the window's size,
+    // serves tbScreenshotFolder and saves its views under the active document tab's caption.
+    void Set3DWindow(TF3d* window);
+    TF3d* F3d() const { return f3D; }
 
     static constexpr int PortRescanMs = 10000;
 
@@ -216,6 +221,8 @@ private:
     QTimer* tmrPortScan = nullptr;
     // By TMainChart.
     std::array<TfrGraphFrame*, 8> fGraphFrames{};
+    TF3d* f3D = nullptr;
+    void Resize3DWindow();
     TfEventList* fEvents = nullptr;
     TfEventList* fSavedEvents = nullptr;
     IReport3DSource* fReport3D = nullptr;

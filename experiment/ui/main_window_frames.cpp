@@ -61,6 +61,8 @@ void TFMain::CreateFrames() {
     }
     for (TMainChart live : {TMainChart::fMainGraph, TMainChart::fPlotsOD})
         GraphFrame(live)->SetPointDeleter(this);
+    for (TMainChart saved : {TMainChart::fSavedOD, TMainChart::fSavedPlotsOD})
+        GraphFrame(saved)->SetCurveEditing(&Context().Editing);
 }
 
 void TFMain::RefreshChart(TMainChart chart) {

@@ -31,6 +31,10 @@ QPixmap WorkingPicture() {
 
 } // namespace
 
+void TUnitWindows::changeKYTnames3D(const std::string& ID, const std::string& name) {
+    fMain.Context().F3d.changeKYTnames3D(ID, name);
+}
+
 TUnitWindows::TUnitWindows(QWidget* inside, TMainLogic& main, TSetupFrames& frames)
     : fInside(inside), fMain(main), fParties(std::make_shared<TUnitRunParties>(main)) {
     fParties->showWorking = [inside](const std::string& ID, bool working) {

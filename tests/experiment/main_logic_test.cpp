@@ -532,5 +532,44 @@ TEST_F(MainLogic, ShutDownHandsEveryPortTheExitFrameBeforeItCloses) {
     poster.drain();
 }
 
+TEST_F(MainLogic, LiveThreeDPageRebuildsOncePerIdleAndKeepsItsView) {
+    T3DView& f3d = Context().F3d;
+    f3d.ActiveTabCaption = [] { return std::string("New Experiment"); };
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    unit.SetNickName("Left");
+    unit.SetValue(0.5L);
+    auto registerPoint = [&] {
+        TDLQPort packet;
+        packet.SetIDDevice(unit.IDDevice());
+        packet.SetDataAvailable(true);
+        packet.SetValue(0.5L);
+        logic.Merge().MergePortData(unit, packet, false);
+    };
+    registerPoint();
+    EXPECT_EQ(view.idleRequests, 0); // the 3D page is not showing
+
+    logic.sPageControlChange(TMainPage::ts3D);
+    EXPECT_EQ(f3d.rowsCount(), 1);
+    f3d.SetScaleX(20);
+    const int idle = view.idleRequests;
+    registerPoint();
+    registerPoint();
+    EXPECT_EQ(view.idleRequests, idle + 2);
+    EXPECT_EQ(f3d.rowsCount(), 1);
+    logic.AppIdle();
+    EXPECT_EQ(f3d.rowsCount(), 3);
+
+    // Leaving keeps the live view; coming back rebuilds and restores it.
+    logic.sPageControlChange(TMainPage::tsMain);
+    ASSERT_EQ(f3d.Position3D().size(), 1u);
+    EXPECT_EQ(f3d.Position3D()[0].X, 20);
+    f3d.SetScaleX(6);
+    registerPoint();
+    EXPECT_EQ(f3d.rowsCount(), 3);
+    logic.sPageControlChange(TMainPage::ts3D);
+    EXPECT_EQ(f3d.rowsCount(), 4);
+    EXPECT_EQ(f3d.Options().X, 20);
+}
+
 } // namespace
 } // namespace kyt

@@ -21,6 +21,8 @@ class QTimer;
 
 namespace kyt {
 
+class TCurveEditing;
+
 class TChartData;
 class TfrGraphFrame;
 
@@ -64,6 +66,9 @@ public:
     // The dialog goes away: frames open none until another is set.
     static void UnsetRegionDialog(IRegionDialog* dialog);
 
+    // The smoothing editor, "De-fluctuate", "Restore" and "approximate" edit this frame's curves
+    // through `editing` (the reopened OD frames); before it is set they do nothing.
+    void SetCurveEditing(TCurveEditing* editing);
     // Forgets the values kept before smoothing and sets the smoothing passes to 0 without
     // smoothing anything (a reopened document's tab changed).
     void ClearSmoothPoints();

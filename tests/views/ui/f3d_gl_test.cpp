@@ -1,0 +1,124 @@
+#include "platform/clock.h"
+#include "views/grid3d.h"
+#include "views/scene3d.h"
+#include "views/ui/f3d_window.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <array>
+
+namespace kyt {
+
+namespace {
+
+class FixedClock final : public IClock {
+public:
+    TTimeStamp now() const override { return {(9 * 3600 + 8 * 60 + 7) * 1000, 739000}; }
+};
+
+void Feed(T3DView& v) {
+    const char* units[] = {"A", "B", "A", "A", "B", "C"};
+    const long double ods[] = {0.104L, 0.5L, 0.21L, 0.125L, 0.004L, 0.7L};
+    const long double growth[] = {0, 0, 0.1234L, 0.0625L, 0.05L, 0};
+    for (int i = 0; i < 6; ++i) {
+        Tdevice d;
+        d.Value = ods[i];
+        d.d1 = growth[i];
+        d.Period = 2;
+        v.Draw3D(T3DUnit{"p", units[i], std::string("ID") + units[i]}, d);
+    }
+}
+
+// Where a scene point lands in a width x height window, pixels from the bottom left.
+QPointF Project(const T3DView& v, int width, int height, int panel, double x, double y, double z) {
+    const TSceneGeometry g = SceneGeometry(v.rowsCount(), v.xMax(), v.zMax(), v.scaleWidth(),
+                                           v.scaleDepth(), v.scaleHeight());
+    std::array<double, 4> p{x - double(g.CorrectionX), y - double(g.CorrectionY),
+                            z - double(g.CorrectionZ), 1};
+    auto apply = [](const TMatrix4& m, const std::array<double, 4>& in) {
+        std::array<double, 4> out{};
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                out[size_t(r)] += double(m[k * 4 + r]) * in[size_t(k)];
+        return out;
+    };
+    p = apply(v.Camera(), p);
+    p = apply(PerspectiveMatrix(width - panel, height), p);
+    return {panel + (p[0] / p[3] + 1) / 2 * (width - panel), (p[1] / p[3] + 1) / 2 * height};
+}
+
+} // namespace
+
+// The drawing itself, on a virtual X display with a software OpenGL.
+class F3dGLTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hiddenViewGivesTheSurfaceInItsRampColour() {
+        QVERIFY(TF3d::GLAvailable());
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        window.resize(1200, 700);
+        Feed(view);
+        view.SetEffects(true, false, true, false, false); // surface only
+        view.SetRG3DView(1);
+
+        const QImage picture = window.ScreenshotBMP();
+        QCOMPARE(picture.size(), QSize(852, 700));
+
+        // Growth view: the quad between B and C over rows 0 and 1 is 0 at all four corners,
+        // so its middle is the ramp's colour of 0: blue.
+        const double s = 20.0 * double(view.scaleDepth()) / view.rowsCount();
+        const double xB = view.deviceDistance()[1] * view.scaleWidth() * 0.5;
+        const double xC = view.deviceDistance()[2] * view.scaleWidth() * 0.5;
+        const QPointF at = Project(view, 1200, 700, 290, (xB + xC) / 2, s / 2, 0);
+        const QColor pixel = picture.pixelColor(int(at.x()) - 300, 700 - 1 - int(at.y()));
+        const TRgb want = RampColor(0, false, view.zMax());
+        QVERIFY2(qAbs(pixel.red() - int(want.r * 255)) <= 8 &&
+                     qAbs(pixel.green() - int(want.g * 255)) <= 8 &&
+                     qAbs(pixel.blue() - int(want.b * 255)) <= 8,
+                 qPrintable(pixel.name()));
+
+        // The worked grid's red growth vertex (A, row 1: 12.3) shows red near it.
+        const QPointF red = Project(view, 1200, 700, 290, 0, s, 12.3 * double(view.scaleHeight()));
+        QVERIFY(picture.rect().contains(int(red.x()) - 300, 700 - 1 - int(red.y())));
+
+        // The screenshot is that picture as a PNG.
+        const std::filesystem::path file = window.Screenshot();
+        QImage saved(QString::fromStdString(file.string()));
+        QCOMPARE(saved.size(), picture.size());
+        QVERIFY(file.string().find("ScreenShots") != std::string::npos);
+    }
+
+    void tooNarrowWindowGivesNoPicture() {
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        window.resize(340, 700);
+        Feed(view);
+        QVERIFY(window.ScreenshotBMP().isNull());
+    }
+
+    void shownWindowDrawsWithoutRows() {
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+        const QImage empty = window.ScreenshotBMP();
+        QVERIFY(!empty.isNull());
+        QCOMPARE(empty.pixelColor(10, 10), QColor(Qt::white));
+    }
+};
+
+} // namespace kyt
+
+QTEST_MAIN(kyt::F3dGLTest)
+#include "f3d_gl_test.moc"

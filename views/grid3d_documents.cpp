@@ -1,0 +1,47 @@
+#include "views/grid3d_documents.h"
+
+#include "views/grid3d.h"
+
+namespace kyt {
+
+void Build3DFromDocument(T3DView* view, const std::vector<const TXMLRec*>& rows, int32_t index3D) {
+    if (!view)
+        return;
+    view->ResetMe();
+    for (const TXMLRec* row : rows) {
+        if (!row)
+            continue;
+        view->Draw3D(*row);
+        view->SaveLoadedXMLData(*row);
+    }
+    if (index3D == -1)
+        view->Position3DLoadDefault();
+    else
+        view->Position3DUnPack(index3D);
+}
+
+void Leave3DTab(T3DView* view, const std::string& caption) {
+    if (view)
+        view->Position3DStore(caption);
+}
+
+int32_t Enter3DTab(T3DView* view, const std::string& caption) {
+    if (!view)
+        return -1;
+    const int32_t index = view->Position3DCheck(caption);
+    if (index == -1)
+        return index;
+    if (index == 0)
+        view->Draw3DRealTimeRefresh();
+    view->Position3DUnPack(index);
+    return index;
+}
+
+void Close3DTab(T3DView* view, const std::string& caption) {
+    if (!view || caption.find("(Loaded)") == std::string::npos)
+        return;
+    if (const int32_t index = view->Position3DCheck(caption); index >= 0)
+        view->Position3DDelete(index);
+}
+
+} // namespace kyt

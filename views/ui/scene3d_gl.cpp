@@ -1,0 +1,352 @@
+#include "views/ui/scene3d_gl.h"
+
+#include "views/grid3d.h"
+#include "views/scene3d.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <vector>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace kyt {
+
+namespace {
+
+// Glyph outlines are laid out at this size and scaled to one unit per em.
+constexpr double kGlyphPixels = 64;
+
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+
+void CALLBACK TessBegin(GLenum type) {
+    glBegin(type);
+}
+void CALLBACK TessEnd() {
+    glEnd();
+}
+void CALLBACK TessVertex(void* data) {
+    glVertex3dv(static_cast<const GLdouble*>(data));
+}
+void CALLBACK TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* store) {
+    auto* s = static_cast<std::vector<std::vector<GLdouble>>*>(store);
+    s->push_back({coords[0], coords[1], coords[2]});
+    *out = s->back().data();
+}
+
+void Line(double x1, double y1, double z1, double x2, double y2, double z2) {
+    glVertex3d(x1, y1, z1);
+    glVertex3d(x2, y2, z2);
+}
+
+} // namespace
+
+T3DRenderer::T3DRenderer(QFont font) : fFont(std::move(font)) {
+    fFont.setPixelSize(int(kGlyphPixels));
+}
+
+void T3DRenderer::Init() {
+    glClearColor(1, 1, 1, 1);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (GLenum cap : {GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH})
+        glEnable(cap);
+    for (GLenum hint : {GL_POINT_SMOOTH_HINT, GL_LINE_SMOOTH_HINT, GL_POLYGON_SMOOTH_HINT})
+        glHint(hint, GL_NICEST);
+    BuildGlyphs();
+    fReady = true;
+}
+
+void T3DRenderer::Release() {
+    if (fReady && glIsList(GlyphListBase))
+        glDeleteLists(GlyphListBase, GlyphCount);
+    fReady = false;
+}
+
+void T3DRenderer::BuildGlyphs() {
+    GLUtesselator* tess = gluNewTess();
+    if (!tess)
+        return;
+    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<void(CALLBACK*)()>(&TessBegin));
+    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<void(CALLBACK*)()>(&TessEnd));
+    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<void(CALLBACK*)()>(&TessVertex));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(CALLBACK*)()>(&TessCombine));
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    gluTessNormal(tess, 0, 0, 1);
+    const QFontMetricsF metrics(fFont);
+    const double unit = 1 / kGlyphPixels;
+    for (int c = 0; c < GlyphCount; ++c) {
+        const QString text{QChar(char16_t(c))};
+        QPainterPath path;
+        path.addText(0, 0, fFont, text);
+        std::vector<std::vector<GLdouble>> points;
+        std::vector<std::vector<GLdouble>> combined;
+        const QList<QPolygonF> contours = path.toSubpathPolygons();
+        for (const QPolygonF& poly : contours)
+            for (const QPointF& p : poly)
+                points.push_back({p.x() * unit, -p.y() * unit, 0});
+        glNewList(GLuint(GlyphListBase + c), GL_COMPILE);
+        size_t k = 0;
+        gluTessBeginPolygon(tess, &combined);
+        for (const QPolygonF& poly : contours) {
+            gluTessBeginContour(tess);
+            for (qsizetype i = 0; i < poly.size(); ++i, ++k)
+                gluTessVertex(tess, points[k].data(), points[k].data());
+            gluTessEndContour(tess);
+        }
+        gluTessEndPolygon(tess);
+        glTranslated(metrics.horizontalAdvance(text) * unit, 0, 0);
+        glEndList();
+    }
+    gluDeleteTess(tess);
+}
+
+void T3DRenderer::Text(std::string_view utf8) const {
+    const std::u16string codes = GlyphCodes(utf8);
+    if (codes.empty())
+        return;
+    glPushMatrix();
+    glListBase(GlyphListBase);
+    glCallLists(GLsizei(codes.size()), GL_UNSIGNED_SHORT, codes.data());
+    glPopMatrix();
+}
+
+void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWidth,
+                        bool forWindow) {
+    if (forWindow)
+        glLineWidth(2);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int drawWidth = width - panelWidth;
+    if (drawWidth <= 0 || height <= 0)
+        return;
+    glViewport(panelWidth, 0, drawWidth, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(PerspectiveMatrix(drawWidth, height).Data().data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view.Camera().Data().data());
+
+    for (const TDevSortName& c : view.strArr())
+        fNameSizeMax = std::max(fNameSizeMax, int32_t(GlyphCodes(c.name).size()));
+    const int32_t rows = view.rowsCount();
+    const int32_t cols = view.columnsCount();
+    // Without rows there is no grid to space, label or draw.
+    if (rows <= 0 || cols <= 0)
+        return;
+
+    const double sh = double(view.scaleHeight());
+    const long double zMax = view.zMax();
+    const TSceneGeometry g = SceneGeometry(rows, view.xMax(), zMax, view.scaleWidth(),
+                                           view.scaleDepth(), view.scaleHeight());
+    const double s = double(g.s), W = double(g.W), D = double(g.D), H = double(g.H);
+    const double t = view.TextSize();
+    const auto& options = view.Options();
+    auto X = [&](int32_t c) { return view.deviceDistance()[size_t(c)] * view.scaleWidth() * 0.5; };
+    auto height3 = [&](int32_t row, int32_t c) {
+        return double(CellHeight(view.Cell(row, c), view.scaleHeight()));
+    };
+
+    if (options.origin) {
+        glBegin(GL_LINES);
+        glColor3f(1, 0, 0);
+        Line(-10, 0, 0, 10, 0, 0);
+        glColor3f(0, 1, 0);
+        Line(0, -10, 0, 0, 10, 0);
+        glColor3f(0, 0, 1);
+        Line(0, 0, -10, 0, 0, 10);
+        glEnd();
+    }
+
+    glPushMatrix();
+    glTranslated(-double(g.CorrectionX), -double(g.CorrectionY), -double(g.CorrectionZ));
+
+    // X axis: a tick, a grey line up the far wall and the name of every unit.
+    for (int32_t c = 0; c < cols; ++c) {
+        const double x = X(c);
+        glBegin(GL_LINES);
+        glColor3f(0, 0, 0);
+        Line(x, 0, 0, x, -0.5, 0);
+        glColor3f(0.62f, 0.62f, 0.62f);
+        Line(x, D, 0, x, D, H);
+        glEnd();
+        glColor3f(0, 0, 0);
+        glPushMatrix();
+        glTranslated(x + 0.1, -0.25 * fNameSizeMax - 2 - 2 * t, 0);
+        glRotated(90, 0, 0, 1);
+        glScaled(t, t, t);
+        Text(view.strArr()[size_t(c)].name);
+        glPopMatrix();
+    }
+    glPushMatrix();
+    glTranslated((W - 2 * t) / 2, -0.25 * fNameSizeMax - 0.8 - 4 * t, 0);
+    glScaled(t, t, t);
+    Text(view.EdtName);
+    glPopMatrix();
+
+    // Time axis.
+    const auto timeLabels = TimeLabels(rows, view.Options().Y, view.GlobalPeriod());
+    for (const TAxisLabel& label : timeLabels) {
+        const double y = label.at * s;
+        glBegin(GL_LINES);
+        glColor3f(0, 0, 0);
+        Line(W, y, 0, W + 0.5, y, 0);
+        glColor3f(0.62f, 0.62f, 0.62f);
+        Line(W, y, 0, -0.5, y, 0);
+        Line(-0.5, y, H, -0.5, y, 0);
+        glEnd();
+        glColor3f(0, 0, 0);
+        glPushMatrix();
+        glTranslated(W + 0.5, y - 0.1, 0);
+        glScaled(t, t, t);
+        Text(label.text);
+        glPopMatrix();
+    }
+    if (!timeLabels.empty()) {
+        glPushMatrix();
+        glTranslated(3 * t + W + 2.5, D / 2 - 0.1, 0);
+        glRotated(90, 0, 0, 1);
+        glScaled(t, t, t);
+        Text("Time, hh:mm");
+        glPopMatrix();
+    }
+
+    // Z axis.
+    const bool growth = view.RG3DView() == 1;
+    const auto zLabels = ZLabels(growth, zMax);
+    for (const TAxisLabel& label : zLabels) {
+        const double z = label.at * sh;
+        glBegin(GL_LINES);
+        glColor3f(0, 0, 0);
+        Line(-0.5, 0, z, -0.5, -0.5, z);
+        glColor3f(0.62f, 0.62f, 0.62f);
+        Line(-0.5, D, z, -0.5, 0, z);
+        Line(W, D, z, -0.5, D, z);
+        glEnd();
+        glColor3f(0, 0, 0);
+        glPushMatrix();
+        glTranslated(-0.5, -0.9 - (growth ? 1.6 : 0.5) * t, z - 0.1);
+        glRotated(90, 0, 1, 0);
+        glRotated(90, 0, 0, 1);
+        glScaled(t, t, t);
+        Text(label.text);
+        glPopMatrix();
+    }
+    {
+        const double zTitle =
+            growth ? double(zMax) * sh / 2 : (zLabels.empty() ? 1 : zLabels.size()) * sh / 2;
+        glPushMatrix();
+        glTranslated(-0.5, -6, std::isfinite(zTitle) ? zTitle : 0);
+        glRotated(90, 0, 1, 0);
+        glRotated(180, 0, 0, 1);
+        glScaled(0.7 * t, 0.7 * t, 0.7 * t);
+        Text(view.ODGrowthrate());
+        glPopMatrix();
+    }
+
+    // Box: far wall, left wall, floor.
+    glColor3f(0, 0, 0);
+    auto loop = [](std::initializer_list<std::array<double, 3>> pts) {
+        glBegin(GL_LINE_LOOP);
+        for (const auto& p : pts)
+            glVertex3d(p[0], p[1], p[2]);
+        glEnd();
+    };
+    loop({{-0.5, D, 0}, {W, D, 0}, {W, D, H}, {-0.5, D, H}});
+    loop({{-0.5, 0, 0}, {-0.5, D, 0}, {-0.5, D, H}, {-0.5, 0, H}});
+    loop({{-0.5, 0, 0}, {W, 0, 0}, {W, D, 0}, {-0.5, D, 0}});
+
+    std::vector<GLfloat> v;
+    std::vector<GLfloat> colour;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    auto put = [&](double x, double y, double z) {
+        v.push_back(GLfloat(x));
+        v.push_back(GLfloat(y));
+        v.push_back(GLfloat(z));
+    };
+
+    // Unit walls.
+    if (!options.surface)
+        for (int32_t c = 0; c < cols; ++c) {
+            const TRgb rgb = UnitColor(c);
+            glColor3f(rgb.r, rgb.g, rgb.b);
+            const double x = X(c);
+            v.clear();
+            if (!options.outline) {
+                for (int32_t k = 0; k + 1 < rows; ++k) {
+                    put(x, k * s, height3(k, c));
+                    put(x, k * s, 0);
+                    put(x, (k + 1) * s, 0);
+                    put(x, (k + 1) * s, height3(k + 1, c));
+                }
+                glVertexPointer(3, GL_FLOAT, 0, v.data());
+                glDrawArrays(GL_QUADS, 0, GLsizei(v.size() / 3));
+            } else {
+                for (int32_t k = 0; k < rows; ++k)
+                    put(x, k * s, height3(k, c));
+                put(x, (rows - 1) * s, 0);
+                put(x, 0, 0);
+                glVertexPointer(3, GL_FLOAT, 0, v.data());
+                glDrawArrays(GL_LINE_LOOP, 0, GLsizei(v.size() / 3));
+            }
+        }
+
+    const std::vector<int32_t>& order = view.deviceOrder();
+    auto quads = [&](double lift) {
+        v.clear();
+        for (size_t n = 0; n + 1 < order.size(); ++n) {
+            const int32_t a = order[n], b = order[n + 1];
+            for (int32_t j = 0; j + 1 < rows; ++j) {
+                put(X(a), j * s, height3(j, a) + lift);
+                put(X(b), j * s, height3(j, b) + lift);
+                put(X(b), (j + 1) * s, height3(j + 1, b) + lift);
+                put(X(a), (j + 1) * s, height3(j + 1, a) + lift);
+            }
+        }
+    };
+
+    // Web.
+    if (options.web && !options.surface) {
+        glLineWidth(2);
+        glEnable(GL_LINE_SMOOTH);
+        glColor3f(0.078f, 0.55f, 0.38f);
+        quads(0.01);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glVertexPointer(3, GL_FLOAT, 0, v.data());
+        glDrawArrays(GL_QUADS, 0, GLsizei(v.size() / 3));
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+
+    // Surface.
+    quads(0);
+    colour.clear();
+    const auto alpha = GLfloat(view.alpha());
+    auto shade = [&](int32_t row, int32_t c) {
+        const TRgb rgb = RampColor(view.Cell(row, c), options.autocolor, zMax);
+        colour.insert(colour.end(), {rgb.r, rgb.g, rgb.b, alpha});
+    };
+    for (size_t n = 0; n + 1 < order.size(); ++n) {
+        const int32_t a = order[n], b = order[n + 1];
+        for (int32_t j = 0; j + 1 < rows; ++j) {
+            shade(j, a);
+            shade(j, b);
+            shade(j + 1, b);
+            shade(j + 1, a);
+        }
+    }
+    if (!v.empty()) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, v.data());
+        glColorPointer(4, GL_FLOAT, 0, colour.data());
+        glDrawArrays(GL_QUADS, 0, GLsizei(v.size() / 3));
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+}
+
+} // namespace kyt
