@@ -2,7 +2,10 @@
 
 #include "calibration/ui/algorithm_dialog.h"
 #include "calibration/ui/aspect_dialog.h"
+#include "calibration/ui/calibration_error_dialog.h"
+#include "calibration/ui/calibration_results_window.h"
 #include "calibration/ui/curve_fit_window.h"
+#include "calibration/ui/editor_window.h"
 #include "calibration/ui/form_curve.h"
 #include "calibration/ui/format_dialog.h"
 #include "calibration/ui/graph_options_dialog.h"
@@ -14,6 +17,7 @@
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
+#include "experiment/ui/setup_pictures.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
 #include "views/ui/graph_scale_dialog.h"
@@ -53,7 +57,10 @@ const std::array<WindowSlot, 25> creationOrder = {{
     {"TF3d", {}},
     {"TOnlineExcel", {}},
     {"TFormCalibrationTest", {}},
-    {"TFormCalibrationResults", {}},
+    {"TFormCalibrationResults",
+     [](AppWindows& w, TSystemCritical&) {
+         w.FormCalibrationResults = new TFormCalibrationResults(w.FMain);
+     }},
     // The curve-fit window and its dialogs: created here, shown by nothing in the program.
     {"TFormMainCurveLogic",
      [](AppWindows& w, TSystemCritical&) {
@@ -101,8 +108,26 @@ const std::array<WindowSlot, 25> creationOrder = {{
          d.SelectDlg->SetHelpDialog(d.HelpDlg);
      }},
     {"TFormCurve", [](AppWindows& w, TSystemCritical&) { w.FormCurve = new TFormCurve(w.FMain); }},
-    {"TFormCalibrationError", {}},
-    {"TFormEditor", {}},
+    {"TFormCalibrationError",
+     [](AppWindows& w, TSystemCritical&) {
+         auto* dialog = new TFormCalibrationError(
+             w.FMain->CalibrationFrames(), w.FMain->Logic().ApplDir() / "Calibrations",
+             SetupPicture(QStringLiteral("kyt.png")), SetupAnimation(QStringLiteral("arrow.gif")),
+             w.FMain);
+         w.FormCalibrationError = dialog;
+         w.FMain->SetCalibrationRequiredDialog(dialog);
+     }},
+    {"TFormEditor",
+     [](AppWindows& w, TSystemCritical&) {
+         // Without a parent: the results review, modal to the calibration window, must not
+         // block the editor it opens. It goes with the main window.
+         auto* editor =
+             new TFormEditor(std::make_unique<TPortListUnit>(w.FMain->Context().PortList));
+         QObject::connect(w.FMain, &QObject::destroyed, editor, [editor] { delete editor; });
+         w.FormEditor = editor;
+         w.FormCalibrationResults->SetEditor(editor);
+         w.FMain->Logic().SetCalibrationEditor(&editor->Logic());
+     }},
     {"TFWarning",
      [](AppWindows& w, TSystemCritical&) {
          w.FWarning = new TFWarning(w.FMain);

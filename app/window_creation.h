@@ -11,6 +11,9 @@ namespace kyt {
 
 class TFGraphScale;
 class TFMain;
+class TFormCalibrationError;
+class TFormCalibrationResults;
+class TFormEditor;
 class TFormCurve;
 class TFormMainCurveLogic;
 class TFTracer;
@@ -31,6 +34,11 @@ struct AppWindows {
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
     TFormCurve* FormCurve = nullptr;
+    TFormCalibrationError* FormCalibrationError = nullptr;
+    // The calibration window's "Calibrated Units" opens it: Init(file), then ShowModalTo(itself).
+    TFormCalibrationResults* FormCalibrationResults = nullptr;
+    // Top-level, deleted with the main window.
+    TFormEditor* FormEditor = nullptr;
     // Its dialogs are reached through FormMainCurveLogic->Dialogs().
     TFormMainCurveLogic* FormMainCurveLogic = nullptr;
 };

@@ -32,6 +32,14 @@ public:
     virtual void CloseDialog() = 0;
 };
 
+// The dialog as Run reaches it.
+class ICalibrationRequiredDialog {
+public:
+    virtual ~ICalibrationRequiredDialog() = default;
+    // Shows the dialog modally; it starts the run itself when the operator sets a calibration.
+    virtual void Execute() = 0;
+};
+
 inline constexpr const char* SelectCalibrationMessage = "Please select calibration.";
 
 // The "Calibration" dialog shown when Run finds a frame without a calibration: it offers the

@@ -109,6 +109,12 @@ void TMainLogic::SetFirmwareWarning(IFirmwareWarning* warning) {
     fParser.SetHooks(hooks);
 }
 
+void TMainLogic::SetCalibrationEditor(ICalibrationEditor* editor) {
+    TParserHooks hooks = fParser.Hooks();
+    hooks.calibrationEditor = editor;
+    fParser.SetHooks(hooks);
+}
+
 bool TMainLogic::TimerSaveTMPTimer() {
     const bool started = fContext.Store.TimerSaveTMPTimer(
         fContext.CurrentExperiment.experiment, [this](const TStoreResult& saved) {

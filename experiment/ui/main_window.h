@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/calibration_required.h"
 #include "experiment/experiment_store.h"
 #include "experiment/main_logic.h"
 #include "experiment/ui/save_progress.h"
@@ -79,6 +80,12 @@ public:
     void SetPresetsWindow(TFPresets* presets);
     // The setup frames of the Setup page and the Main page's unit panels.
     TSetupShell& Setup() { return *fSetup; }
+    // The setup frames as the calibration-required dialog reaches them, and that dialog, which
+    // Run shows while a frame has no calibration (main_window_calibration.cpp).
+    ICalibrationFrames& CalibrationFrames();
+    void SetCalibrationRequiredDialog(ICalibrationRequiredDialog* dialog) {
+        fCalibrationDialog = dialog;
+    }
 
     static constexpr int PortRescanMs = 10000;
 
@@ -163,6 +170,8 @@ private:
     TMainLogic fLogic;
     TSaveProgress fSaveProgress{fLogic.Context().Store};
     std::unique_ptr<TSetupShell> fSetup;
+    std::unique_ptr<ICalibrationFrames> fCalibrationFrames;
+    ICalibrationRequiredDialog* fCalibrationDialog = nullptr;
     QPointer<TFPresets> fPresets;
     QPointer<QWidget> fTracer;
     QPointer<QMessageBox> fStoreFailure;
