@@ -6,7 +6,11 @@
 #include "platform/ui/single_instance.h"
 #include "platform/ui/termination_signals.h"
 
+#include <QFileInfo>
+
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 int main(int argc, char** argv) {
     kyt::LogindInhibitor inhibitor;
@@ -17,7 +21,11 @@ int main(int argc, char** argv) {
     // the event loop starts.
     kyt::TerminationSignals terminationSignals;
     const QStringList arguments = application.arguments();
-    const QString document = arguments.size() > 1 ? arguments.at(1) : QString();
+    QString document = arguments.size() > 1 ? arguments.at(1) : QString();
+    // Absolute: a first instance that runs elsewhere would read a relative path against its own
+    // working folder.
+    if (!document.isEmpty())
+        document = QFileInfo(document).absoluteFilePath();
 
     kyt::CheckPrevious checkPrevious(
         kyt::CheckPrevious::RecordName(QCoreApplication::applicationFilePath()));
@@ -30,8 +38,18 @@ int main(int argc, char** argv) {
                      &kyt::TFMain::BringToFront);
     QObject::connect(&checkPrevious, &kyt::CheckPrevious::DocumentHandedOver, mainWindow.get(),
                      &kyt::TFMain::OnDocumentHandedOver);
+    // No operator answers a close query for a signal: the rows are written whatever it would
+    // decide, and the program ends. A second signal while that runs changes nothing.
     QObject::connect(&terminationSignals, &kyt::TerminationSignals::TerminationRequested,
-                     mainWindow.get(), &QWidget::close);
+                     mainWindow.get(), [&mainWindow, terminating = false]() mutable {
+                         if (std::exchange(terminating, true))
+                             return;
+                         const kyt::TStoreResult written = mainWindow->Logic().Terminate(
+                             [] { QCoreApplication::processEvents(); });
+                         if (!written)
+                             std::fprintf(stderr, "kyt: %s\n", written.Message.c_str());
+                         QCoreApplication::exit(written ? 0 : 1);
+                     });
 
     mainWindow->show();
     mainWindow->Activate(document);

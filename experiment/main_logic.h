@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,6 +186,14 @@ public:
     // Shut-down: stop the watchdog, hand every port the exit frame, let each port's writer send
     // it and stop both threads, withdraw the keep-awake request, free the lists.
     void FormDestroy();
+    // A termination signal (logout, shutdown, Ctrl+C): no operator can answer the close query,
+    // so whatever it would decide, the units get the exit frame and no port reads on; what they
+    // sent becomes rows (`letPendingMessagesRun` hands the GUI thread the chunks the readers
+    // posted); the live table goes into a temporary save and "TempData.xml" (when a saved
+    // document holds every row, the files are left as a close leaves them); then the shut-down.
+    // The trace log says so. What could not be written comes back, after the shut-down all the
+    // same.
+    TStoreResult Terminate(const std::function<void()>& letPendingMessagesRun);
 
     // Fields the other parts of the window read and write.
     TMainPage fActiveSheet = TMainPage::tsDevices; // live page to return to from a document tab
@@ -232,6 +241,10 @@ private:
     void FeedProfiling(TDLQPort& port) override;
 
     void Refresh(std::initializer_list<TMainChart> charts);
+    // Hands every port the exit frame and stops its threads, once.
+    void StopPorts();
+    // A line of the program's own in the trace log.
+    void Trace(const std::string& line);
     bool TakeRedraw(TRedrawFlag flag, bool onScreen);
 
     IMainView& fView;
@@ -246,6 +259,7 @@ private:
     bool fFirstTime = true;
     bool fCanResize = true;
     bool fDestroyed = false;
+    bool fPortsStopped = false;
     std::array<bool, 6> fRedraw{};
     TMainPage fShownPage = TMainPage::tsMain;
     TMainPage fParkedPage = TMainPage::tsSavedMain;
