@@ -4,6 +4,7 @@
 #include "calibration/calibration_text.h"
 #include "link/od_models.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -14,8 +15,10 @@ namespace kyt {
 
 namespace {
 
-// Beyond this a chart would take millions of points for a unit OD no unit gives.
-constexpr long double MaxCeiling = 10000;
+// Unit ODs are log10 of a frequency ratio: beyond this a chart would only draw a damaged file.
+constexpr long double MaxCeiling = 100;
+// Far more whole millilitres between calibrated volumes than any tube holds.
+constexpr long long MaxInterpolatedVolumes = 10000;
 
 std::string_view Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -81,6 +84,12 @@ TCalibrationReview TCalibrationReview::Parse(std::string_view contents, const st
         frame.Coeff = SplitCommaText(block.Lines[TCalibrationBlock::ParamLine]);
         review.fReal.push_back(std::move(frame));
     }
+    long long between = 0;
+    for (std::size_t k = 0; k + 1 < review.fReal.size(); ++k)
+        between += std::max(0LL, (long long)review.fReal[k + 1].ml - review.fReal[k].ml - 1);
+    // A damaged volume line must not ask for a tab per millilitre up to billions.
+    if (between > MaxInterpolatedVolumes)
+        throw ECalibrationFileError("The volumes of " + name + " lie too far apart.");
     for (std::size_t k = 0; k + 1 < review.fReal.size(); ++k)
         for (int j = review.fReal[k].ml + 1; j < review.fReal[k + 1].ml; ++j) {
             TReviewFrame between;

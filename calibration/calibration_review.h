@@ -35,7 +35,8 @@ struct TReviewChart {
 class TCalibrationReview {
 public:
     // Refused with ECalibrationFileError naming the file: a file that cannot be read, a count
-    // line that is not a number, too few lines, or a volume line that is not a whole number.
+    // line that is not a number, too few lines, a volume line that is not a whole number, or
+    // volumes more than 10000 whole millilitres apart in all.
     static TCalibrationReview Read(const std::filesystem::path& file);
     static TCalibrationReview Parse(std::string_view contents, const std::string& name);
 

@@ -142,7 +142,8 @@ TEST(CalibrationReview, UnreadableCountOrVolumeLinesAreRefusedNamingTheFile) {
                                              "\xEF\xBB\xBF"
                                              "2",
                                              "two"),
-                                    Replaced(DemoLinearFile, "@15", "@fifteen")}) {
+                                    Replaced(DemoLinearFile, "@15", "@fifteen"),
+                                    Replaced(DemoLinearFile, "@15", "@2000000000")}) {
         try {
             TCalibrationReview::Parse(file, "/data/Demo/123.stdb");
             ADD_FAILURE() << "accepted";
