@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMovie>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kyt {
@@ -80,6 +82,9 @@ TFormCalibrationError::TFormCalibrationError(ICalibrationFrames& frames,
 void TFormCalibrationError::Execute() {
     // Each showing starts from an empty choice: the list is filled when it drops down.
     cbCalibration->clear();
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     exec();
 }
 

@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -137,6 +139,9 @@ TFormEditor::TFormEditor(std::unique_ptr<IEditorUnit> unit, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
     layout->addLayout(body, 1);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     connect(cbML, &QComboBox::activated, this, [this](int i) {
         if (i >= 0)
