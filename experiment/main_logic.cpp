@@ -285,7 +285,10 @@ void TMainLogic::FillStringGridDB(const TDLQPort& port) {
     fContext.Views.FillStringGridDB(port);
 }
 
-void TMainLogic::FeedProfiling(TDLQPort&) {}
+void TMainLogic::FeedProfiling(TDLQPort& port, bool newOD) {
+    if (fProfilingFeed)
+        fProfilingFeed(port, newOD);
+}
 
 TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
     return fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());

@@ -128,6 +128,10 @@ public:
     void SetCalibrationEditor(ICalibrationEditor* editor);
     // The firmware warning window, which the parser brings up; null: none.
     void SetFirmwareWarning(IFirmwareWarning* warning);
+    // Where each unit's new state goes once its packets are merged (the unit's profiling
+    // program, when it has one); newOD: an OD was registered since the previous hand-over.
+    using TProfilingFeed = std::function<void(TDLQPort& port, bool newOD)>;
+    void SetProfilingFeed(TProfilingFeed feed) { fProfilingFeed = std::move(feed); }
 
     // Timers of the window.
     // Every 15 minutes: the live table into "Temporary saves", written on a worker while the
@@ -238,7 +242,7 @@ private:
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
     void InitItemDB(const TDLQPort& port) override;
     void FillStringGridDB(const TDLQPort& port) override;
-    void FeedProfiling(TDLQPort& port) override;
+    void FeedProfiling(TDLQPort& port, bool newOD) override;
 
     void Refresh(std::initializer_list<TMainChart> charts);
     // Hands every port the exit frame and stops its threads, once.
@@ -265,6 +269,7 @@ private:
     TMainPage fParkedPage = TMainPage::tsSavedMain;
     std::vector<std::string> fPendingDocuments;
     TSetupFrames* fSetupFrames = nullptr;
+    TProfilingFeed fProfilingFeed;
 };
 
 } // namespace kyt

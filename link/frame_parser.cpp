@@ -301,10 +301,13 @@ void TFrameParser::AdvancedMeasurement(TDLQPort& port) {
         return;
     const TODPoint point{port.Value(), port.LastActivity()};
     if (series->running) {
-        // Every reading but the last of a series is withheld from the experiment.
-        if (series->currentCount < series->measureCount - 1)
+        // A series gives the experiment one point: its last reading, carrying the result.
+        if (const auto result = advanced->ResumeSeries(ID, point)) {
+            port.SetRealValue(port.RealValue() + (*result - port.Value()));
+            port.SetValue(*result);
+        } else {
             port.SetDataAvailable(false);
-        advanced->ResumeSeries(ID, point);
+        }
     } else if (port.Value() >= series->threshold) {
         if (advanced->StartSeries(ID, point))
             port.SetDataAvailable(false);

@@ -112,7 +112,7 @@ void TStateMerge::MergeParsed(TDLQPort& port, TParsedPacket parsed) {
     parsed.fPort.reset();
     const TDLQPort* queue = port.rxqueue();
     if (fRegistrar && (!queue || queue->Eof()))
-        fRegistrar->FeedProfiling(port);
+        fRegistrar->FeedProfiling(port, fNewOD.erase(port.IDDevice()) > 0);
 }
 
 void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) {
@@ -232,6 +232,8 @@ void TStateMerge::Register(TDLQPort& P) {
     // Hours since the experiment start.
     const double t = static_cast<double>(P.Minutes()) / 60;
     IEventRegistrar* const r = fRegistrar;
+    if (P.DataAvailable())
+        fNewOD.insert(P.IDDevice());
     if (r)
         r->AppendDBRecord(P);
     if (P.DataAvailable()) {

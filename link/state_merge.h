@@ -6,6 +6,8 @@
 #include "link/saved_state_lookup.h"
 
 #include <functional>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace kyt {
@@ -81,6 +83,10 @@ private:
     std::function<void()> fOnDrained;
     bool fDraining = false;
     bool fDrainAgain = false;
+    // Units with an OD registered since their state last went to the profiling program; an OD
+    // that came with a status, temperature or reconnection event, or in an earlier packet of
+    // the same drain, is new all the same.
+    std::set<std::string> fNewOD;
 };
 
 } // namespace kyt
