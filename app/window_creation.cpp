@@ -3,7 +3,10 @@
 #include "app/calibration_wiring.h"
 #include "calibration/ui/algorithm_dialog.h"
 #include "calibration/ui/aspect_dialog.h"
+#include "calibration/ui/calibration_error_dialog.h"
+#include "calibration/ui/calibration_results_window.h"
 #include "calibration/ui/curve_fit_window.h"
+#include "calibration/ui/editor_window.h"
 #include "calibration/ui/form_calibration_test.h"
 #include "calibration/ui/form_curve.h"
 #include "calibration/ui/format_dialog.h"
@@ -16,6 +19,7 @@
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
+#include "experiment/ui/setup_pictures.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
 #include "views/ui/f3d_window.h"
@@ -78,7 +82,16 @@ const std::array<WindowSlot, 25> creationOrder = {{
      [](AppWindows& w, TSystemCritical&) {
          w.FormCalibrationTest = CreateCalibrationWindow(*w.FMain);
      }},
-    {"TFormCalibrationResults", {}},
+    {"TFormCalibrationResults",
+     [](AppWindows& w, TSystemCritical&) {
+         auto* results = new TFormCalibrationResults(w.FMain);
+         w.FormCalibrationResults = results;
+         if (TFormCalibrationTest* calibration = w.FormCalibrationTest)
+             calibration->SetUnitFileOpener([results, calibration](const auto& file) {
+                 if (results->Init(QString::fromStdString(file.string())))
+                     results->ShowModalTo(calibration);
+             });
+     }},
     // The curve-fit window and its dialogs: created here, shown by nothing in the program.
     {"TFormMainCurveLogic",
      [](AppWindows& w, TSystemCritical&) {
@@ -131,8 +144,26 @@ const std::array<WindowSlot, 25> creationOrder = {{
          if (w.FormCalibrationTest)
              w.FormCalibrationTest->SetFormCurve(w.FormCurve);
      }},
-    {"TFormCalibrationError", {}},
-    {"TFormEditor", {}},
+    {"TFormCalibrationError",
+     [](AppWindows& w, TSystemCritical&) {
+         auto* dialog = new TFormCalibrationError(
+             w.FMain->CalibrationFrames(), w.FMain->Logic().ApplDir() / "Calibrations",
+             SetupPicture(QStringLiteral("kyt.png")), SetupAnimation(QStringLiteral("arrow.gif")),
+             w.FMain);
+         w.FormCalibrationError = dialog;
+         w.FMain->SetCalibrationRequiredDialog(dialog);
+     }},
+    {"TFormEditor",
+     [](AppWindows& w, TSystemCritical&) {
+         // Without a parent: the results review, modal to the calibration window, must not
+         // block the editor it opens. It goes with the main window.
+         auto* editor =
+             new TFormEditor(std::make_unique<TPortListUnit>(w.FMain->Context().PortList));
+         QObject::connect(w.FMain, &QObject::destroyed, editor, [editor] { delete editor; });
+         w.FormEditor = editor;
+         w.FormCalibrationResults->SetEditor(editor);
+         w.FMain->Logic().SetCalibrationEditor(&editor->Logic());
+     }},
     {"TFWarning",
      [](AppWindows& w, TSystemCritical&) {
          w.FWarning = new TFWarning(w.FMain);

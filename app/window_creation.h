@@ -12,7 +12,10 @@ namespace kyt {
 class TF3d;
 class TFGraphScale;
 class TFMain;
+class TFormCalibrationError;
+class TFormCalibrationResults;
 class TFormCalibrationTest;
+class TFormEditor;
 class TFormCurve;
 class TFormMainCurveLogic;
 class TFTracer;
@@ -35,6 +38,11 @@ struct AppWindows {
     TFormCalibrationTest* FormCalibrationTest = nullptr;
     TF3d* F3d = nullptr;
     TFormCurve* FormCurve = nullptr;
+    TFormCalibrationError* FormCalibrationError = nullptr;
+    // The calibration window's "Calibrated Units" opens it: Init(file), then ShowModalTo(itself).
+    TFormCalibrationResults* FormCalibrationResults = nullptr;
+    // Top-level, deleted with the main window.
+    TFormEditor* FormEditor = nullptr;
     // Its dialogs are reached through FormMainCurveLogic->Dialogs().
     TFormMainCurveLogic* FormMainCurveLogic = nullptr;
 };

@@ -7,14 +7,10 @@
 
 namespace kyt {
 
-namespace {
-
 std::string_view ValueAfterEquals(std::string_view item) {
     const size_t equals = item.find('=');
     return equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
 }
-
-} // namespace
 
 std::size_t BestFitIndex(const std::vector<TFormulaClass>& fits) {
     long double best = 9990;
@@ -27,6 +23,25 @@ std::size_t BestFitIndex(const std::vector<TFormulaClass>& fits) {
         if (!s || !std::isfinite(*s) || !(*s < best) || *s > 1)
             continue;
         best = *s;
+        chosen = i;
+    }
+    return chosen;
+}
+
+std::size_t EditorBestFitIndex(const std::vector<TFormulaClass>& fits) {
+    long double best = 9990;
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        const TFormulaClass& fit = fits[i];
+        if (fit.FormulaName.find("Rationa") != std::string::npos)
+            continue;
+        const auto read = fit.Correlations.size() < 2
+                              ? std::nullopt
+                              : ParseCalibrationReal(ValueAfterEquals(fit.Correlations[1]));
+        const long double s = read ? *read : 9990;
+        if (!std::isfinite(s) || !(s < best))
+            continue;
+        best = s;
         chosen = i;
     }
     return chosen;

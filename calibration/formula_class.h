@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kyt {
@@ -23,6 +24,13 @@ struct TFormulaClass {
 // that is a finite number not above 1, never a "Rationa..." fit; 0 when none qualifies (also for
 // an empty list).
 std::size_t BestFitIndex(const std::vector<TFormulaClass>& fits);
+
+// The editor's rule: the first fit with the smallest finite s below 9990 (an s that does not read
+// counts as 9990), never a "Rationa..." fit, with no upper bound; 0 when none qualifies.
+std::size_t EditorBestFitIndex(const std::vector<TFormulaClass>& fits);
+
+// The value after the first "=" of an item ("a=0.5" gives "0.5"); empty when there is none.
+std::string_view ValueAfterEquals(std::string_view item);
 
 // True when every parameter's value is a finite number: a fit that is not would spoil every OD
 // computed with it.

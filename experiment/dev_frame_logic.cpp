@@ -280,6 +280,24 @@ void TDevFrameLogic::cbCalibrationSelect(int32_t index) {
     Show();
 }
 
+std::optional<std::string> TDevFrameLogic::SetOnlyCalibration(const std::string& name) {
+    fEd.cbCalibrationItems = {name};
+    fEd.cbCalibration = 0;
+    std::optional<std::string> error;
+    try {
+        if (!LoadCalibration())
+            error = "The calibration file " +
+                    fOwner.CalibrationFiles().FileOf(name, fEd.lblID).string() + " cannot be read.";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    // A unit must never run on a choice whose table it does not hold.
+    if (error)
+        fEd.cbCalibration = -1;
+    Show();
+    return error;
+}
+
 void TDevFrameLogic::SetDevParams(const TDLQPort* dlqp) {
     if (!dlqp)
         return;

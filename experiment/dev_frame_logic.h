@@ -5,6 +5,7 @@
 #include "link/parser_hooks.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,9 @@ public:
     // Refills the calibration list (it drops down).
     void cbCalibrationDropDown();
     void cbCalibrationSelect(int32_t index);
+    // Makes `name` the only and chosen calibration and loads it into the unit. When its file
+    // does not load the choice is cleared and the reason returned; nothing is shown.
+    std::optional<std::string> SetOnlyCalibration(const std::string& name);
     void btnTemperatureOnOffClick();
     void btnRevSpinOnOffClick();
     void bWriteClick(); // Set

@@ -129,6 +129,12 @@ void TMainLogic::SetCalibrationMeasurement(ICalibrationMeasurement* calibration)
     fParser.SetHooks(hooks);
 }
 
+void TMainLogic::SetCalibrationEditor(ICalibrationEditor* editor) {
+    TParserHooks hooks = fParser.Hooks();
+    hooks.calibrationEditor = editor;
+    fParser.SetHooks(hooks);
+}
+
 bool TMainLogic::TimerSaveTMPTimer() {
     const bool started = fContext.Store.TimerSaveTMPTimer(
         fContext.CurrentExperiment.experiment, [this](const TStoreResult& saved) {

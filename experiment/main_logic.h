@@ -123,6 +123,9 @@ public:
     TStateMerge& Merge() { return fMerge; }
     // The remembered states of units that went away, for the merge of a reconnection.
     const ISavedStateLookup& SavedStates() const { return fDiscovery.SavedKytData(); }
+    // The calibration editor, which takes the next frequency of its unit while a live reading is
+    // pending; null: none.
+    void SetCalibrationEditor(ICalibrationEditor* editor);
     // The firmware warning window, which the parser brings up; null: none.
     void SetFirmwareWarning(IFirmwareWarning* warning);
     // Where each unit's new state goes once its packets are merged (the unit's profiling

@@ -265,7 +265,7 @@ void TFrameParser::ODStep(TDLQPort& port, int32_t frequency) {
     if (ICalibrationEditor* editor = fHooks.calibrationEditor; editor && editor->MeasureOD()) {
         // A reading the editor cannot use is the editor's trouble: the unit's point goes on.
         try {
-            editor->MeasuredOD(frequency);
+            editor->MeasuredOD(port.IDDevice(), frequency);
         } catch (const std::exception&) {
         }
     }

@@ -89,8 +89,10 @@ public:
 class ICalibrationEditor {
 public:
     virtual ~ICalibrationEditor() = default;
+    // A live reading is pending.
     virtual bool MeasureOD() const = 0;
-    virtual void MeasuredOD(int32_t hz) = 0;
+    // A data packet of unit `id` carried `hz`; the editor takes it only from its own unit.
+    virtual void MeasuredOD(const std::string& id, int32_t hz) = 0;
 };
 
 // Experiment control: what a unit that changed its run state by itself is told.

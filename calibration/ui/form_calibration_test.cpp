@@ -200,6 +200,13 @@ QWidget* TFormCalibrationTest::BuildCalibratedTab() {
     auto* tab = new QWidget;
     ListBoxCalibratedKYT = new QListWidget(tab);
     ListBoxCalibratedKYT->setObjectName(QStringLiteral("ListBoxCalibratedKYT"));
+    connect(ListBoxCalibratedKYT, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) {
+                const std::string& calibration = logic_->SelectedCalibrationName();
+                if (!item || !openUnitFile_ || calibration.empty())
+                    return;
+                openUnitFile_(logic_->Store().FolderOf(calibration) / item->text().toStdString());
+            });
     chbShowOnlyConnectedDevices = new QCheckBox(QStringLiteral("Show only connected devices"), tab);
     chbShowOnlyConnectedDevices->setObjectName(QStringLiteral("chbShowOnlyConnectedDevices"));
     chbShowOnlyConnectedDevices->setChecked(true);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -34,6 +36,11 @@ public:
     TCalibrationWindowLogic& Logic() { return *logic_; }
     // The best-fit window the units' "Curve" brings up.
     void SetFormCurve(TFormCurve* formCurve);
+    // A double click on a file in "Calibrated Units" hands its full path here (the results
+    // review opens it).
+    void SetUnitFileOpener(std::function<void(const std::filesystem::path& file)> open) {
+        openUnitFile_ = std::move(open);
+    }
 
     // ICalibrationTestView
     bool IsVisible() const override { return isVisible(); }
@@ -94,6 +101,7 @@ private:
     QComboBox* cbMeasureTime = nullptr;
     int previousTab_ = 0;
     bool templateLocked_ = true;
+    std::function<void(const std::filesystem::path&)> openUnitFile_;
     std::unique_ptr<TCalibrationWindowLogic> logic_; // last: its frames' widgets go first
 };
 

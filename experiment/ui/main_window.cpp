@@ -942,13 +942,6 @@ void TFMain::ApplyRunButtons() {
     tbStop->setChecked(fRunButtons[2]);
 }
 
-bool TFMain::CalibrationRequired() {
-    // The calibration-required dialog is shown here for the first frame, left to right, without
-    // a calibration (Setup().Frames().FrameWithoutCalibration()); until it exists the gate
-    // passes.
-    return false;
-}
-
 void TFMain::AnimateRun(TfrDevFrame& frame, bool run) {
     if (run)
         frame.Logic().AnimateRun();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/calibration_required.h"
 #include "experiment/experiment_store.h"
 #include "experiment/main_logic.h"
 #include "experiment/ui/save_progress.h"
@@ -100,6 +101,12 @@ public:
     // serves tbScreenshotFolder and saves its views under the active document tab's caption.
     void Set3DWindow(TF3d* window);
     TF3d* F3d() const { return f3D; }
+    // The setup frames as the calibration-required dialog reaches them, and that dialog, which
+    // Run shows while a frame has no calibration (main_window_calibration.cpp).
+    ICalibrationFrames& CalibrationFrames();
+    void SetCalibrationRequiredDialog(ICalibrationRequiredDialog* dialog) {
+        fCalibrationDialog = dialog;
+    }
 
     static constexpr int PortRescanMs = 10000;
 
@@ -185,6 +192,8 @@ private:
     TMainLogic fLogic;
     TSaveProgress fSaveProgress{fLogic.Context().Store};
     std::unique_ptr<TSetupShell> fSetup;
+    std::unique_ptr<ICalibrationFrames> fCalibrationFrames;
+    ICalibrationRequiredDialog* fCalibrationDialog = nullptr;
     QPointer<TFPresets> fPresets;
     QPointer<QWidget> fTracer;
     std::function<void()> fShowCalibration;

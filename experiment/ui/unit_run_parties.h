@@ -5,7 +5,7 @@
 #include "link/paced_sender.h"
 #include "link/ui/qt_scheduler.h"
 #include "platform/clock.h"
-#include "platform/sound.h"
+#include "platform/ui/qt_sound.h"
 
 #include <functional>
 #include <string>
@@ -25,8 +25,8 @@ struct TUnitRunParties {
     QtScheduler scheduler;
     TPacedSender sender;
     TProfilingRandom random;
-    // No sound layer is on this branch yet: the alarm is silent.
-    TSilentSound sound;
+    // The alarm "doorbell-1.WAV" beside the program; silent without audio.
+    QtSound sound;
     TAdvancedMeasurements advanced;
     // The unit's port in the port list; null when gone.
     std::function<TDLQPort*(const std::string& ID)> findPort;

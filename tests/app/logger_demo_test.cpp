@@ -73,7 +73,9 @@ private slots:
                 return units == 4;
             };
             QVERIFY(QTest::qWaitFor(found, 30000));
-            main.findChild<QToolButton*>(QStringLiteral("tbRun"))->click();
+            // The ports got their calibration rows by hand, not through the setup frames'
+            // calibration choice: the run starts past Run's calibration gate.
+            main.Logic().Control().RunAllDevices();
             TEventListLogic& log = context.Events;
             QVERIFY(QTest::qWaitFor([&] { return log.Units().size() == 4 && log.RowCount() > 60; },
                                     90000));

@@ -73,7 +73,9 @@ private slots:
             };
             QVERIFY(QTest::qWaitFor(setUp, 30000));
             QVERIFY(curvesMatch);
-            main.findChild<QToolButton*>(QStringLiteral("tbRun"))->click();
+            // The ports got their calibration rows by hand, not through the setup frames'
+            // calibration choice: the run starts past Run's calibration gate.
+            main.Logic().Control().RunAllDevices();
             const auto grown = [&] {
                 for (TSeriesStore* store : context.Plots.LiveStores) {
                     if (store->Count() != 4)

@@ -230,3 +230,40 @@ TEST_F(MainLogicLink, ARowThatCannotBeWrittenIsReportedAndTheMergeGoesOn) {
 
 } // namespace
 } // namespace kyt
+
+namespace kyt {
+namespace {
+
+// The calibration editor set on the main logic takes each packet's frequency with its unit; the
+// unit's own point comes all the same.
+struct RecordingEditor final : ICalibrationEditor {
+    bool pending = true;
+    std::vector<std::pair<std::string, int32_t>> readings;
+    bool MeasureOD() const override { return pending; }
+    void MeasuredOD(const std::string& id, int32_t hz) override { readings.emplace_back(id, hz); }
+};
+
+TEST_F(MainLogicLink, TheCalibrationEditorGetsThePacketsFrequencyWithItsUnit) {
+    RecordingEditor editor;
+    logic.SetCalibrationEditor(&editor);
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{10, 1, 200000, 0, 2}}); };
+    Port(LineA)->SetVolumeValue(10);
+    const auto measured =
+        BuildUnitPacket({"T370", "V2000", "P10", "s1", "t370", "F20000", "I?" + UnitA + "9H"});
+    Receive(LineA, measured);
+    poster.drain();
+    Receive(LineA, measured);
+    poster.drain();
+    ASSERT_FALSE(editor.readings.empty());
+    EXPECT_EQ(editor.readings.back(), (std::pair<std::string, int32_t>{UnitA, 20000}));
+    EXPECT_FLOAT_EQ(float(Port(LineA)->RealValue()), 2.0f);
+
+    logic.SetCalibrationEditor(nullptr);
+    const size_t before = editor.readings.size();
+    Receive(LineA, measured);
+    poster.drain();
+    EXPECT_EQ(editor.readings.size(), before);
+}
+
+} // namespace
+} // namespace kyt

@@ -1,5 +1,6 @@
 // The setup frames of the Setup page, the units' panel of the Main page and the live curves, on
 // ports whose serial component records what it is given.
+#include "experiment/calibration_frames.h"
 #include "experiment/data_table.h"
 #include "experiment/dev_frame_logic.h"
 #include "experiment/dev_main_panel.h"
@@ -618,6 +619,57 @@ TEST(DevMainPanel, DocumentSwapKeepsEachPlacesCurveNumber) {
     EXPECT_EQ(charts.colors.at(2), 0xFFu);
     saved.ClearDevices();
     EXPECT_THAT(view.rows, IsEmpty());
+}
+
+} // namespace
+} // namespace kyt
+
+namespace kyt {
+namespace {
+
+struct DialogView final : ICalibrationErrorView {
+    std::vector<std::string> messages;
+    int closed = 0;
+    void ShowCalibrations(const std::vector<std::string>&) override {}
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void CloseDialog() override { ++closed; }
+};
+
+TEST_F(SetupFramesTest, CalibrationDialogSetsTheFramesWithoutOneAndRuns) {
+    TDLQPort& a = Plug(UnitA, "/dev/ttyACM0");
+    TDLQPort& b = Plug(UnitB, "/dev/ttyACM1");
+    files.Add("Z", UnitA, {{10, 1, 1000, 0, 1}});
+    files.Add("X", UnitA, {{10, 1, 2000, 0, 2}});
+    files.Add("X", UnitB, {{10, 1, 3000, 0, 3}});
+    Frame(UnitA).cbCalibrationDropDown();
+    Frame(UnitA).cbCalibrationSelect(1); // Z
+    ASSERT_EQ(frames.FrameWithoutCalibration(), &Frame(UnitB));
+
+    TSetupCalibrationFrames adapter(frames, control);
+    DialogView view;
+    TFormCalibrationErrorLogic dialog(view, adapter, files.root);
+    dialog.cbCalibrationDropDown();
+    ASSERT_THAT(dialog.Items(), ElementsAre("X"));
+
+    // A file that does not load: the choice is cleared and nothing runs.
+    files.bad = {"X/" + UnitB};
+    dialog.btnSetClick(0);
+    EXPECT_EQ(Frame(UnitB).Editors().cbCalibration, -1);
+    EXPECT_THAT(view.messages, ElementsAre("bad calibration file"));
+    EXPECT_THAT(context.deviceList.Lines(), IsEmpty());
+
+    files.bad.clear();
+    dialog.btnSetClick(0);
+    EXPECT_EQ(
+        Frame(UnitA).Editors().cbCalibrationItems[size_t(Frame(UnitA).Editors().cbCalibration)],
+        "Z");
+    EXPECT_THAT(Frame(UnitB).Editors().cbCalibrationItems, ElementsAre("X"));
+    EXPECT_EQ(Frame(UnitB).Editors().cbCalibration, 0);
+    EXPECT_EQ(a.GetCoefficients(), (TCoefficients{{10, 1, 1000, 0, 1}}));
+    EXPECT_EQ(b.GetCoefficients(), (TCoefficients{{10, 1, 3000, 0, 3}}));
+    EXPECT_EQ(frames.FrameWithoutCalibration(), nullptr);
+    EXPECT_THAT(context.deviceList.Lines(), ElementsAre(UnitA + "=1", UnitB + "=1"));
+    EXPECT_EQ(view.closed, 1);
 }
 
 } // namespace

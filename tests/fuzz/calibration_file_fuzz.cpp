@@ -1,6 +1,8 @@
 // A unit's calibration file as it may be found: any bytes, split into blocks, turned into the
-// port's calibration table, and ODs computed from that table as the OD step does.
+// port's calibration table, and ODs computed from that table as the OD step does; and the
+// review's tabs and curves of it.
 #include "calibration/calibration_file.h"
+#include "calibration/calibration_review.h"
 #include "link/od_models.h"
 
 #include <cstddef>
@@ -17,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ComputeOD(table, volume, frequency, 0.05L);
     } catch (const ECalibrationFileError&) {
         // Refused with its message: what the setup frame shows.
+    }
+    try {
+        const TCalibrationReview review = TCalibrationReview::Parse(text, "fuzz.stdb");
+        for (std::size_t k = 0; k < review.Real().size(); ++k)
+            review.RealCurve(k);
+        for (std::size_t j = 0; j < review.Calculated().size(); ++j)
+            review.CalculatedCurve(j);
+    } catch (const ECalibrationFileError&) {
+        // Refused with its message: what the review shows instead of its window.
     }
     return 0;
 }

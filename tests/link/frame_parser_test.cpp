@@ -366,7 +366,8 @@ TEST_F(FrameParserTest, CalibrationPartiesGetTheFrequency) {
     parties.onWake = [&] { hertzAtWake = scratch.Hertz(); };
 
     parser.ParseFrame(scratch, Terms({"F05000", IdentityTerm(UnitA)}));
-    EXPECT_EQ(parties.measured, std::vector<int32_t>{5000});
+    using Reading = std::pair<std::string, int32_t>;
+    EXPECT_EQ(parties.measured, std::vector<Reading>{Reading(UnitA, 5000)}) << "with its unit";
     EXPECT_EQ(hertzAtWake, 5000) << "woken once the frequency is stored";
 
     parser.ParseFrame(scratch, Terms({"F04000", IdentityTerm(UnitA)}));

@@ -81,13 +81,13 @@ struct FakeParties final : IDeviceList,
     // Calibration editor.
     bool measureOD = false;
     bool editorFails = false;
-    std::vector<int32_t> measured;
+    std::vector<std::pair<std::string, int32_t>> measured;
     bool MeasureOD() const override { return measureOD; }
-    void MeasuredOD(int32_t hz) override {
+    void MeasuredOD(const std::string& id, int32_t hz) override {
         measureOD = false;
         if (editorFails)
             throw std::runtime_error("no fit chosen");
-        measured.push_back(hz);
+        measured.emplace_back(id, hz);
     }
 
     // Experiment control.

@@ -153,6 +153,28 @@ std::vector<QImage> AlarmFrames() {
     return frames;
 }
 
+// An arrow pointing left that nudges towards what it points at (the calibration list).
+std::vector<QImage> PointingArrowFrames() {
+    std::vector<QImage> frames;
+    for (int i = 0; i < 6; ++i) {
+        QImage image = Canvas(48, 24);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 60, 30));
+        const qreal dx = 2.0 * (i < 3 ? i : 6 - i);
+        p.drawPolygon(QPolygonF({{2 + 6 - dx, 12},
+                                 {16 - dx, 2},
+                                 {16 - dx, 8},
+                                 {44 - dx, 8},
+                                 {44 - dx, 16},
+                                 {16 - dx, 16},
+                                 {16 - dx, 22}}));
+        frames.push_back(image);
+    }
+    return frames;
+}
+
 bool Save(const QImage& image, const QString& path) {
     if (image.save(path))
         return true;
@@ -185,8 +207,10 @@ int main(int argc, char** argv) {
     ok &= Save(Switch(false), folder.filePath(QStringLiteral("offb.bmp")));
     for (int volume = 10; volume <= 30; ++volume)
         ok &= Save(Tube(volume), folder.filePath(QStringLiteral("tube/%1.png").arg(volume)));
-    for (const auto& [name, frames] : {std::pair{QStringLiteral("playkyt.gif"), RunFrames()},
-                                       std::pair{QStringLiteral("alarm.gif"), AlarmFrames()}}) {
+    for (const auto& [name, frames] :
+         {std::pair{QStringLiteral("playkyt.gif"), RunFrames()},
+          std::pair{QStringLiteral("alarm.gif"), AlarmFrames()},
+          std::pair{QStringLiteral("arrow.gif"), PointingArrowFrames()}}) {
         if (!WriteAnimatedGif(folder.filePath(name), frames, 10)) {
             std::fprintf(stderr, "setup_icons: cannot write %s\n", qPrintable(name));
             ok = false;

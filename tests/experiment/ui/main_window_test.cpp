@@ -2,6 +2,7 @@
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/progress_window.h"
+#include "experiment/ui/setup_shell.h"
 #include "link/comm32.h"
 #include "link/dlq_port.h"
 #include "link/host_frames.h"
@@ -33,6 +34,8 @@
 #include <QtTest>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -507,6 +510,18 @@ private slots:
         QCOMPARE(unitEntry->checkState(0), Qt::Unchecked);
         QCOMPARE(port->PortState(), TPortState::posIdle);
         Find<QPushButton>(main, "bselall")->click();
+
+        // Run needs a calibration on every setup frame.
+        const std::string calibration = (ApplDir() + "Calibrations/Demo/").toStdString();
+        std::filesystem::create_directories(calibration);
+        std::ofstream(calibration + config.deviceID + ".stdb", std::ios::binary)
+            << "1\r\n@10\r\n20000\r\nStd#,0,1\r\n\"Std OD\",0,1\r\n\"Unit OD\",0,0.5\r\n"
+               "Linear Gauss y = a + b.x\r\na=0,b=2\r\n";
+        TDevFrameLogic* frame = main.Setup().Frames().FrameOfID(config.deviceID);
+        QVERIFY(frame);
+        frame->cbCalibrationDropDown();
+        frame->cbCalibrationSelect(0);
+        QVERIFY(!main.Setup().Frames().FrameWithoutCalibration());
 
         // Run, Pause and Stop show which is down; the units' run bits decide it afterwards.
         auto* tbRun = Find<QToolButton>(main, "tbRun");
