@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/calibration_required.h" // SelectCalibrationMessage
 #include "calibration/calibration_store.h"
 #include "calibration/calibration_template.h"
 #include "calibration/curve_unit_frame.h"
@@ -22,7 +23,6 @@ class TFormCurveLogic;
 inline constexpr const char* DevicesBusyMessage = "One or more devices are busy.";
 inline constexpr const char* SelectCalibrationNameMessage = "Please select calibration name";
 inline constexpr const char* SelectOrAddMessage = "Please select or add calibration.";
-inline constexpr const char* SelectCalibrationMessage = "Please select calibration.";
 inline constexpr const char* SaveChangesQuestion = "Do you want to save changes?";
 inline constexpr const char* SavedMessage = "Successfully saved.";
 inline constexpr const char* NotSameStandardsMessage =
