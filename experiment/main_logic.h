@@ -23,6 +23,7 @@
 namespace kyt {
 
 class IPagePictures;
+class IView3dCalls;
 class TSetupFrames;
 class TSystemCritical;
 
@@ -161,10 +162,20 @@ public:
     void sedStaffChange(std::string text);
 
     // Appends the port's registered event to the live data table; nothing for no port, a port
-    // whose unit is not in PortList, or one whose update is not to be registered.
-    TStoreResult AppendDBRecord(const TDLQPort* port);
-    // Gives every unit row of the port's unit the port's current baseline.
+    // whose unit is not in PortList, or one whose update is not to be registered. `key` (when
+    // given) receives the new row's key, else stays as it was.
+    TStoreResult AppendDBRecord(const TDLQPort* port, uint64_t* key = nullptr);
+    // Gives every unit row of the port's unit the port's current baseline, then reloads the
+    // live event log and rebuilds the live curves.
     TStoreResult AppendDBEBaseline(const TDLQPort& port);
+    // Refills the live curves from the live table (hours from FirstDataTimeStampReal()).
+    void RebuildLivePlots();
+    // The delete command of a live OD plot: point `pointIndex` of curve `curve`, showing the
+    // live row `key`, goes from the table, the curves, the event log and the 3D view; the
+    // unit's growth-rate state starts again and its shown OD is its curve's last point.
+    void DeletePoint(int32_t pointIndex, int32_t curve, uint64_t key);
+    // The 3D view's share of the rebuild and deletion; null: none.
+    void SetView3d(IView3dCalls* view3d) { fView3d = view3d; }
     // The file name the save dialog proposes.
     std::string DefaultDocumentName() const;
     // Saves the live experiment as `target`, with the page pictures when a painter is given.
@@ -248,6 +259,8 @@ private:
     TMainPage fParkedPage = TMainPage::tsSavedMain;
     std::vector<std::string> fPendingDocuments;
     TSetupFrames* fSetupFrames = nullptr;
+    uint64_t fEventRowKey = 0; // the row of the event being registered; 0: none
+    IView3dCalls* fView3d = nullptr;
 };
 
 } // namespace kyt

@@ -489,3 +489,67 @@ TEST_F(MainLogic, ShutDownHandsEveryPortTheExitFrameBeforeItCloses) {
 
 } // namespace
 } // namespace kyt
+
+namespace kyt {
+namespace {
+
+// A point shows its own row, also where an OD came with a status change (the merge plots each
+// new OD, whatever the row's event): deleting a later point must not count data rows.
+TEST_F(MainLogic, ADeletedLivePointTakesItsOwnRowAndTheUnitsShownODFollows) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AA1");
+    unit.SetCurveID(Context().Plots.CreateLiveSeries(unit.IDDevice(), "A", 0));
+    TDataTable& table = Context().dm.DevData();
+    auto row = [&](TPortEvent event, float od, int minutes) {
+        unit.SetPortEvent(event);
+        unit.SetRealValue(od);
+        unit.SetLastActivity({StartTime.Time + minutes * 60000, StartTime.Date});
+        uint64_t key = 0;
+        EXPECT_TRUE(logic.AppendDBRecord(&unit, &key));
+        return key;
+    };
+    row(TPortEvent::peData, 0.25f, 0);
+    const uint64_t status = row(TPortEvent::peStat, 0.5f, 60);
+    const uint64_t later = row(TPortEvent::peData, 0.75f, 120);
+    TSeriesStore& od = Context().Plots.LiveOD;
+    od.Addxy(unit.CurveID(), 0, 0.25, table.Key(1));
+    od.Addxy(unit.CurveID(), 1, 0.5, status);
+    od.Addxy(unit.CurveID(), 2, 0.75, later);
+    const size_t rows = table.RecordCount();
+
+    od.DeletePoint(unit.CurveID(), 2); // the frame has taken it off already
+    logic.DeletePoint(2, unit.CurveID(), later);
+    EXPECT_EQ(table.RecordCount(), rows - 1);
+    EXPECT_EQ(table.RowOfKey(later), table.RecordCount());
+    EXPECT_NE(table.RowOfKey(status), table.RecordCount());
+    // The rebuild plots data rows only: the status row's point goes with it.
+    EXPECT_EQ(od.Series(unit.CurveID()).Points, (std::vector<TPlotPoint>{{0, 0.25}}));
+    EXPECT_DOUBLE_EQ(double(unit.Value()), 0.25);
+
+    // A point whose row is not a data row leaves the table alone.
+    logic.DeletePoint(1, unit.CurveID(), status);
+    EXPECT_EQ(table.RecordCount(), rows - 1);
+
+    logic.DeletePoint(0, unit.CurveID(), table.Key(1));
+    EXPECT_TRUE(od.Series(unit.CurveID()).Points.empty());
+    EXPECT_EQ(double(unit.Value()), 0.0);
+    EXPECT_EQ(double(unit.RealValue()), 0.0);
+}
+
+TEST_F(MainLogic, ANewBaselineShiftsTheRebuiltLiveCurve) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AA1");
+    unit.SetCurveID(Context().Plots.CreateLiveSeries(unit.IDDevice(), "A", 0));
+    unit.SetPortEvent(TPortEvent::peData);
+    unit.SetRealValue(0.5f);
+    unit.SetLastActivity({StartTime.Time + 3600000, StartTime.Date});
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    unit.SetBaseline(0.25f);
+    ASSERT_TRUE(logic.AppendDBEBaseline(unit));
+    // Hours from the experiment start, as the live points have them.
+    EXPECT_EQ(Context().Plots.LiveOD.Series(unit.CurveID()).Points,
+              (std::vector<TPlotPoint>{{1, 0.25}}));
+}
+
+} // namespace
+} // namespace kyt
