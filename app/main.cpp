@@ -6,6 +6,8 @@
 #include "platform/ui/single_instance.h"
 #include "platform/ui/termination_signals.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -17,7 +19,11 @@ int main(int argc, char** argv) {
     // the event loop starts.
     kyt::TerminationSignals terminationSignals;
     const QStringList arguments = application.arguments();
-    const QString document = arguments.size() > 1 ? arguments.at(1) : QString();
+    QString document = arguments.size() > 1 ? arguments.at(1) : QString();
+    // Absolute: a first instance that runs elsewhere would read a relative path against its own
+    // working folder.
+    if (!document.isEmpty())
+        document = QFileInfo(document).absoluteFilePath();
 
     kyt::CheckPrevious checkPrevious(
         kyt::CheckPrevious::RecordName(QCoreApplication::applicationFilePath()));

@@ -296,7 +296,10 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
     const TDLQPort& ports = fContext.PortList;
     for (const TDLQPort* p = ports.Next(); p != &ports; p = p->Next()) {
         anyUnitRuns = anyUnitRuns || p->Status() == 1;
-        anyPortRunning = anyPortRunning || p->PortState() == TPortState::posRunning;
+        // Counted by what the unit reports: a port state that missed its unit's stop must not
+        // refuse the close for ever.
+        anyPortRunning =
+            anyPortRunning || (p->PortState() == TPortState::posRunning && p->Status() == 1);
     }
     TExperimentStore& store = fContext.Store;
     const TCloseDecision decision = CloseQueryDecision(store.CloseQueryState(

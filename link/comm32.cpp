@@ -342,12 +342,15 @@ bool TComm32::StartComm() {
     std::shared_ptr<Impl> impl;
     try {
         impl = std::make_shared<Impl>(poster_, *this, fto, FBaudRate);
-    } catch (const std::system_error&) {
-        return false; // no descriptor left for the wake events
+    } catch (const std::system_error& e) {
+        lastOpenError_ = e.code().value(); // no descriptor left for the wake events
+        return false;
     }
     const SerialLineSettings settings{FBaudRate, lineParity(FParity), FByteSize,
                                       lineStopBits(FStopBits)};
-    switch (impl->device.open(FCommPort, settings)) {
+    const SerialDevice::OpenResult opened = impl->device.open(FCommPort, settings);
+    lastOpenError_ = impl->device.error();
+    switch (opened) {
     case SerialDevice::OpenResult::Opened:
         break;
     case SerialDevice::OpenResult::NotATerminal:

@@ -64,6 +64,9 @@ public:
     // when the device is missing, held by another program or cannot take the line settings;
     // throws ECommsError when it is not a terminal or a thread cannot start.
     bool StartComm();
+    // The system's error number of the last StartComm that failed to open the device, 0 after
+    // one that opened it.
+    int LastOpenError() const { return lastOpenError_; }
     // Stops the reader, then the writer (each woken at once, joined within 10000 ms), letting
     // blocks queued before the call go out for up to about 500 ms, and closes the port.
     void StopComm();
@@ -92,6 +95,7 @@ private:
     uint8_t FByteSize = 8;
     TStopBits FStopBits = TStopBits::sb1_0;
     int32_t fto = 5;
+    int lastOpenError_ = 0;
     int32_t fbs = 64;
     TReceiveDataEvent FOnReceiveData;
     TNotifyPort FOnPortNotify;

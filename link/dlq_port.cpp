@@ -102,6 +102,7 @@ TSavedKYTData TDLQPort::GetSavedData() const {
     d.sBaseline = Baseline();
     d.sGrowthRateTime = rd.GetGrowthRateTime();
     d.sGrowthRateLength = rd.GetGrowthRateLength();
+    d.sPortState = PortState();
     return d;
 }
 

@@ -6,10 +6,13 @@
 #include "link/kyt_helpers.h"
 #include "link/raw_data.h"
 #include "link/receive_path.h"
+#include "link/trace_log.h"
 #include "platform/poster.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <system_error>
 
 namespace kyt {
 
@@ -35,6 +38,15 @@ TTimeStamp Later(TTimeStamp stamp, int64_t ms) {
 }
 
 } // namespace
+
+std::string PortOpenProblem(int error) {
+    if (error == ENOTTY)
+        return "Cannot open: not a serial line";
+    std::string text = "Cannot open: " + std::system_category().message(error);
+    if (error == EACCES || error == EPERM)
+        text += " (the user must be in the \"dialout\" group)";
+    return text;
+}
 
 TPortDiscovery::TPortDiscovery(KytGlobs& globs, ReceivePath& receiver, const IClock& clock,
                                IPoster& poster, IPortDiscoveryView& view, TPortSource ports)
@@ -76,6 +88,7 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
     fHungUp.clear();
 
     bool opened = false;
+    bool problemChanged = false;
     for (const std::string& name : list) {
         if (name.empty())
             continue;
@@ -92,16 +105,22 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
                     (*discovery)->PortHungUp(comm);
             });
             changed = true;
-            opened = Open(*port) || opened;
+            opened = Open(*port, problemChanged) || opened;
             port->SetDevType(TDevType::dtUnknown);
         } else if (!port->Active()) {
-            opened = Open(*port) || opened;
+            opened = Open(*port, problemChanged) || opened;
         }
     }
 
     if (changed) {
         FillDevList(list);
         fView.PortsChanged();
+    } else if (problemChanged) {
+        for (TDevListItem& item : fDevList)
+            if (const TDLQPort* port = ports.FindPort(item.Caption))
+                if (port->DevType() != TDevType::dtKYT)
+                    item.SubItem = UnknownSubItem(*port);
+        ShowDevList();
     }
     if (opened) {
         fView.ShowProgress();
@@ -114,21 +133,41 @@ void TPortDiscovery::PortsReleased() {
         ScanPorts();
 }
 
-bool TPortDiscovery::Open(TDLQPort& port) {
+bool TPortDiscovery::Open(TDLQPort& port, bool& problemChanged) {
     bool active = false;
+    std::string problem;
     try {
         active = port.Port() && port.Port()->StartComm();
-    } catch (const std::exception&) {
+        if (!active)
+            problem = PortOpenProblem(port.Port() ? port.Port()->LastOpenError() : ENODEV);
+    } catch (const std::exception& e) {
         // Not a serial line (or its threads would not start): it stays listed, not Active.
         active = false;
+        const int error = port.Port()->LastOpenError();
+        problem = error != 0 ? PortOpenProblem(error) : "Cannot open: " + std::string(e.what());
     }
     port.SetActive(active);
+    const std::string name = port.PortName();
     if (active) {
-        const std::string name = port.PortName();
+        problemChanged = fOpenProblems.erase(name) > 0 || problemChanged;
         EndProbe(name);
         fProbing.emplace_back(name, Later(fClock.now(), ProbeWindowMs));
+    } else if (fOpenProblems[name] != problem) {
+        fOpenProblems[name] = problem;
+        problemChanged = true;
+        const TTimeStamp now = fClock.now();
+        fReceiver.Tracer().Add(TraceNote(now, name, problem), now);
     }
     return active;
+}
+
+std::string TPortDiscovery::UnknownSubItem(const TDLQPort& port) const {
+    if (!port.Active()) {
+        const auto problem = fOpenProblems.find(port.PortName());
+        if (problem != fOpenProblems.end())
+            return problem->second;
+    }
+    return std::string(DevListUnknown);
 }
 
 void TPortDiscovery::Depart(TDLQPort& port) {
@@ -149,6 +188,7 @@ void TPortDiscovery::Depart(TDLQPort& port) {
         fView.UnitLeft(port, from);
     }
     EndProbe(port.PortName());
+    fOpenProblems.erase(port.PortName());
     port.RemoveAndFree();
 }
 
@@ -255,11 +295,20 @@ void TPortDiscovery::WMDeviceFound(const std::string& portName) {
     TDLQPort* port = fGlobs.PortList.FindPort(portName);
     if (!port)
         return;
+    // The merge of the packet that identified the unit has placed it: back while the experiment
+    // is active, it keeps the part it took up there (running, so that Stop reaches it), and a
+    // unit that was left out when it went stays out.
+    const auto saved = fSavedKytData.SavedState(port->IDDevice());
+    const bool leftOut = fGlobs.CurrentExperiment.state == TPortState::posActive && saved &&
+                         saved->sPortState == TPortState::posIdle;
     if (TDevListItem* item = ItemOf(portName)) {
         item->SubItem = DevListIdentified;
-        item->Checked = true;
+        item->Checked = !leftOut;
     }
-    port->SetPortState(TPortState::posReady);
+    if (leftOut)
+        port->SetPortState(TPortState::posIdle);
+    else if (port->PortState() == TPortState::posIdle)
+        port->SetPortState(TPortState::posReady);
     if (!port->IDDevice().empty())
         port->SetCurveID(CurveOf(port->IDDevice()));
     EndProbe(port->PortName());
@@ -285,7 +334,7 @@ void TPortDiscovery::FillDevList(const std::vector<std::string>& list) {
                 item.Checked = port->PortState() != TPortState::posIdle;
                 anyUnit = true;
             } else {
-                item.SubItem = DevListUnknown;
+                item.SubItem = UnknownSubItem(*port);
                 port->SetPortState(TPortState::posIdle);
             }
         }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,13 +28,19 @@ struct KytGlobs;
 inline constexpr std::string_view DevListIdentified = "Vornalix";
 inline constexpr std::string_view DevListUnknown = "Unknown";
 
+// What the device list and the trace say of a port that could not be opened, from the system's
+// error number: its text, and for a permission error that the user must be in the "dialout"
+// group.
+std::string PortOpenProblem(int error);
+
 // How long a newly opened port has to identify itself.
 inline constexpr int32_t ProbeWindowMs = 10000;
 
 // One entry of the device list.
 struct TDevListItem {
     std::string Caption; // the port name
-    // DevListIdentified, DevListUnknown, or "" for a listed name without an opened port.
+    // DevListIdentified, DevListUnknown, why the port could not be opened (PortOpenProblem), or
+    // "" for a listed name without a port.
     std::string SubItem;
     // The unit takes part in the experiment.
     bool Checked = false;
@@ -102,7 +109,8 @@ public:
     void ScanPorts();
     // Brings PortList in line with the names in `list` (see the class comment). A port that
     // cannot be opened, or raises while being opened, stays listed as not Active and is tried
-    // again by the next scan; the scan goes on with the other names.
+    // again by the next scan; the scan goes on with the other names. Why it could not be opened
+    // shows in its device-list entry and, once each time the reason changes, in the trace.
     //
     // While the ports are held (see SetPortsHeld) nothing is changed: the scan is put off, and
     // the one that runs once they are released reads the port source afresh.
@@ -123,7 +131,9 @@ public:
     // entry for portName, WMDeviceFound(portName) is posted and true returned.
     bool PostDeviceFound(const std::string& portName) override;
     // "Unit found", handled by port name: the entry shows the unit, ticked; the port is ready
-    // and gets its unit's curve; the probe of the port ends. Nothing when the port has gone
+    // (or keeps the run state the merge gave a unit back during an active experiment; one that
+    // was left out when it went stays unticked and left out) and gets its unit's curve; the
+    // probe of the port ends. Nothing when the port has gone
     // meanwhile. The unit's remembered state is not restored here: the merge of the packet that
     // identified it did that, under the packet's own values, which must stay.
     void WMDeviceFound(const std::string& portName);
@@ -152,8 +162,11 @@ public:
     std::optional<TTimeStamp> ProbeDeadline(std::string_view portName) const;
 
 private:
-    // Opens a port; true when it was opened (and its probe window started).
-    bool Open(TDLQPort& port);
+    // Opens a port; true when it was opened (and its probe window started). Otherwise the
+    // reason is kept, and traced when it changed; true is returned in `problemChanged` then.
+    bool Open(TDLQPort& port, bool& problemChanged);
+    // What the device list says of a port that is not an identified unit.
+    std::string UnknownSubItem(const TDLQPort& port) const;
     // Stops and frees a port whose name has gone.
     void Depart(TDLQPort& port);
     // The place of the unit's series; a unit without one gets the next.
@@ -178,6 +191,8 @@ private:
     bool fDevListEnabled = false;
     // Ports in their probe window, by name, with its end, in the order they were opened.
     std::vector<std::pair<std::string, TTimeStamp>> fProbing;
+    // Why each port that could not be opened failed, by name, as last traced.
+    std::map<std::string, std::string> fOpenProblems;
     // Ports whose line hung up; the next scan treats them as gone.
     std::set<std::string> fHungUp;
     std::function<bool()> fPortsHeld;

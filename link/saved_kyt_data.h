@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/device_types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,6 +25,9 @@ struct TSavedKYTData {
     float sBaseline = 0;
     float sGrowthRateTime = 0;
     int32_t sGrowthRateLength = 0;
+    // Its run state when it left; not restored as it stands: a unit that comes back while the
+    // experiment is active has it reconciled with the run bit it reports.
+    TPortState sPortState = TPortState::posIdle;
 
     friend bool operator==(const TSavedKYTData&, const TSavedKYTData&) = default;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace kyt {
@@ -33,6 +34,19 @@ TPortState Settle(TPortState state, bool changed, uint8_t s, TPortState RunState
     default:
         return state;
     }
+}
+
+// The run state of a unit that identified itself, from the state it had when it left (none: it
+// was never seen before) and the run bit it reports. Back while the experiment is active, running
+// or paused, a unit that was taking part and runs is posRunning, so that Stop and Pause reach it
+// (posSuspended would let Stop turn it posReady without a frame, and it would run on); one that
+// stopped is posReady; one that was left out stays out.
+TPortState Rejoined(std::optional<TPortState> whenLeft, uint8_t s, const KytGlobs& globs) {
+    if (!whenLeft || globs.CurrentExperiment.state != TPortState::posActive)
+        return TPortState::posReady;
+    if (*whenLeft == TPortState::posIdle)
+        return TPortState::posIdle;
+    return s == 1 ? TPortState::posRunning : TPortState::posReady;
 }
 
 // Whether a reading is a temperature change worth registering. Near the set point small steps
@@ -114,8 +128,13 @@ void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) 
     P.SetProgramVersionDevice(S.ProgramVersionDevice());
     // The remembered state is older than the packet: restored first, so that the packet's own
     // values are applied over it.
-    if (reconnect)
+    std::optional<TPortState> stateWhenLeft;
+    if (reconnect) {
         RestoreSavedData(P);
+        if (fSaved)
+            if (const auto saved = fSaved->SavedState(P.IDDevice()))
+                stateWhenLeft = saved->sPortState;
+    }
 
     bool mustReg = false;
     TPortEvent event = TPortEvent::peNone;
@@ -134,7 +153,8 @@ void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) 
         mustReg = true;
         event = TPortEvent::peStat;
     }
-    P.SetPortState(Settle(P.PortState(), changed, s, fGlobs.RunState));
+    P.SetPortState(reconnect ? Rejoined(stateWhenLeft, s, fGlobs)
+                             : Settle(P.PortState(), changed, s, fGlobs.RunState));
 
     if (TemperatureCounts(S.Temperature(), S.Temperature3(), P.Temperature())) {
         P.SetTemperature(S.Temperature());

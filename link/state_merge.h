@@ -22,7 +22,9 @@ struct KytGlobs;
 // Merge of one packet S into its port P:
 // - P's LastActivity becomes the packet's arrival, so every update is timed by its own packet;
 // - a reconnection (the packet identified the unit) first restores the unit's remembered state
-//   and then applies the packet's values, which are newer; nothing else restores it;
+//   and then applies the packet's values, which are newer; nothing else restores it. Its run
+//   state is posReady, unless it comes back while the experiment is active: then a unit that
+//   was left out stays posIdle and one that took part is posRunning when it reports running;
 // - events, a later one replacing an earlier one: peData (a new OD), peStat (the run bit
 //   changed), peTemp (a temperature change worth registering: > 0.2 °C while the reading is
 //   within 0.2 °C of the set point, else >= 0.5 °C), peConnect (a reconnection);

@@ -121,6 +121,16 @@ std::string TraceNote(TTimeStamp at, std::string_view text) {
     return line;
 }
 
+std::string TraceNote(TTimeStamp at, std::string_view portName, std::string_view text) {
+    std::string line;
+    line.reserve(19 + portName.size() + text.size());
+    PutTraceStamp(line, at);
+    line += portName;
+    line += ' ';
+    line += text;
+    return line;
+}
+
 std::string LogFileName(TTimeStamp at) {
     const CivilTime t = ToCivil(at);
     std::string name;

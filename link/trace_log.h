@@ -20,6 +20,8 @@ std::string TraceLine(TTimeStamp at, std::string_view portName, std::span<const 
 
 // A line of the program's own in the trace: the same time stamp, then `text`.
 std::string TraceNote(TTimeStamp at, std::string_view text);
+// A note of the program's own about a port: "dd.mm.yy hh:nn:ss <port> " and then the text.
+std::string TraceNote(TTimeStamp at, std::string_view portName, std::string_view text);
 
 // Name of a log file written at `at`: "dd.mm.yyyy hh.nn.ss.log".
 std::string LogFileName(TTimeStamp at);

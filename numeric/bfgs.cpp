@@ -83,6 +83,8 @@ void BFGSMinimize(const TObjectiveFunc& Func, const TGradientProc& Gradient, TVe
         }
         double r = 1.0;
         LineSearch(Func, X, deltaX, Lb, Ub, r, 10, 0.01, F);
+        // Kept here: the gradient may run routines that set or clear the thread's error code.
+        const int searchCode = LastMathError();
         Gradient(X, G);
 
         long double d1 = 0.0L;
@@ -101,9 +103,11 @@ void BFGSMinimize(const TObjectiveFunc& Func, const TGradientProc& Gradient, TVe
             d1 += static_cast<long double>(dX[i]) * dG[i];
             d2 += static_cast<long double>(dG[i]) * HdG[i];
         }
-        // The line search's code stands: no further progress is possible from here.
-        if (d1 == 0.0L || d2 == 0.0L)
+        // No further progress is possible from here: the run ends with the line search's code.
+        if (d1 == 0.0L || d2 == 0.0L) {
+            SetLastMathError(searchCode);
             return;
+        }
 
         for (int i = Lb; i <= Ub; ++i)
             U[i] = static_cast<double>(dX[i] / d1 - HdG[i] / d2);

@@ -131,7 +131,11 @@ const TBuiltin Builtins[] = {
          return ToInt(V[1], n) && ToInt(V[2], k) ? Binomial(n, k) : 0.0;
      }},
     // The generator's 32 bits over 2^32.
-    {"Rnd", [](const TVector&) { return static_cast<double>(NextMT()) * 0x1p-32; }},
+    // The tempered output read as a signed value, then shifted by 2^31 into [0, 2^32).
+    {"Rnd",
+     [](const TVector&) {
+         return (static_cast<double>(static_cast<int32_t>(NextMT())) + 0x1p31) * 0x1p-32;
+     }},
     {"Deg", [](const TVector& V) { return static_cast<double>(V[1] * 57.29577951308232088L); }},
     {"Rad", [](const TVector& V) { return static_cast<double>(V[1] * 0.017453292519943295769L); }},
     {"Sin", OfA<Sine>},

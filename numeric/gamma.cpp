@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace kyt {
 namespace {
@@ -127,6 +128,40 @@ long double StirlingGamma(long double x) {
     return std::exp(std::log(x) * (x - 0.5L) - x) * Sqrt2Pi * (1.0L + w * c);
 }
 
+// Taylor coefficients of ln gamma(1 + e) and ln gamma(2 + e), of e^1 up: -EulerGamma and
+// (-1)^k zeta(k) / k, resp. 1 - EulerGamma and (-1)^k (zeta(k) - 1) / k.
+constexpr std::array<long double, 30> LnGammaAbout1 = {
+    -5.772156649015328606065e-1L, 8.224670334241132182362e-1L,  -4.006856343865314284666e-1L,
+    2.70580808427784547879e-1L,   -2.073855510286739852663e-1L, 1.695571769974081899524e-1L,
+    -1.4404989676884611812e-1L,   1.255096695247430424223e-1L,  -1.113342658695646904909e-1L,
+    1.000994575127818085337e-1L,  -9.095401714582904223261e-2L, 8.335384054610900402489e-2L,
+    -7.693251641135219147283e-2L, 7.143294629536133605923e-2L,  -6.66687058824204680329e-2L,
+    6.250095514121304074198e-2L,  -5.882397865868458233896e-2L, 5.555576762740361110221e-2L,
+    -5.263167937961666073363e-2L, 5.000004769810169363981e-2L,  -4.761907033014222799078e-2L,
+    4.545455629320466944241e-2L,  -4.347826605304025936135e-2L, 4.166666915034121046914e-2L,
+    -4.000000119214014058609e-2L, 3.846153903467518570635e-2L,  -3.703703731298932554946e-2L,
+    3.571428584733335802816e-2L,  -3.448275868491930081079e-2L, 3.333333336437758108066e-2L,
+};
+constexpr std::array<long double, 20> LnGammaAbout2 = {
+    4.227843350984671393935e-1L,  3.224670334241132182362e-1L,  -6.735230105319809513325e-2L,
+    2.0580808427784547879e-2L,    -7.385551028673985266273e-3L, 2.890510330741523285753e-3L,
+    -1.192753911703260977114e-3L, 5.096695247430424223357e-4L,  -2.231547584535793797614e-4L,
+    9.94575127818085337146e-5L,   -4.492623673813314170021e-5L, 2.050721277567069155317e-5L,
+    -9.439488275268395903987e-6L, 4.374866789907487804182e-6L,  -2.039215753801366236782e-6L,
+    9.551412130407419832857e-7L,  -4.492469198764566043294e-7L, 2.120718480555466586923e-7L,
+    -1.004322482396809960872e-7L, 4.76981016936398056576e-8L,
+};
+// The series serve within this distance of 1 and 2, where their last terms stay below 1E-22.
+constexpr long double NearZerosRadius = 0.2L;
+
+// sum of c[k] e^(k + 1), Horner's way.
+long double SeriesAbout(long double e, const auto& c) {
+    long double s = c.back();
+    for (std::size_t k = c.size() - 1; k-- > 0;)
+        s = s * e + c[k];
+    return s * e;
+}
+
 long double LogGammaAsymptotic(long double x) {
     long double r = (x - 0.5L) * std::log(x) - x + LnSqrt2Pi;
     if (x <= 1.0E10L)
@@ -208,6 +243,12 @@ long double LogGammaExtended(long double x) {
 
     if (x >= 13.0L)
         return LogGammaAsymptotic(x);
+    // Near its zeros the recurrence's logarithm would cancel against the rational part and lose
+    // the result's relative accuracy; the series about the zero itself keep it.
+    if (std::fabs(x - 1.0L) <= NearZerosRadius)
+        return SeriesAbout(x - 1.0L, LnGammaAbout1);
+    if (std::fabs(x - 2.0L) <= NearZerosRadius)
+        return SeriesAbout(x - 2.0L, LnGammaAbout2);
     if (x >= -34.0L) {
         long double z = 1.0L;
         while (x >= 3.0L) {

@@ -19,7 +19,7 @@ int GammaSign(double x);
 double Gamma(double x);
 
 // ln |gamma(x)|. Poles give MaxReal with MathPole, x > MaxLogGammaArg MaxReal with MathOverflow.
-// Near its zeros at 1 and 2 the result is accurate to about 1E-19 absolute.
+// Near its zeros at 1 and 2 the result keeps its relative accuracy (series about each zero).
 double LogGamma(double x);
 
 // n! as a real: the exact table up to 33!, gamma(n + 1) above. n < 0 gives 1 with MathDomain,

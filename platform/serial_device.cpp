@@ -97,24 +97,30 @@ bool makeRaw(termios& t, const SerialLineSettings& settings) {
 SerialDevice::OpenResult SerialDevice::open(const std::string& path,
                                             const SerialLineSettings& settings) {
     close();
+    error_ = 0;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        error_ = errno;
         return OpenResult::Unavailable;
-    auto fail = [fd](OpenResult result) {
+    }
+    auto fail = [this, fd](OpenResult result, int error) {
+        error_ = error;
         ::close(fd);
         return result;
     };
     if (!::isatty(fd))
-        return fail(OpenResult::NotATerminal);
+        return fail(OpenResult::NotATerminal, ENOTTY);
     // flock keeps out every other user of this program, root included; TIOCEXCL keeps out
     // other non-root programs that do not take the lock.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(OpenResult::Unavailable);
+        return fail(OpenResult::Unavailable, errno == EWOULDBLOCK ? EBUSY : errno);
     termios t;
     if (::tcgetattr(fd, &t) != 0)
-        return fail(OpenResult::Unavailable);
-    if (!makeRaw(t, settings) || ::tcsetattr(fd, TCSANOW, &t) != 0)
-        return fail(OpenResult::BadSettings);
+        return fail(OpenResult::Unavailable, errno);
+    if (!makeRaw(t, settings))
+        return fail(OpenResult::BadSettings, EINVAL);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0)
+        return fail(OpenResult::BadSettings, errno);
     fd_ = fd;
     exclusive_ = ::ioctl(fd, TIOCEXCL) == 0;
     return OpenResult::Opened;

@@ -40,6 +40,9 @@ public:
     void close();
 
     bool isOpen() const { return fd_ >= 0; }
+    // The system's error number of the last open that failed (EBUSY when another program holds
+    // the device), 0 after one that succeeded.
+    int error() const { return error_; }
     int fd() const { return fd_; }
     // Bytes accepted by the driver and not yet on the line; 0 when the driver cannot tell.
     int pendingOutput() const;
@@ -47,6 +50,7 @@ public:
 private:
     int fd_ = -1;
     bool exclusive_ = false;
+    int error_ = 0;
 };
 
 } // namespace kyt

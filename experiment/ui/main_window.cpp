@@ -240,10 +240,12 @@ void TFMain::BuildToolBar() {
     tbStop = button(QStringLiteral("tbStop"), tr("Stop experiment button. This button stops the "
                                                  "experiment on all connected devices."))
                  .first;
-    // Down shows the rack's state; a click asks experiment control, which sets all three.
+    // Down shows the rack's state; a click asks experiment control, which sets all three. A
+    // checkable button offers assistive tools only a toggle, which does not click: the command
+    // follows the toggle, which the mouse, the keyboard and those tools all make.
     const auto command = [this](QToolButton* b, void (TExperimentControl::*click)()) {
         b->setCheckable(true);
-        connect(b, &QToolButton::clicked, this, [this, click] {
+        connect(b, &QToolButton::toggled, this, [this, click] {
             (fLogic.Control().*click)();
             ApplyRunButtons();
         });
@@ -864,6 +866,8 @@ void TFMain::ShowDevList(const std::vector<TDevListItem>& items, bool enabled) {
     for (int i = 0; i < int(items.size()); ++i) {
         QTreeWidgetItem* entry = acDevList->topLevelItem(i);
         entry->setText(1, FromUtf8(items[size_t(i)].SubItem));
+        // Why a port could not be opened may be longer than the column.
+        entry->setToolTip(1, entry->text(1));
         entry->setCheckState(0, items[size_t(i)].Checked ? Qt::Checked : Qt::Unchecked);
     }
     acDevList->setEnabled(enabled);
@@ -927,6 +931,10 @@ void TFMain::SetRunButtons(bool runDown, bool suspendDown, bool stopDown) {
 }
 
 void TFMain::ApplyRunButtons() {
+    // Showing the state is no command.
+    const QSignalBlocker run(tbRun);
+    const QSignalBlocker suspend(tbSuspend);
+    const QSignalBlocker stop(tbStop);
     tbRun->setChecked(fRunButtons[0]);
     tbSuspend->setChecked(fRunButtons[1]);
     tbStop->setChecked(fRunButtons[2]);

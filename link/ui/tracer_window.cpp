@@ -7,6 +7,9 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kyt {
@@ -84,6 +87,9 @@ void TFTracer::Show(const Lines& lines, bool replace) {
         fDisp->setPlainText(text);
     else if (!text.isEmpty())
         fDisp->appendPlainText(text);
+    // The cursor goes to the start of the newest line, so that the view, which follows the
+    // cursor, shows each line from its start (its time) rather than from its end.
+    fDisp->setTextCursor(QTextCursor(fDisp->document()->lastBlock()));
     QScrollBar* bar = fDisp->verticalScrollBar();
     bar->setValue(bar->maximum());
     fDisp->horizontalScrollBar()->setValue(fDisp->horizontalScrollBar()->minimum());

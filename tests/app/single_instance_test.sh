@@ -40,6 +40,10 @@ kill -0 "$first" || fail "first instance ended"
 long="$work/$(printf "d%.0s" $(seq 300))/Versuch ä 1.kyd"
 timeout 20 "$kyt" "$long" || fail "second start with a document did not exit cleanly"
 grep -qF "document received: $long" "$work/first.log" || fail "path not handed over intact"
+# A relative path is handed over as the absolute path it names here.
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && timeout 20 "$kyt" "run 2.kyd") || fail "second start with a relative path did not exit cleanly"
+grep -qF "document received: $work/elsewhere/run 2.kyd" "$work/first.log" || fail "relative path not made absolute"
 # The same document again is not queued twice.
 timeout 20 "$kyt" "$long"
 [ "$(grep -cF "document received: $long" "$work/first.log")" -eq 1 ] || fail "document queued twice"

@@ -287,6 +287,57 @@ TEST_F(RackEndToEnd, AUnitBackOnAnotherLineKeepsItsFirstPacketsValuesOverItsReme
     EXPECT_EQ(table.Text(last, DevDataField::Port), line.path());
 }
 
+// Unplugged during a run and plugged back, a unit takes up its part again: Stop reaches it and
+// the program may close; a unit the operator had left out stays out and is never started.
+TEST_F(RackEndToEnd, AUnitPluggedBackDuringARunObeysStopAndALeftOutOneStaysOut) {
+    std::filesystem::create_directories(unitsDir);
+    SimulatedUnit& a = AddUnit("KYT00000000001");
+    SimulatedUnit& b = AddUnit("KYT00000000002");
+    SimulatedUnit& out = AddUnit("KYT00000000003");
+    ASSERT_TRUE(logic.Activate(""));
+    ASSERT_TRUE(
+        poster.drainUntil([&] { return Identified(a) && Identified(b) && Identified(out); }, 15s));
+    logic.Discovery().acDevListClick(DevListIndex(out.PortPath()), false);
+    logic.Control().tbRunClick();
+    ASSERT_TRUE(poster.drainUntil(
+        [&] {
+            return Port(a)->PortState() == TPortState::posRunning &&
+                   Port(b)->PortState() == TPortState::posRunning;
+        },
+        15s));
+
+    for (SimulatedUnit* unit : {&a, &out})
+        unit->Unplug();
+    ASSERT_TRUE(poster.drainUntil([&] { return !Port(a) && !Port(out); }, 10s));
+    Settle(1s);
+    const auto foundOnce = [&](const SimulatedUnit& unit) {
+        return std::count(view.unitsFound.begin(), view.unitsFound.end(), unit.PortPath());
+    };
+    for (SimulatedUnit* unit : {&a, &out})
+        unit->Replug();
+    logic.ScanPorts(); // the device-change notice
+    ASSERT_TRUE(poster.drainUntil([&] { return foundOnce(a) == 2 && foundOnce(out) == 2; }, 15s));
+    EXPECT_TRUE(a.State().running);
+    EXPECT_EQ(Port(a)->PortState(), TPortState::posRunning);
+    EXPECT_EQ(Entry(a.PortPath()), (TDevListItem{a.PortPath(), "Vornalix", true}));
+    EXPECT_EQ(Port(out)->PortState(), TPortState::posIdle);
+    EXPECT_EQ(Entry(out.PortPath()), (TDevListItem{out.PortPath(), "Vornalix", false}));
+    EXPECT_FALSE(logic.FormCloseQuery().CanClose);
+
+    logic.Control().tbStopClick();
+    EXPECT_TRUE(Got(a, StopDeviceFrame(), 10s));
+    ASSERT_TRUE(poster.drainUntil(
+        [&] {
+            return !a.State().running && !b.State().running &&
+                   Port(a)->PortState() == TPortState::posReady &&
+                   Port(b)->PortState() == TPortState::posReady;
+        },
+        15s));
+    EXPECT_FALSE(out.State().running);
+    EXPECT_EQ(CountReceived(out, HostCommand::RunStop), 0u);
+    EXPECT_TRUE(logic.FormCloseQuery().CanClose);
+}
+
 TEST_F(RackEndToEnd, RejectedFirmwareWarnsAndDisturbsNoOtherUnit) {
     std::filesystem::create_directories(unitsDir);
     logic.SetFirmwareWarning(&warning);

@@ -392,14 +392,14 @@ TEST_F(MainLogic, CloseIsRefusedWhileTheRackRuns) {
     EXPECT_EQ(outcome.Message, "The experiment still is active. Stop it and try again");
     EXPECT_TRUE(logic.CanResize());
 
-    // After Pause a port still running keeps the window open too.
-    unit.SetStatus(0);
+    // After Pause a running port keeps the window open while its unit reports running, but a
+    // state that missed the unit's stop does not keep it open for ever.
     unit.SetPortState(TPortState::posRunning);
     Context().RunState = TPortState::posSuspended;
     EXPECT_FALSE(logic.FormCloseQuery().CanClose);
     EXPECT_EQ(EntriesIn(ApplDir() / "Temporary saves"), 0u);
 
-    unit.SetPortState(TPortState::posDelStop);
+    unit.SetStatus(0);
     EXPECT_TRUE(logic.FormCloseQuery().CanClose);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/link/fake_comm32.h"
 #include "tests/support/queue_poster.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,8 +27,11 @@ Bytes Text(const Bytes& head, const std::string& text) {
 // FF, the body, the low byte of the sum of all of it, 23: summed here independently of the
 // encoders.
 Bytes Framed(const Bytes& body) {
-    Bytes frame{0xFF};
-    frame.insert(frame.end(), body.begin(), body.end());
+    // Sized before it is filled: inserting into a one-byte vector trips GCC 12's false
+    // -Warray-bounds when optimising.
+    Bytes frame(1 + body.size());
+    frame[0] = 0xFF;
+    std::copy(body.begin(), body.end(), frame.begin() + 1);
     unsigned sum = 0;
     for (uint8_t b : frame)
         sum += b;

@@ -6,11 +6,13 @@
 #include "link/kyt_globs.h"
 #include "link/port_discovery.h"
 #include "link/receive_path.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -18,8 +20,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kyt {
 namespace {
@@ -162,6 +168,47 @@ TEST_F(PortDiscoveryTest, PortThatCannotOpenOrRaisesStaysInactiveAndTheScanGoesO
     TTimeStamp end = clock.now();
     end.Time += ProbeWindowMs;
     EXPECT_EQ(discovery.ProbeDeadline(late.string()), end);
+}
+
+// A port the program may not open (its mode forbids it: the user is not in the group that owns
+// serial ports), one another program holds and one that has gone each say why, in their entries
+// and once in the trace; the scan goes on with the others.
+TEST_F(PortDiscoveryTest, APortThatCannotBeOpenedSaysWhy) {
+    ASSERT_EQ(::chmod(a.path().c_str(), 0), 0);
+    const int holder = ::open(c.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const std::string gone = (data / "ttyGone").string();
+    const test::FileModesApply modes;
+    Scan({a.path(), c.path(), gone, b.path()});
+    const std::string forbidden =
+        "Cannot open: Permission denied (the user must be in the \"dialout\" group)";
+    const std::string busy = "Cannot open: Device or resource busy";
+    const std::string missing = "Cannot open: No such file or directory";
+    EXPECT_THAT(view.devList,
+                ElementsAre(Entry(a.path(), forbidden, false), Entry(c.path(), busy, false),
+                            Entry(gone, missing, false), Entry(b.path(), DevListUnknown, false)));
+    EXPECT_TRUE(Port(b.path())->Active());
+    const auto traced = [&](const std::string& name, const std::string& problem) {
+        return std::count_if(
+            receiver.Tracer().Lines().begin(), receiver.Tracer().Lines().end(),
+            [&](const std::string& line) { return line.ends_with(" " + name + " " + problem); });
+    };
+    EXPECT_EQ(traced(a.path(), forbidden), 1);
+    EXPECT_EQ(traced(c.path(), busy), 1);
+    EXPECT_EQ(traced(gone, missing), 1);
+
+    // The next scan tries again: a port that opens now is "Unknown" like any other, the same
+    // trouble is not traced again.
+    ::close(holder);
+    discovery.ScanPorts();
+    EXPECT_THAT(view.devList,
+                ElementsAre(Entry(a.path(), forbidden, false),
+                            Entry(c.path(), DevListUnknown, false), Entry(gone, missing, false),
+                            Entry(b.path(), DevListUnknown, false)));
+    EXPECT_TRUE(Port(c.path())->Active());
+    EXPECT_EQ(traced(a.path(), forbidden), 1);
+    EXPECT_EQ(traced(gone, missing), 1);
 }
 
 TEST_F(PortDiscoveryTest, EachPortHasItsOwnProbeWindow) {

@@ -381,14 +381,16 @@ protected:
         s.sGrowthRate = 0.3f;
         s.sGrowthRateTime = 5;
         s.sGrowthRateLength = 7;
-
-        // A new port on which the unit comes back: not identified yet.
+        port = FreshPort();
+    }
+    // A new port on which the unit comes back: not identified yet.
+    TDLQPort* FreshPort() {
         auto fresh = std::make_unique<TDLQPort>();
         fresh->SetPort(poster, "/dev/ttyKYT4", 9600, 100);
         fresh->Port()->StartComm();
         fresh->SetRawData(std::make_unique<TRawData>());
         fresh->SetFirstDataTimeStamp(start);
-        port = globs.PortList.Give(std::move(fresh));
+        return globs.PortList.Give(std::move(fresh));
     }
     TDLQPort* port;
 };
@@ -431,6 +433,39 @@ TEST_F(ReconnectionTest, APointOnTheReconnectingPacketIsNotOverwritten) {
     ASSERT_EQ(od.size(), 1u);
     EXPECT_EQ(od[0].cn, 3);
     EXPECT_NEAR(od[0].y, 0.9, 1e-9);
+}
+
+// Back while the experiment is active (running or paused), a unit takes up the part it had when it
+// left, reconciled with the run bit it reports, so that Stop and Pause still reach it; otherwise
+// it is ready like any unit that identifies itself.
+TEST_F(ReconnectionTest, AUnitBackDuringAnActiveExperimentTakesUpItsPart) {
+    using enum TPortState;
+    struct Case {
+        const char* what;
+        TPortState experiment;
+        TPortState rack;
+        TPortState whenLeft;
+        char run;
+        TPortState expected;
+    };
+    const Case cases[] = {
+        {"no experiment active", posReady, posReady, posRunning, '1', posReady},
+        {"took part, runs", posActive, posReady, posRunning, '1', posRunning},
+        {"took part, runs, rack paused", posActive, posSuspended, posSuspended, '1', posRunning},
+        {"took part, start pending, stopped", posActive, posReady, posDelStart, '0', posReady},
+        {"left out, runs", posActive, posReady, posIdle, '1', posIdle},
+    };
+    for (const Case& c : cases) {
+        port->RemoveAndFree();
+        port = FreshPort();
+        globs.CurrentExperiment.state = c.experiment;
+        globs.RunState = c.rack;
+        saved.records[UnitA].sPortState = c.whenLeft;
+        Receive(*port, Status(c.run));
+        EXPECT_EQ(port->PortState(), c.expected) << c.what;
+        // Nothing is sent to it: what it does is what it was doing.
+        EXPECT_EQ(FrameCount(*port), 0u) << c.what;
+    }
 }
 
 TEST_F(ReconnectionTest, AnUnknownUnitIsReadyWithTheValuesOfItsPacket) {

@@ -220,11 +220,23 @@ TEST_F(ExpressionEvaluator, RndDrawsFromTheSeededTwister) {
         ASSERT_LT(r, 1.0);
         first.push_back(r);
     }
-    SeedMT(12345u);
-    EXPECT_EQ(first[0], NextMT() / 4294967296.0);
-    // Registering again re-seeds from the clock seed: the same draws.
+    // Registering again re-seeds from the clock seed: the same draws, each the twister's output
+    // read as a signed value plus 2^31, over 2^32.
     InitBuiltins();
     EXPECT_EQ(Evaluate("Rnd()"), first[0]);
+    std::vector<double> again;
+    for (int i = 0; i < 5; ++i)
+        again.push_back(Evaluate("Rnd()"));
+    SeedMT(12345u);
+    for (int i = 0; i < 6; ++i) {
+        const int32_t drawn = static_cast<int32_t>(NextMT());
+        EXPECT_EQ(i == 0 ? first[0] : again[i - 1], (drawn + 2147483648.0) / 4294967296.0) << i;
+    }
+    // The twister's published first output for seed 5489 is 3499211612, -795755684 as a
+    // signed value.
+    SetClockSeed(5489u);
+    InitBuiltins();
+    EXPECT_EQ(Evaluate("Rnd()"), 1351727964 / 4294967296.0);
     SetClockSeed(std::nullopt);
 }
 

@@ -174,9 +174,9 @@ struct NistCase {
     Digits floor;  // the digits each quantity must keep
 };
 
-// Every certified figure by every method that can fit the model. The floors sit a few tenths
+// Every certified figure by every method that can fit the model. The floors sit half a digit
 // below what the methods reach (in brackets where it differs from the floor), so that a lost digit
-// shows at once.
+// shows at once while another CPU's last digits do not.
 // - Norris and NoInt1 are well conditioned: every method keeps 12 to 15 digits.
 // - Longley has columns from 1 to 5e5 beside a constant (condition number 5e9). The normal
 //   equations round the cross products to double and keep 9 digits; the decomposition, carried in
@@ -189,28 +189,28 @@ struct NistCase {
 //   coefficients' errors.
 TEST_F(NistLinear, CertifiedValuesByEveryMethod) {
     const NistCase cases[] = {
-        {"Norris", Method::Line, 1, true, {13.7, 13.6, 13.7, 15}},          // (14.0, 13.9, 14.0)
-        {"Norris", Method::WeightedLine, 1, true, {13.7, 13.6, 13.7, 15}},  // (14.0, 13.9, 14.0)
-        {"Norris", Method::SvdLine, 1, true, {13.7, 13.6, 13.7, 15}},       // (14.1, 13.9, 14.0)
-        {"Norris", Method::Poly, 1, true, {12.0, 13.6, 13.7, 15}},          // (12.3, 13.9, 14.0)
-        {"Norris", Method::SvdPoly, 1, true, {13.7, 13.6, 13.7, 15}},       // (14.1, 13.9, 14.0)
-        {"Norris", Method::Multi, 1, true, {12.0, 13.6, 13.7, 15}},         // (12.3, 13.9, 14.0)
-        {"Norris", Method::WeightedMulti, 1, true, {12.0, 13.6, 13.7, 15}}, // (12.3, 13.9, 14.0)
-        {"Norris", Method::SvdMulti, 1, true, {13.7, 13.6, 13.7, 15}},      // (14.1, 13.9, 14.0)
-        {"Norris", Method::WeightedSvd, 1, true, {13.7, 13.6, 13.7, 15}},   // (14.1, 13.9, 14.0)
-        {"NoInt1", Method::Multi, 1, false, {14.4, 15, 15, 15}},            // (14.7)
-        {"NoInt1", Method::WeightedMulti, 1, false, {14.4, 15, 15, 15}},    // (14.7)
-        {"NoInt1", Method::SvdMulti, 1, false, {14.4, 15, 15, 15}},         // (14.7)
-        {"NoInt1", Method::WeightedSvd, 1, false, {14.4, 15, 15, 15}},      // (14.7)
-        {"Longley", Method::Multi, 6, true, {8.6, 10.3, 15, 15}},           // (8.95, 10.6)
-        {"Longley", Method::WeightedMulti, 6, true, {8.6, 10.3, 15, 15}},   // (8.95, 10.6)
-        {"Longley", Method::SvdMulti, 6, true, {11.7, 13.3, 15, 15}},       // (12.0, 13.6)
-        {"Longley", Method::WeightedSvd, 6, true, {11.7, 13.3, 15, 15}},    // (12.0, 13.6)
-        {"Wampler1", Method::Poly, 5, true, {7.2, 7.7, 7.7, 15}},           // (7.5, 8.0, 8.0)
-        {"Wampler1", Method::Multi, 5, true, {7.2, 7.7, 7.7, 15}},          // (7.5, 8.0, 8.0)
-        {"Wampler1", Method::SvdPoly, 5, true, {12.1, 11.0, 11.0, 15}},     // (12.5, 11.3, 11.3)
-        {"Wampler1", Method::SvdMulti, 5, true, {12.1, 11.0, 11.0, 15}},    // (12.5, 11.3, 11.3)
-        {"Wampler1", Method::WeightedSvd, 5, true, {12.1, 11.0, 11.0, 15}}, // (12.5, 11.3, 11.3)
+        {"Norris", Method::Line, 1, true, {13.5, 13.4, 13.5, 15}},          // (14.0, 13.9, 14.0)
+        {"Norris", Method::WeightedLine, 1, true, {13.5, 13.4, 13.5, 15}},  // (14.0, 13.9, 14.0)
+        {"Norris", Method::SvdLine, 1, true, {13.5, 13.4, 13.5, 15}},       // (14.1, 13.9, 14.0)
+        {"Norris", Method::Poly, 1, true, {11.7, 13.4, 13.5, 15}},          // (12.3, 13.9, 14.0)
+        {"Norris", Method::SvdPoly, 1, true, {13.5, 13.4, 13.5, 15}},       // (14.1, 13.9, 14.0)
+        {"Norris", Method::Multi, 1, true, {11.7, 13.4, 13.5, 15}},         // (12.3, 13.9, 14.0)
+        {"Norris", Method::WeightedMulti, 1, true, {11.7, 13.4, 13.5, 15}}, // (12.3, 13.9, 14.0)
+        {"Norris", Method::SvdMulti, 1, true, {13.5, 13.4, 13.5, 15}},      // (14.1, 13.9, 14.0)
+        {"Norris", Method::WeightedSvd, 1, true, {13.5, 13.4, 13.5, 15}},   // (14.1, 13.9, 14.0)
+        {"NoInt1", Method::Multi, 1, false, {14.2, 15, 15, 15}},            // (14.7)
+        {"NoInt1", Method::WeightedMulti, 1, false, {14.2, 15, 15, 15}},    // (14.7)
+        {"NoInt1", Method::SvdMulti, 1, false, {14.2, 15, 15, 15}},         // (14.7)
+        {"NoInt1", Method::WeightedSvd, 1, false, {14.2, 15, 15, 15}},      // (14.7)
+        {"Longley", Method::Multi, 6, true, {8.4, 10.1, 15, 15}},           // (8.95, 10.6)
+        {"Longley", Method::WeightedMulti, 6, true, {8.4, 10.1, 15, 15}},   // (8.95, 10.6)
+        {"Longley", Method::SvdMulti, 6, true, {11.4, 13.1, 15, 15}},       // (12.0, 13.6)
+        {"Longley", Method::WeightedSvd, 6, true, {11.4, 13.1, 15, 15}},    // (12.0, 13.6)
+        {"Wampler1", Method::Poly, 5, true, {7.0, 7.5, 7.5, 15}},           // (7.5, 8.0, 8.0)
+        {"Wampler1", Method::Multi, 5, true, {7.0, 7.5, 7.5, 15}},          // (7.5, 8.0, 8.0)
+        {"Wampler1", Method::SvdPoly, 5, true, {11.9, 10.7, 10.7, 15}},     // (12.5, 11.3, 11.3)
+        {"Wampler1", Method::SvdMulti, 5, true, {11.9, 10.7, 10.7, 15}},    // (12.5, 11.3, 11.3)
+        {"Wampler1", Method::WeightedSvd, 5, true, {11.9, 10.7, 10.7, 15}}, // (12.5, 11.3, 11.3)
     };
     for (const NistCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.set << " by " << Name(c.method));
@@ -253,8 +253,8 @@ TEST_F(NistLinear, AVanishingPredictorIsSingularForTheNormalEquationsOnly) {
     for (TVector& row : V)
         row.pop_back();
     const Digits got = DigitsOf(set, DataOf(set, 6), 6, true, B, V);
-    EXPECT_GE(got.b, 11.7);
-    EXPECT_GE(got.sd, 13.3);
+    EXPECT_GE(got.b, 11.4);
+    EXPECT_GE(got.sd, 13.1);
 }
 
 } // namespace

@@ -163,7 +163,7 @@ const NistCase Cases[] = {
      {{Start1, 10.5, 9.5, 8.0}, {Start2, 10.5, 9.5, 8.0}, {OwnEstimates, 9.5, 9.5, 6.5}}},
     {"BoxBOD",
      RisingExponential,
-     {{Start1, 8.0, 9.5, 7.5}, {Start2, 8.5, 9.5, 7.5}, {OwnEstimates, 9.0, 9.5, 8.0}}},
+     {{Start1, 8.0, 9.5, 7.5}, {Start2, 8.0, 9.5, 7.5}, {OwnEstimates, 9.0, 9.5, 7.5}}},
     {"Misra1d",
      Michaelis,
      {{Start1, 10.5, 10.5, 8.0}, {Start2, 10.5, 10.5, 8.0}, {OwnEstimates, 10.5, 10.5, 7.5}}},

@@ -142,6 +142,40 @@ TEST(Gamma, RecurrenceHoldsAcrossTheBranches) {
     }
 }
 
+// Near its zeros at 1 and 2 log-gamma keeps its relative accuracy, on both sides of each zero
+// and on both sides of where the series about them give way to the recurrence. The references
+// are ln |gamma| of these very doubles to 40 digits, computed independently (mpmath).
+TEST(Gamma, LogGammaKeepsItsRelativeAccuracyNearItsZeros) {
+    const struct {
+        double x;
+        long double lnGamma;
+    } cases[] = {
+        {0.999, 5.780385328913802381689031230137124338969e-4L},
+        {0.9999999, 5.77215746844419282631785506123520165082e-8L},
+        {1.001, -5.763935982833061515191624175069279807585e-4L},
+        {1 + 0x1p-30, -5.375739784311044456894989434022250354405e-10L},
+        {0.8, 1.520596783998375459233034135835255847282e-1L},
+        {1.2, -8.537409000331583688375291002301355491711e-2L},
+        {0.79, 1.618254825938275289735084490355818398453e-1L},
+        {0.5, 5.723649429247000870717136756765293558236e-1L},
+        {1.9999, -4.22752087721534580113413844685376098378e-5L},
+        {2.0001, 4.22816581129199463174322750081201418586e-5L},
+        {1.9999999, -4.227843030986129819449294163891497785974e-8L},
+        {2 + 0x1p-30, 3.937485957506932012105638051221534444672e-10L},
+        {1.8, -7.108387291437215433184044546848343820874e-2L},
+        {2.2, 9.694746679063887317795208543469437942516e-2L},
+        {2.21, 1.024189945039586131590865455282503486867e-1L},
+        {1.5, -1.207822376352452223455184457816472122519e-1L},
+        {2.5, 2.846828704729191596324946696827019243201e-1L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        const long double got = LogGamma(c.x);
+        EXPECT_EQ(LastMathError(), MathOk);
+        EXPECT_LE(std::fabs((got - c.lnGamma) / c.lnGamma), 4 * MachineEpsilon);
+    }
+}
+
 TEST(Factorial, TableGammaAndLimits) {
     struct FactCase {
         int n;

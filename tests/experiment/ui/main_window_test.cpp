@@ -9,6 +9,7 @@
 #include "tests/support/pseudo_terminal.h"
 #include "tools/unitsim/simulated_unit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -524,6 +525,19 @@ private slots:
         QCOMPARE(down(), (std::vector{false, true, false}));
         tbStop->click();
         QCOMPARE(down(), (std::vector{false, false, true}));
+        // The keyboard and assistive tools (which can only toggle a checkable button) command
+        // the same as a click.
+        QAccessibleInterface* runAccess = QAccessible::queryAccessibleInterface(tbRun);
+        QVERIFY(runAccess && runAccess->actionInterface());
+        QVERIFY(runAccess->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        runAccess->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(down(), (std::vector{true, false, false}));
+        QCOMPARE(port->PortState(), TPortState::posDelStart);
+        tbStop->setFocus();
+        QTest::keyClick(tbStop, Qt::Key_Space);
+        QCOMPARE(down(), (std::vector{false, false, true}));
+        QCOMPARE(port->PortState(), TPortState::posDelStop);
 
         TDLQPort* line = main.Context().PortList.FindPort(silent.path());
         port->SetStatus(1);

@@ -78,6 +78,26 @@ private slots:
         QCOMPARE(lines.back(), QString("while hidden"));
     }
 
+    // Lines wider than the window show from their start, where the time is.
+    void longLinesShowFromTheirStart() {
+        auto log = MakeLog();
+        const std::string wide = "12.12.26 18:00:00 /dev/ttyKYT1 [57] " + std::string(300, 'T');
+        for (int i = 0; i < 50; ++i)
+            log->Add(wide, clock.now());
+        TFTracer tracer(*log, clock);
+        tracer.resize(300, 200);
+        tracer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tracer));
+        QScrollBar* across = tracer.disp()->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0);
+        QCOMPARE(across->value(), 0);
+        log->Add(wide, clock.now());
+        tracer.AppendPending();
+        QCOMPARE(across->value(), 0);
+        QScrollBar* down = tracer.disp()->verticalScrollBar();
+        QCOMPARE(down->value(), down->maximum());
+    }
+
     void packetBytesStayOnOneLine() {
         const std::string line = std::string("COM5 [6] G1\r\n", 13) + std::string("\0\xE9", 2);
         QCOMPARE(TFTracer::DisplayText(line),

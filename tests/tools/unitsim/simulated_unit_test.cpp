@@ -97,8 +97,11 @@ TEST(SimulatedUnit, StatusPacketsIdentifyTheUnitAndReportItsSettings) {
               sent.end());
 }
 
-// A saturated unit (a measurement due every 100 ms, a status every 200 ms) still leaves the
-// host one whole packet per read.
+// A saturated unit (a measurement due every 100 ms, a status every 200 ms) still writes whole
+// packets with the silence between them that lets a host end each read at a 100 ms gap. The
+// silence is the unit's to keep and is checked on its side: a reader held up longer than the gap
+// (a loaded machine) finds two packets waiting and reads them in one go, which says nothing
+// about the unit. What the host read must still be the packets, whole and in order.
 TEST(SimulatedUnit, PacketsAreWholeAtMost64BytesAndSeparatedBySilence) {
     UnitConfig config = fastConfig();
     config.running = true;
@@ -108,31 +111,37 @@ TEST(SimulatedUnit, PacketsAreWholeAtMost64BytesAndSeparatedBySilence) {
     HostSide host(unit.SlavePath());
 
     const auto end = SteadyClock::now() + 1500ms;
-    int chunks = 0;
+    Bytes read;
     while (SteadyClock::now() < end) {
         const auto chunk = host.ReadChunk(3s);
         ASSERT_TRUE(chunk);
-        ++chunks;
-        const Bytes& b = *chunk;
-        EXPECT_TRUE(b.size() == StatusPacketLength || b.size() == DataPacketLength) << b.size();
-        EXPECT_TRUE(b[0] == 'T' || b[0] == 'G');
-        EXPECT_TRUE(checksumRight(b));
+        read.insert(read.end(), chunk->begin(), chunk->end());
     }
-    EXPECT_GE(chunks, 5);
 
     const auto sent = unit.Sent();
+    ASSERT_GE(sent.size(), 5u);
     bool status = false;
     bool data = false;
+    Bytes written;
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_LE(sent[i].bytes.size(), 64u);
+        const Bytes& b = sent[i].bytes;
+        EXPECT_TRUE(b.size() == StatusPacketLength || b.size() == DataPacketLength) << b.size();
+        EXPECT_LE(b.size(), 64u);
+        EXPECT_TRUE(b[0] == 'T' || b[0] == 'G');
+        EXPECT_TRUE(checksumRight(b));
         status = status || sent[i].kind == PacketKind::Status;
         data = data || sent[i].kind == PacketKind::Data;
         if (i > 0) {
             EXPECT_GE(sent[i].time - sent[i - 1].time, MinimumPacketGap);
         }
+        written.insert(written.end(), b.begin(), b.end());
     }
     EXPECT_TRUE(status);
     EXPECT_TRUE(data);
+    // The unit may have written more after the host stopped reading.
+    ASSERT_LE(read.size(), written.size());
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), written.begin()));
+    EXPECT_GE(read.size(), 5 * DataPacketLength);
 }
 
 // Bytes nobody reads are lost on a real line: a host always starts on a packet boundary.
