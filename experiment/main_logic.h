@@ -125,6 +125,9 @@ public:
     const ISavedStateLookup& SavedStates() const { return fDiscovery.SavedKytData(); }
     // The firmware warning window, which the parser brings up; null: none.
     void SetFirmwareWarning(IFirmwareWarning* warning);
+    // The baseline window, which the parser and the merge ask about pending baseline points;
+    // null: none.
+    void SetBaselineMeasurement(IBaselineMeasurement* baseline);
 
     // Timers of the window.
     // Every 15 minutes: the live table into "Temporary saves", written on a worker while the

@@ -15,6 +15,12 @@ TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
     return rewritten;
 }
 
+void TMainLogic::SetBaselineMeasurement(IBaselineMeasurement* baseline) {
+    TParserHooks hooks = fParser.Hooks();
+    hooks.baseline = baseline;
+    fParser.SetHooks(hooks);
+}
+
 void TMainLogic::RebuildLivePlots() {
     const TDataTable& table = fContext.dm.DevData();
     if (!table.Active())
