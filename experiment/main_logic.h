@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,6 +190,20 @@ public:
     bool OpenDocument(std::string path);
     bool OnSecondInstanceofApplication(std::string path);
     const std::vector<std::string>& PendingDocuments() const { return fPendingDocuments; }
+    // What opening one waiting document came to: the tab caption of the document pushed on
+    // fXMLDocs, or why nothing was opened (Error empty and no caption: it was open already).
+    struct TOpenedDocument {
+        std::string Path;
+        std::string Caption;
+        std::string Error;
+    };
+    // Opens the waiting documents in order, each read whole before the next; a document already
+    // on the stack (the same normalised path) is not read again. Documents handed over while a
+    // read runs (progress lets events run) wait for it: the one running call opens them too.
+    // `opened` hears of each.
+    void OpenPendingDocuments(const std::function<void(uint64_t, uint64_t)>& progress,
+                              const std::function<void(const TOpenedDocument&)>& opened);
+    bool OpeningDocuments() const { return fOpeningDocuments; }
 
     // The close query. Refused while a unit runs; otherwise the live table's rows that no saved
     // document holds go into one more temporary save, and "TempData.xml" is kept or deleted.
@@ -264,6 +279,7 @@ private:
     TSetupFrames* fSetupFrames = nullptr;
     uint64_t fEventRowKey = 0; // the row of the event being registered; 0: none
     IView3dCalls* fView3d = nullptr;
+    bool fOpeningDocuments = false;
 };
 
 } // namespace kyt

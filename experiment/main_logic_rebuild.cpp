@@ -1,10 +1,11 @@
+#include "experiment/document_reader.h"
 #include "experiment/live_rebuild.h"
 #include "experiment/main_logic.h"
 #include "experiment/view3d_calls.h"
 
 namespace kyt {
 
-// The main window's rebuild of the live curves and deletion of a live point.
+// The main window's reopened documents, rebuild of the live curves and deletion of a live point.
 
 TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
     TStoreResult rewritten = fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
@@ -53,6 +54,35 @@ void TMainLogic::DeletePoint(int32_t pointIndex, int32_t curve, uint64_t key) {
     if (fView3d) {
         fView3d->DeletePoint(pointIndex, id);
         fView3d->RecalculateBaseline();
+    }
+}
+
+void TMainLogic::OpenPendingDocuments(const std::function<void(uint64_t, uint64_t)>& progress,
+                                      const std::function<void(const TOpenedDocument&)>& opened) {
+    // No read inside another: what arrives meanwhile waits for the loop below.
+    if (fOpeningDocuments)
+        return;
+    fOpeningDocuments = true;
+    struct TDone {
+        bool& opening;
+        ~TDone() { opening = false; }
+    } done{fOpeningDocuments};
+    while (!fPendingDocuments.empty()) {
+        TOpenedDocument outcome;
+        outcome.Path = fPendingDocuments.front();
+        fPendingDocuments.erase(fPendingDocuments.begin());
+        if (!fXMLDocs.FindDoc(outcome.Path)) {
+            TDocumentReadResult read = ReadDocument(outcome.Path, progress);
+            if (read.Document) {
+                read.Document->SetFileName(TXMLRec::DocumentPath(outcome.Path));
+                outcome.Caption = read.Document->FileName() + " (Loaded)";
+                fXMLDocs.Push(std::move(read.Document));
+            } else {
+                outcome.Error = std::move(read.Error);
+            }
+        }
+        if (opened)
+            opened(outcome);
     }
 }
 

@@ -553,3 +553,51 @@ TEST_F(MainLogic, ANewBaselineShiftsTheRebuiltLiveCurve) {
 
 } // namespace
 } // namespace kyt
+
+namespace kyt {
+namespace {
+
+TEST_F(MainLogic, WaitingDocumentsOpenOneAtATimeEachOnce) {
+    const fs::path good = documents / "x" / "run.kyd";
+    const fs::path nested = documents / "y" / "x" / "run.kyd";
+    fs::create_directories(nested.parent_path());
+    fs::create_directories(good.parent_path());
+    const std::string packet = "<DATAPACKET><ROWDATA><ROW ID=\"K\" rtype=\"1\" event=\"3\"/>"
+                               "</ROWDATA></DATAPACKET>";
+    test::WriteFile(good, packet);
+    test::WriteFile(nested, packet);
+    test::WriteFile(documents / "bad.kyd", "<DATAPACKET><ROWDATA><ROW/></ROWDATA></DATAPACKET>");
+
+    logic.OpenDocument(good.string());
+    logic.OpenDocument((documents / "bad.kyd").string());
+    std::vector<std::string> outcomes;
+    bool handedOver = false;
+    logic.OpenPendingDocuments(
+        [&](uint64_t, uint64_t) {
+            // A second start hands over documents while the first is read.
+            if (!std::exchange(handedOver, true)) {
+                logic.OnSecondInstanceofApplication(nested.string());
+                logic.OnSecondInstanceofApplication(
+                    (documents / "x" / ".." / "x" / "run.kyd").string());
+                logic.OpenPendingDocuments({}, [](const auto&) { FAIL() << "nested open"; });
+            }
+        },
+        [&](const TMainLogic::TOpenedDocument& d) {
+            outcomes.push_back(d.Caption.empty() ? d.Error : d.Caption);
+        });
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0], good.string() + " (Loaded)");
+    EXPECT_TRUE(outcomes[1].starts_with("Invalid data file format ")) << outcomes[1];
+    EXPECT_EQ(outcomes[2], nested.string() + " (Loaded)"); // not taken for x/run.kyd
+    EXPECT_EQ(outcomes[3], "");                            // the same file again: already open
+    EXPECT_EQ(logic.fXMLDocs.StackCount(), 2);
+    EXPECT_TRUE(logic.PendingDocuments().empty());
+    EXPECT_FALSE(logic.OpeningDocuments());
+
+    // Closing a tab frees its own document.
+    EXPECT_TRUE(logic.fXMLDocs.DeleteDoc(nested.string() + " (Loaded)"));
+    EXPECT_EQ(logic.fXMLDocs.FindDoc(good.string())->FileName(), good.string());
+}
+
+} // namespace
+} // namespace kyt
