@@ -8,7 +8,9 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 int main(int argc, char** argv) {
     kyt::LogindInhibitor inhibitor;
@@ -36,8 +38,18 @@ int main(int argc, char** argv) {
                      &kyt::TFMain::BringToFront);
     QObject::connect(&checkPrevious, &kyt::CheckPrevious::DocumentHandedOver, mainWindow.get(),
                      &kyt::TFMain::OnDocumentHandedOver);
+    // No operator answers a close query for a signal: the rows are written whatever it would
+    // decide, and the program ends. A second signal while that runs changes nothing.
     QObject::connect(&terminationSignals, &kyt::TerminationSignals::TerminationRequested,
-                     mainWindow.get(), &QWidget::close);
+                     mainWindow.get(), [&mainWindow, terminating = false]() mutable {
+                         if (std::exchange(terminating, true))
+                             return;
+                         const kyt::TStoreResult written = mainWindow->Logic().Terminate(
+                             [] { QCoreApplication::processEvents(); });
+                         if (!written)
+                             std::fprintf(stderr, "kyt: %s\n", written.Message.c_str());
+                         QCoreApplication::exit(written ? 0 : 1);
+                     });
 
     mainWindow->show();
     mainWindow->Activate(document);

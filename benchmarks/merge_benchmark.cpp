@@ -36,7 +36,7 @@ public:
     void Addxy(TLivePlot, int32_t, double, double) override { ++calls; }
     void InitItemDB(const TDLQPort&) override { ++calls; }
     void FillStringGridDB(const TDLQPort&) override { ++calls; }
-    void FeedProfiling(TDLQPort&) override { ++calls; }
+    void FeedProfiling(TDLQPort&, bool) override { ++calls; }
     int64_t calls = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,10 @@ namespace {
 constexpr size_t BlockBytes = size_t(1) << 20;
 // Rows are handed to the XML parser in slices of about this size.
 constexpr size_t BatchBytes = size_t(1) << 20;
+
+std::string Damaged(std::string_view name, uint64_t offset) {
+    return std::string(name) + ": damaged at byte " + std::to_string(offset);
+}
 
 std::string ParseFailure(std::string_view name, const pugi::xml_parse_result& result,
                          uint64_t offset) {
@@ -58,6 +63,7 @@ public:
         if (!file_) {
             if (text_.empty())
                 return false;
+            Check(text_);
             out.append(text_);
             read_ += text_.size();
             text_ = {};
@@ -68,18 +74,31 @@ public:
         file_->read(out.data() + old, std::streamsize(BlockBytes));
         const auto got = size_t(file_->gcount());
         out.resize(old + got);
+        Check(std::string_view(out).substr(old));
         read_ += got;
         if (file_->bad())
             failed_ = true;
         return got > 0;
     }
     bool Failed() const { return failed_; }
+    // Offset of the first NUL byte read so far: a UTF-8 packet holds none, but a zero-filled
+    // range is what a power loss leaves in a file.
+    std::optional<uint64_t> NulAt() const { return nulAt_; }
     uint64_t BytesRead() const { return read_; }
     uint64_t Size() const { return size_; }
 
 private:
+    // Called before read_ counts `block`.
+    void Check(std::string_view block) {
+        if (nulAt_)
+            return;
+        if (const size_t at = block.find('\0'); at != std::string_view::npos)
+            nulAt_ = read_ + at;
+    }
+
     std::string_view text_;
     std::ifstream* file_ = nullptr;
+    std::optional<uint64_t> nulAt_;
     uint64_t size_;
     uint64_t read_ = 0;
     bool failed_ = false;
@@ -281,11 +300,14 @@ std::optional<TStoreResult> TStreamingReader::Run() {
     skeleton_.append(buf_, 0, pos);
 
     TState state = TState::Prolog;
-    int depth = 0;    // element depth in the document while in the prolog
+    int depth = 0;    // element depth in the document outside ROWDATA
     int rowDepth = 0; // element depth inside ROWDATA
     size_t batch = 0; // start of the rows not yet parsed
     bool firstItem = true;
-    while (state != TState::Epilogue) {
+    bool rootClosed = false;
+    while (true) {
+        if (const std::optional<uint64_t> nul = source_.NulAt())
+            return Fail(Damaged(name_, *nul));
         if (pos >= buf_.size()) {
             if (!Fill())
                 break;
@@ -304,6 +326,24 @@ std::optional<TStoreResult> TStreamingReader::Run() {
                 return std::nullopt;
             return Fail("Cannot read " + std::string(name_) +
                         ": malformed or incomplete XML near byte " + std::to_string(base_ + pos));
+        }
+        if (state == TState::Epilogue) {
+            // After the document's element only comments, processing instructions and white
+            // space may follow; a second document there is damage, not more of this one.
+            const std::string_view item = std::string_view(buf_).substr(pos, end - pos);
+            const bool blank =
+                kind == TItem::Text && item.find_first_not_of(" \t\r\n") == std::string_view::npos;
+            const bool declaration = kind == TItem::Markup && item.substr(0, 5) == "<?xml";
+            if (rootClosed && !blank && (kind != TItem::Markup || declaration))
+                return Fail(Damaged(name_, base_ + pos));
+            if (kind == TItem::Start)
+                ++depth;
+            else if (kind == TItem::End && --depth == 0)
+                rootClosed = true;
+            skeleton_.append(item);
+            pos = end;
+            pos -= Compact(pos);
+            continue;
         }
         if (state == TState::Prolog) {
             if (firstItem && kind == TItem::Markup && buf_.compare(pos, 5, "<?xml") == 0 &&
@@ -356,13 +396,8 @@ std::optional<TStoreResult> TStreamingReader::Run() {
     if (state == TState::Rows)
         return Fail("Cannot read " + std::string(name_) +
                     ": the document ends inside its ROWDATA element");
-    skeleton_.append(buf_, pos, std::string::npos);
     buf_.clear();
     buf_.shrink_to_fit();
-    while (Fill()) {
-        skeleton_ += buf_;
-        buf_.clear();
-    }
     if (source_.Failed())
         return Fail("Cannot read " + std::string(name_) + ": " + std::strerror(EIO));
     pugi::xml_document outline;
@@ -375,11 +410,26 @@ std::optional<TStoreResult> TStreamingReader::Run() {
     return TStoreResult::Success();
 }
 
-TStoreResult ReadWhole(const pugi::xml_document& document, const pugi::xml_parse_result& result,
-                       const TDatapacketRowVisitor& visitor, std::string_view name) {
+// A packet in UTF-16 or UTF-32 holds NUL bytes in every character; the 8-bit ones hold none.
+bool IsWide(std::string_view bytes) {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+           (!bytes.empty() && bytes[0] == '\0') || (bytes.size() > 1 && bytes[1] == '\0');
+}
+
+// Parses a packet the streaming reader declined (another encoding, an internal DOCTYPE subset).
+TStoreResult ReadWhole(std::string_view bytes, const TDatapacketRowVisitor& visitor,
+                       std::string_view name) {
+    if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos && !IsWide(bytes))
+        return TStoreResult::Failure(Damaged(name, nul));
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size());
     if (!result)
         return TStoreResult::Failure(ParseFailure(name, result, uint64_t(result.offset)));
-    const pugi::xml_node rowData = document.document_element().child("ROWDATA");
+    const pugi::xml_node root = document.document_element();
+    for (pugi::xml_node next = root.next_sibling(); next; next = next.next_sibling())
+        if (next.type() == pugi::node_element)
+            return TStoreResult::Failure(Damaged(name, uint64_t(next.offset_debug())));
+    const pugi::xml_node rowData = root.child("ROWDATA");
     if (!rowData)
         return TStoreResult::Failure("Cannot read " + std::string(name) +
                                      ": it holds no ROWDATA element");
@@ -406,9 +456,12 @@ TStoreResult ReadDatapacket(const std::filesystem::path& path, const TDatapacket
     if (std::optional<TStoreResult> streamed =
             TStreamingReader(source, visitor, progress, name).Run())
         return *streamed;
-    pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_file(path.c_str());
-    TStoreResult whole = ReadWhole(document, result, visitor, name);
+    file.clear();
+    file.seekg(0);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad())
+        return TStoreResult::Failure("Cannot read " + name + ": " + std::strerror(EIO));
+    TStoreResult whole = ReadWhole(bytes, visitor, name);
     if (whole && progress)
         progress(size, size);
     return whole;
@@ -420,9 +473,7 @@ TStoreResult ReadDatapacketText(std::string_view text, const TDatapacketRowVisit
     const TDatapacketProgress none;
     if (std::optional<TStoreResult> streamed = TStreamingReader(source, visitor, none, name).Run())
         return *streamed;
-    pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
-    return ReadWhole(document, result, visitor, name);
+    return ReadWhole(text, visitor, name);
 }
 
 TStoreResult LoadDatapacket(const std::filesystem::path& path, TDataTable& table,

@@ -1,10 +1,15 @@
 #include "experiment/experiment_store.h"
 
+#include "experiment/datapacket_reader.h"
 #include "experiment/ini_file.h"
+#include "platform/atomic_file.h"
 #include "platform/folder_cleanup.h"
 #include "platform/safe_file_name.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <system_error>
 
 namespace kyt {
@@ -13,10 +18,40 @@ namespace {
 
 constexpr std::string_view SettingsSection = "MainOptions";
 constexpr std::string_view SettingsPathKey = "Path";
+constexpr std::string_view TemporarySaveSuffix = ".kyd";
 
 bool FileExists(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
+}
+
+// True when both files hold the same bytes; compared block by block, as a large experiment's
+// files would not fit in memory twice.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::string x(1 << 16, '\0'), y(1 << 16, '\0');
+    while (first && second) {
+        first.read(x.data(), std::streamsize(x.size()));
+        second.read(y.data(), std::streamsize(y.size()));
+        if (first.gcount() != second.gcount() ||
+            x.compare(0, size_t(first.gcount()), y, 0, size_t(second.gcount())) != 0)
+            return false;
+    }
+    return !first.bad() && !second.bad() && first.eof() && second.eof();
+}
+
+// "dd-mm-yyyy hh_nn_ss", usable in a file name.
+std::string StampText(TTimeStamp at) {
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days{days{int64_t{at.Date} - UnixEpochDayNumber}}};
+    const int seconds = at.Time / 1000;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02u-%02u-%04d %02d_%02d_%02d", unsigned(ymd.day()),
+                  unsigned(ymd.month()), int(ymd.year()), seconds / 3600 % 24, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
 }
 
 TStoreResult RemoveFile(const std::filesystem::path& path) {
@@ -48,9 +83,71 @@ TStoreResult TExperimentStore::PreparePresets() {
     return presets.Close();
 }
 
-TStoreResult TExperimentStore::RecreateLiveTable() {
+bool TExperimentStore::HeldByATemporarySave(const std::filesystem::path& file) const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error)
+        return false;
+    for (std::filesystem::directory_iterator it(TemporarySavesDir(), error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && it->file_size(ignored) == size &&
+            SameBytes(file, it->path()))
+            return true;
+    }
+    return false;
+}
+
+TStoreResult TExperimentStore::RecoverTempData(std::filesystem::path* recovered) {
+    const std::filesystem::path file = TempDataFileName();
+    if (!FileExists(file))
+        return TStoreResult::Success();
+    // The experiment's name from its last header row; a file that cannot be read is kept too,
+    // since it may hold rows all the same.
+    size_t rows = 0;
+    std::string experiment;
+    const TStoreResult read =
+        ReadDatapacket(file, [&](std::span<const TDatapacketAttribute> attributes) {
+            ++rows;
+            std::string_view name, type;
+            for (const TDatapacketAttribute& a : attributes) {
+                if (a.Name == "Experiment")
+                    name = a.Value;
+                else if (a.Name == "rtype")
+                    type = a.Value;
+            }
+            if (type == "3" && name != "<empty>" && !name.empty())
+                experiment = name;
+            return true;
+        });
+    // Only the start's header row, or rows a temporary save already holds (the last close
+    // made one): nothing to keep.
+    if ((read && rows <= 1) || HeldByATemporarySave(file))
+        return TStoreResult::Success();
+    std::error_code error;
+    std::filesystem::create_directories(TemporarySavesDir(), error);
+    const std::string stamp = " recovered " + StampText(clock_.now()) + ".kyd";
+    const std::filesystem::path target =
+        TemporarySavesDir() /
+        (FileSafeName(experiment.empty() ? "TempData" : experiment, stamp.size()) + stamp);
+    if (!error)
+        std::filesystem::rename(file, target, error);
+    if (error)
+        return TStoreResult::Failure("Cannot keep the unsaved rows of \"" + file.string() +
+                                     "\" in \"" + target.string() + "\": " + error.message());
+    if (recovered)
+        *recovered = target;
+    return TStoreResult::Success();
+}
+
+TStoreResult TExperimentStore::RecreateLiveTable(std::filesystem::path* recovered) {
     TDataTable& table = dm_.DevData();
-    TStoreResult removed = RemoveFile(TempDataFileName());
+    // No writer of this run works in these folders yet.
+    RemoveAtomicWriteLeftovers(fApplDir);
+    RemoveAtomicWriteLeftovers(TemporarySavesDir());
+    // Rows that could not be moved stay in the file: it is not deleted then.
+    const TStoreResult kept = RecoverTempData(recovered);
+    TStoreResult removed = kept ? RemoveFile(TempDataFileName()) : kept;
     table.SetFileName(TempDataFileName());
     table.CreateDataSet();
     AppendDBHeader("<empty>", "");
@@ -106,7 +203,8 @@ TStoreResult TExperimentStore::AppendDBEBaseline(std::string_view idDevice, floa
 }
 
 std::string TExperimentStore::DefaultDocumentName(std::string_view experiment) {
-    return FileSafeName(experiment);
+    // Room for the longest name made from it: the document's "Plots.png" picture.
+    return FileSafeName(experiment, std::string_view("Plots.png").size());
 }
 
 std::filesystem::path TExperimentStore::MainPictureName(const std::filesystem::path& document) {
@@ -115,6 +213,10 @@ std::filesystem::path TExperimentStore::MainPictureName(const std::filesystem::p
 
 std::filesystem::path TExperimentStore::PlotsPictureName(const std::filesystem::path& document) {
     return PictureName(document, "Plots.png");
+}
+
+TStoreResult TExperimentStore::SaveTempData() {
+    return WriteLiveTable({TempDataFileName()});
 }
 
 TStoreResult TExperimentStore::WriteLiveTable(std::vector<std::filesystem::path> targets,
@@ -161,7 +263,8 @@ TStoreResult TExperimentStore::Save(const std::filesystem::path& target,
 }
 
 std::filesystem::path TExperimentStore::TemporarySaveName(std::string_view experiment) const {
-    return TemporarySavesDir() / (FileSafeName(experiment) + ".kyd");
+    return TemporarySavesDir() / (FileSafeName(experiment, TemporarySaveSuffix.size()) +
+                                  std::string(TemporarySaveSuffix));
 }
 
 TStoreResult TExperimentStore::PrepareTemporarySave(std::string_view experiment,
@@ -171,6 +274,8 @@ TStoreResult TExperimentStore::PrepareTemporarySave(std::string_view experiment,
     if (error)
         return TStoreResult::Failure("Cannot create \"" + TemporarySavesDir().string() +
                                      "\": " + error.message());
+    // What killed saves left behind neither fills the folder nor counts toward the saves kept.
+    RemoveAtomicWriteLeftovers(TemporarySavesDir());
     PruneOldestEntry(TemporarySavesDir());
     if (TStoreResult opened = OpenLiveTable(); !opened)
         return opened;

@@ -45,9 +45,13 @@ public:
     // Start: binds the presets table to "Presets.xml", creating the file with the default preset
     // when it is missing.
     TStoreResult PreparePresets();
-    // Start: deletes a leftover "TempData.xml" and opens the live table empty on that file with
-    // the "<empty>" header row.
-    TStoreResult RecreateLiveTable();
+    // Start: removes what killed atomic writes left in the data folder and "Temporary saves";
+    // keeps a leftover "TempData.xml" that holds rows no temporary save holds (the previous run
+    // ended without its close) as "<experiment> recovered <time>.kyd" in "Temporary saves"
+    // (`recovered`, when given, receives its path) and deletes any other; then opens the live
+    // table empty on that file with the "<empty>" header row. Rows that cannot be moved stay in
+    // the file, which is then not deleted; the failure says why.
+    TStoreResult RecreateLiveTable(std::filesystem::path* recovered = nullptr);
 
     // The three row writers open a closed live table first (reading its file); when that fails
     // nothing is written and the reason comes back.
@@ -68,6 +72,8 @@ public:
     static std::filesystem::path MainPictureName(const std::filesystem::path& document);
     static std::filesystem::path PlotsPictureName(const std::filesystem::path& document);
 
+    // Writes the live table to "TempData.xml".
+    TStoreResult SaveTempData();
     // Writes the live table to "TempData.xml" and the same over `target`.
     TStoreResult SaveDocumentCopy(const std::filesystem::path& target);
     // Save to the chosen `target`: a header row, the document, then the two pictures (when a
@@ -112,6 +118,8 @@ public:
 
 private:
     TStoreResult OpenLiveTable();
+    TStoreResult RecoverTempData(std::filesystem::path* recovered);
+    bool HeldByATemporarySave(const std::filesystem::path& file) const;
     // Cuts "Temporary saves" back and gives the temporary save's name, or why not.
     TStoreResult PrepareTemporarySave(std::string_view experiment, std::filesystem::path& name);
     // Writes the live table as it is now to `targets` and waits for the write, after the one

@@ -17,7 +17,13 @@ std::string SingleText(float value);
 std::optional<int64_t> ParseIntegerText(std::string_view text);
 std::optional<float> ParseSingleText(std::string_view text);
 
-// `text` cut to at most `characters` UTF-8 characters (never inside a character).
+// Length of the well-formed UTF-8 sequence at `text[i]` that XML 1.0 allows, 0 when there is none
+// (such a byte is written as U+FFFD).
+size_t XmlCharacterLength(std::string_view text, size_t i);
+
+// `text` cut to at most `characters` characters (never inside one), counted as the datapacket
+// writes them: a well-formed character is one, and so is every byte that is not part of one,
+// which is written as U+FFFD. So a text cut to a field's width is read back whole.
 std::string_view FirstCharacters(std::string_view text, size_t characters);
 
 } // namespace kyt

@@ -5,6 +5,7 @@
 #include "experiment/setup_frames.h"
 #include "experiment/system_critical.h"
 #include "link/comm32.h"
+#include "link/trace_log.h"
 #include "platform/serial_port_list.h"
 
 #include <algorithm>
@@ -57,6 +58,9 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     // A port that went away while the merge held it is dropped once the merge has finished.
     fDiscovery.SetPortsHeld([this] { return fMerge.Draining(); });
     fMerge.SetOnDrained([this] { fDiscovery.PortsReleased(); });
+    fDiscovery.SetOnDeparting([this] { fMerge.WMRxData(); });
+    // The first packet's OD needs the calibration that "unit found" loads.
+    fDiscovery.SetOnUnitFound([this](TDLQPort& port) { fMerge.FirstPacketOD(port); });
     fContext.Receiver.SetOnDataMessage([this] { fMerge.WMRxData(); });
     fContext.Receiver.SetOnCheckParameters([this](TDLQPort& port, std::span<const uint8_t> packet) {
         fParser.CheckParameters(port, packet);
@@ -85,7 +89,12 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
     fActiveSheet = TMainPage::tsDevices;
 
     Collect(failures, fContext.Store.PreparePresets());
-    Collect(failures, fContext.Store.RecreateLiveTable());
+    std::filesystem::path recovered;
+    Collect(failures, fContext.Store.RecreateLiveTable(&recovered));
+    if (!recovered.empty())
+        Trace("The previous run ended without its close: the rows of \"TempData.xml\" are kept "
+              "in \"" +
+              recovered.string() + "\"");
 
     ScanPorts();
 
@@ -97,6 +106,11 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
     if (!commandLineDocument.empty())
         OpenDocument(std::string(commandLineDocument));
     return Collected(std::move(failures));
+}
+
+void TMainLogic::Trace(const std::string& line) {
+    const TTimeStamp now = fContext.Clock.now();
+    fContext.Receiver.Tracer().Add(TraceNote(now, line), now);
 }
 
 void TMainLogic::ScanPorts() {
@@ -267,7 +281,10 @@ void TMainLogic::FillStringGridDB(const TDLQPort& port) {
     fContext.Views.FillStringGridDB(port);
 }
 
-void TMainLogic::FeedProfiling(TDLQPort&) {}
+void TMainLogic::FeedProfiling(TDLQPort& port, bool newOD) {
+    if (fProfilingFeed)
+        fProfilingFeed(port, newOD);
+}
 
 std::string TMainLogic::DefaultDocumentName() const {
     return TExperimentStore::DefaultDocumentName(fContext.CurrentExperiment.experiment);
@@ -323,11 +340,37 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
     return outcome;
 }
 
-void TMainLogic::FormDestroy() {
-    if (fDestroyed)
+TStoreResult TMainLogic::Terminate(const std::function<void()>& letPendingMessagesRun) {
+    Trace("Termination signal: the units get the exit frame, the rows no saved document holds "
+          "go into a temporary save and \"TempData.xml\", and the program ends");
+    StopPorts();
+    if (letPendingMessagesRun)
+        letPendingMessagesRun();
+    // The data message of the last chunks may not have run yet.
+    if (!fMerge.Draining())
+        fMerge.WMRxData();
+    std::string failures;
+    TExperimentStore& store = fContext.Store;
+    if (store.ModifiedSinceSave()) {
+        // A temporary save still being written ends first: one save at a time.
+        Collect(failures, store.SaveTemporaryNow(fContext.CurrentExperiment.experiment));
+        Collect(failures, store.SaveTempData());
+    } else {
+        // A saved document holds every row, or there are none: the files as a close leaves them,
+        // and "Temporary saves" keeps the saves it holds.
+        Collect(failures,
+                store.FinishClose(CloseQueryDecision(store.CloseQueryState(false, false, false))));
+    }
+    if (!failures.empty())
+        Trace("Termination signal: " + failures);
+    FormDestroy();
+    return Collected(std::move(failures));
+}
+
+void TMainLogic::StopPorts() {
+    if (fPortsStopped)
         return;
-    fDestroyed = true;
-    fContext.deviceList.Clear();
+    fPortsStopped = true;
     fView.StopWatchDog();
     TDLQPort& ports = fContext.PortList;
     ports.WriteExitStopToAll();
@@ -336,10 +379,18 @@ void TMainLogic::FormDestroy() {
     for (TDLQPort* p = ports.Next(); p != &ports; p = p->Next())
         if (TComm32* comm = p->Port())
             comm->StopComm();
+}
+
+void TMainLogic::FormDestroy() {
+    if (fDestroyed)
+        return;
+    fDestroyed = true;
+    fContext.deviceList.Clear();
+    StopPorts();
     fSystemCritical.SetIsCritical(false);
     fXMLDocs.Clear();
     fContext.UnknownPortList.Clear();
-    ports.Clear();
+    fContext.PortList.Clear();
 }
 
 TTimeStamp TMainLogic::FirstDataTimeStampReal() const {

@@ -129,6 +129,10 @@ public:
     // The baseline window, which the parser and the merge ask about pending baseline points;
     // null: none.
     void SetBaselineMeasurement(IBaselineMeasurement* baseline);
+    // Where each unit's new state goes once its packets are merged (the unit's profiling
+    // program, when it has one); newOD: an OD was registered since the previous hand-over.
+    using TProfilingFeed = std::function<void(TDLQPort& port, bool newOD)>;
+    void SetProfilingFeed(TProfilingFeed feed) { fProfilingFeed = std::move(feed); }
 
     // Timers of the window.
     // Every 15 minutes: the live table into "Temporary saves", written on a worker while the
@@ -211,6 +215,14 @@ public:
     // Shut-down: stop the watchdog, hand every port the exit frame, let each port's writer send
     // it and stop both threads, withdraw the keep-awake request, free the lists.
     void FormDestroy();
+    // A termination signal (logout, shutdown, Ctrl+C): no operator can answer the close query,
+    // so whatever it would decide, the units get the exit frame and no port reads on; what they
+    // sent becomes rows (`letPendingMessagesRun` hands the GUI thread the chunks the readers
+    // posted); the live table goes into a temporary save and "TempData.xml" (when a saved
+    // document holds every row, the files are left as a close leaves them); then the shut-down.
+    // The trace log says so. What could not be written comes back, after the shut-down all the
+    // same.
+    TStoreResult Terminate(const std::function<void()>& letPendingMessagesRun);
 
     // Fields the other parts of the window read and write.
     TMainPage fActiveSheet = TMainPage::tsDevices; // live page to return to from a document tab
@@ -255,9 +267,13 @@ private:
     void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
     void InitItemDB(const TDLQPort& port) override;
     void FillStringGridDB(const TDLQPort& port) override;
-    void FeedProfiling(TDLQPort& port) override;
+    void FeedProfiling(TDLQPort& port, bool newOD) override;
 
     void Refresh(std::initializer_list<TMainChart> charts);
+    // Hands every port the exit frame and stops its threads, once.
+    void StopPorts();
+    // A line of the program's own in the trace log.
+    void Trace(const std::string& line);
     bool TakeRedraw(TRedrawFlag flag, bool onScreen);
 
     IMainView& fView;
@@ -272,6 +288,7 @@ private:
     bool fFirstTime = true;
     bool fCanResize = true;
     bool fDestroyed = false;
+    bool fPortsStopped = false;
     std::array<bool, 6> fRedraw{};
     TMainPage fShownPage = TMainPage::tsMain;
     TMainPage fParkedPage = TMainPage::tsSavedMain;
@@ -280,6 +297,7 @@ private:
     uint64_t fEventRowKey = 0; // the row of the event being registered; 0: none
     IView3dCalls* fView3d = nullptr;
     bool fOpeningDocuments = false;
+    TProfilingFeed fProfilingFeed;
 };
 
 } // namespace kyt

@@ -170,6 +170,19 @@ void TProfilingLogic::CloneProfiling(const TProfilingProgram& program, int step)
     Changed();
 }
 
+void TProfilingLogic::SetRunCell(int col, int row, std::string text) {
+    if (row < 1 || row >= fProgram.RowCount() || col < 0 || col >= TProfilingProgram::ColCount)
+        return;
+    fProgram.SetCell(col, row, std::move(text));
+    Changed();
+}
+
+void TProfilingLogic::RemoveEmptyRows() {
+    const std::vector<int> moved = fProgram.RemoveEmptyRows();
+    currentStep = TProfilingProgram::MovedRow(moved, currentStep);
+    Changed();
+}
+
 std::string TProfilingLogic::RandomName() const {
     return RandomFileName(fExperiment.experiment, fDeviceID);
 }

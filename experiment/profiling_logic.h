@@ -90,6 +90,12 @@ public:
     void btnLoadClick(int index);
     void btnDeleteClick(int index);
 
+    // A running program's own writes (its Repeat cells), shown at once; the lock does not apply.
+    void SetRunCell(int col, int row, std::string text);
+    // Start's compaction (TProfilingProgram::RemoveEmptyRows); the current step follows its
+    // row too.
+    void RemoveEmptyRows();
+
     // The setup frame's Clone: this program becomes a copy of `program` at `step`.
     void CloneProfiling(const TProfilingProgram& program, int step);
 

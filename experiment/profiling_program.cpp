@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace kyt {
 
@@ -86,6 +87,45 @@ void TProfilingProgram::DeleteRow(int r) {
         std::move(column.begin() + r + 1, column.end(), column.begin() + r);
     }
     SetRowCount(RowCount() - 1);
+}
+
+std::vector<int> TProfilingProgram::RemoveEmptyRows() {
+    const int oldCount = RowCount();
+    // moved[old row] = its new row; a removed row maps to the row that takes its place.
+    std::vector<int> moved(size_t(oldCount), 0);
+    int kept = 0;
+    for (int row = 0; row < oldCount; ++row) {
+        const bool removed = row >= 1 && row < oldCount - 1 && Cell(Command, row).empty();
+        moved[size_t(row)] = kept;
+        if (removed)
+            continue;
+        if (kept != row)
+            for (int col = Command; col < ColCount; ++col)
+                fCells[size_t(col)][size_t(kept)] = std::move(fCells[size_t(col)][size_t(row)]);
+        ++kept;
+    }
+    SetRowCount(kept);
+    for (int row = 1; row < RowCount(); ++row)
+        for (int col : {GoTo, True, Else}) {
+            const std::string& text = Cell(col, row);
+            int target = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, target);
+            if (text.empty() || error != std::errc() || stop != end)
+                continue;
+            SetCell(col, row, std::to_string(MovedRow(moved, target)));
+        }
+    return moved;
+}
+
+int TProfilingProgram::MovedRow(const std::vector<int>& moved, int row) {
+    if (row < 1 || moved.empty())
+        return row;
+    const int oldCount = int(moved.size());
+    if (row < oldCount)
+        return moved[size_t(row)];
+    // Beyond the grid: as far beyond the new last row as it was beyond the old one.
+    return row - (oldCount - 1 - moved.back());
 }
 
 void TProfilingProgram::AddRow() {

@@ -78,6 +78,14 @@ public:
     void DeleteRow(int r);
     // One more row at the bottom, numbered.
     void AddRow();
+    // Before a run: every step row with an empty Command but the last row goes, the rows below
+    // moving up and the grid losing a row for each. Go to step, True and Else follow their rows
+    // (see MovedRow); a cell that is not a whole number stays as it is. Gives MovedRow's map.
+    std::vector<int> RemoveEmptyRows();
+    // Where row `row` went by RemoveEmptyRows, whose map is `moved`: a removed row's jumps go to
+    // the next row that stayed, a row beyond the old grid stays as far beyond the new one, rows
+    // below 1 stay.
+    static int MovedRow(const std::vector<int>& moved, int row);
 
     bool operator==(const TProfilingProgram&) const = default;
 

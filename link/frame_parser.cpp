@@ -224,6 +224,7 @@ void TFrameParser::ApplyTerm(TDLQPort& port, std::string_view term, TPacket& pac
 }
 
 void TFrameParser::Identity(TDLQPort& port, std::string_view term, TPacket& packet) {
+    fFirstPacketOD.erase(port.NickName());
     port.SetIDDevice(std::string(Copy(term, 3, 14)));
     port.SetProgramVersionDevice(std::string(Copy(term, 17, 2)));
     if (!FirmwareAccepted(port.ProgramVersionDevice())) {
@@ -237,11 +238,27 @@ void TFrameParser::Identity(TDLQPort& port, std::string_view term, TPacket& pack
     if (!packet.hasFrequency)
         return;
     packet.hasFrequency = false;
+    // The first packet after a (re)connection: no port has its unit before the merge, and no
+    // calibration is loaded before "unit found" has run. Its OD is computed then.
+    if (!fGlobs.PortList.FindID(port.IDDevice())) {
+        fFirstPacketOD[port.NickName()] = {packet.frequency, port.LastActivity()};
+        return;
+    }
     try {
         ODStep(port, packet.frequency);
     } catch (const std::exception&) {
         // A waiting party that fails ends the step; the packet's terms stay valid.
     }
+}
+
+std::optional<TFrameParser::TFirstPacketOD>
+TFrameParser::TakeFirstPacketOD(const std::string& portName) {
+    const auto found = fFirstPacketOD.find(portName);
+    if (found == fFirstPacketOD.end())
+        return std::nullopt;
+    const TFirstPacketOD pending = found->second;
+    fFirstPacketOD.erase(found);
+    return pending;
 }
 
 void TFrameParser::ODStep(TDLQPort& port, int32_t frequency) {
@@ -284,10 +301,13 @@ void TFrameParser::AdvancedMeasurement(TDLQPort& port) {
         return;
     const TODPoint point{port.Value(), port.LastActivity()};
     if (series->running) {
-        // Every reading but the last of a series is withheld from the experiment.
-        if (series->currentCount < series->measureCount - 1)
+        // A series gives the experiment one point: its last reading, carrying the result.
+        if (const auto result = advanced->ResumeSeries(ID, point)) {
+            port.SetRealValue(port.RealValue() + (*result - port.Value()));
+            port.SetValue(*result);
+        } else {
             port.SetDataAvailable(false);
-        advanced->ResumeSeries(ID, point);
+        }
     } else if (port.Value() >= series->threshold) {
         if (advanced->StartSeries(ID, point))
             port.SetDataAvailable(false);

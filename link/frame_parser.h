@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +90,18 @@ public:
     // A run bit that is not a digit skips the reconciliation. Other lengths do nothing.
     void CheckParameters(TDLQPort& dlqp, std::span<const uint8_t> packet);
 
+    // The frequency a packet carried when no port had its unit yet (its first after a
+    // (re)connection, which the merge has still to give to its port), and the packet's time.
+    struct TFirstPacketOD {
+        int32_t frequency = 0;
+        TTimeStamp at;
+    };
+    // Takes the first packet's frequency kept for the port of that name, when there is one.
+    std::optional<TFirstPacketOD> TakeFirstPacketOD(const std::string& portName);
+    // The OD step for `frequency` on port, whose unit is that of a port of PortList: the OD from
+    // that unit's calibration, the display code, the waiting parties told.
+    void ODStep(TDLQPort& port, int32_t frequency);
+
     static uint8_t GetBitsRunStop(uint8_t status) { return status & 1; }
     static bool FirmwareAccepted(std::string_view version);
 
@@ -104,13 +118,13 @@ private:
 
     void ApplyTerm(TDLQPort& port, std::string_view term, TPacket& packet);
     void Identity(TDLQPort& port, std::string_view term, TPacket& packet);
-    void ODStep(TDLQPort& port, int32_t frequency);
     void AdvancedMeasurement(TDLQPort& port);
     void Reconcile(TDLQPort& dlqp, const std::string& ID, uint8_t run);
 
     KytGlobs& fGlobs;
     TParserHooks fHooks;
     TKYTdata fKYTdata;
+    std::map<std::string, TFirstPacketOD, std::less<>> fFirstPacketOD; // by port name
 };
 
 } // namespace kyt

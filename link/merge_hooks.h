@@ -38,8 +38,10 @@ public:
     virtual void InitItemDB(const TDLQPort& port) = 0;
     virtual void FillStringGridDB(const TDLQPort& port) = 0;
     // The port's packets are all merged: its new state goes to the unit's profiling program,
-    // when the unit has one. The program may send commands through the port.
-    virtual void FeedProfiling(TDLQPort& port) = 0;
+    // when the unit has one. newOD: an OD was registered for the unit since the previous
+    // hand-over (the port's Value is the latest). The program may send commands through the
+    // port.
+    virtual void FeedProfiling(TDLQPort& port, bool newOD) = 0;
 };
 
 } // namespace kyt

@@ -170,7 +170,9 @@ TODResult ComputeOD(const TCoefficients& table, float volume, long double freque
     if (std::isfinite(od)) {
         result.RealValue = od;
         const long double shifted = od - baseline;
-        result.Value = std::isfinite(shifted) ? shifted : NoOD;
+        // The live table keeps the OD as a float: an OD finite here but beyond the float range
+        // would be stored as an infinity, so the rule is applied to the value as stored.
+        result.Value = std::isfinite(static_cast<float>(shifted)) ? shifted : NoOD;
     }
     return result;
 }

@@ -69,8 +69,11 @@ public:
     virtual std::optional<TSeries> Enabled(const std::string& ID) = 0;
     // Starts a series with point as its first reading; false when no series could be started.
     virtual bool StartSeries(const std::string& ID, const TODPoint& point) = 0;
-    // Hands the running series its next reading and lets it go on.
-    virtual void ResumeSeries(const std::string& ID, const TODPoint& point) = 0;
+    // Hands the running series its next point. When the point is the series' last reading,
+    // gives the series' result, which the point then carries; otherwise the point is the
+    // series' and is withheld from the experiment.
+    virtual std::optional<long double> ResumeSeries(const std::string& ID,
+                                                    const TODPoint& point) = 0;
 };
 
 // The calibration window, whose per-unit measurement waits for each new frequency.

@@ -75,11 +75,32 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
                            [&](const std::string& entry) { return SameText(entry, name); });
     };
 
+    const auto departing = [&](const TDLQPort& port) {
+        return !listed(port.PortName()) || fHungUp.count(port.PortName()) > 0;
+    };
+    // Packets that passed the gate and wait in a departing port's queue are parsed and merged
+    // before the port and its queue are freed. Its reader stops first: nothing joins the queue.
+    std::exception_ptr failure;
+    bool anyDeparting = false;
+    for (TDLQPort* port = ports.Next(); port != &ports; port = port->Next()) {
+        if (!departing(*port))
+            continue;
+        anyDeparting = true;
+        if (TComm32* comm = port->Port())
+            comm->StopComm();
+    }
+    if (anyDeparting && fOnDeparting) {
+        try {
+            fOnDeparting();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
     bool changed = false;
     for (TDLQPort* port = ports.Next(); port != &ports;) {
         TDLQPort* const next = port->Next();
-        const std::string name = port->PortName();
-        if (!listed(name) || fHungUp.count(name) > 0) {
+        if (departing(*port)) {
             Depart(*port);
             changed = true;
         }
@@ -126,6 +147,8 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
         fView.ShowProgress();
         ScheduleProbe();
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TPortDiscovery::PortsReleased() {
@@ -318,6 +341,9 @@ void TPortDiscovery::WMDeviceFound(const std::string& portName) {
     fView.UnitFound(*port);
     fDevListEnabled = true;
     ShowDevList();
+    // Looked up again: the window's share may have run a nested event loop.
+    if (TDLQPort* found = fGlobs.PortList.FindPort(portName); found && fOnUnitFound)
+        fOnUnitFound(*found);
 }
 
 void TPortDiscovery::FillDevList(const std::vector<std::string>& list) {

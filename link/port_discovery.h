@@ -120,6 +120,14 @@ public:
     // received packets, which may run a nested event loop in which a scan would come): a port
     // freed then would be freed under it. Null: the ports are never held.
     void SetPortsHeld(std::function<bool()> held) { fPortsHeld = std::move(held); }
+    // Runs once a scan has found ports gone and stopped their readers, before they are freed:
+    // the data message's handler, so the packets waiting in their queues become rows. What it
+    // throws is rethrown once the scan is done.
+    void SetOnDeparting(std::function<void()> handler) { fOnDeparting = std::move(handler); }
+    // Runs last in "unit found", with the unit's port.
+    void SetOnUnitFound(std::function<void(TDLQPort&)> handler) {
+        fOnUnitFound = std::move(handler);
+    }
     // The ports are no longer held: a scan put off meanwhile runs now.
     void PortsReleased();
     bool ScanPending() const { return fScanPending; }
@@ -196,6 +204,8 @@ private:
     // Ports whose line hung up; the next scan treats them as gone.
     std::set<std::string> fHungUp;
     std::function<bool()> fPortsHeld;
+    std::function<void()> fOnDeparting;
+    std::function<void(TDLQPort&)> fOnUnitFound;
     // A scan came while the ports were held.
     bool fScanPending = false;
     // Work posted to the GUI thread and the components' hang-up notices hold this weakly.

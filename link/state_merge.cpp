@@ -112,7 +112,7 @@ void TStateMerge::MergeParsed(TDLQPort& port, TParsedPacket parsed) {
     parsed.fPort.reset();
     const TDLQPort* queue = port.rxqueue();
     if (fRegistrar && (!queue || queue->Eof()))
-        fRegistrar->FeedProfiling(port);
+        fRegistrar->FeedProfiling(port, fNewOD.erase(port.IDDevice()) > 0);
 }
 
 void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) {
@@ -202,6 +202,27 @@ void TStateMerge::RestoreSavedData(TDLQPort& P) {
         P.SetSavedData(*saved);
 }
 
+void TStateMerge::FirstPacketOD(TDLQPort& P) {
+    const auto pending = fParser.TakeFirstPacketOD(P.PortName());
+    if (!pending)
+        return;
+    const TTimeStamp latest = P.LastActivity();
+    P.SetLastActivity(pending->at);
+    P.SetDataAvailable(false);
+    try {
+        fParser.ODStep(P, pending->frequency);
+    } catch (const std::exception&) {
+        // A waiting party that fails ends the step, as it does for any packet.
+    }
+    if (P.DataAvailable() && !BaselinePending(P)) {
+        P.SetPortEvent(TPortEvent::peData);
+        P.SetMustReg(true);
+        Register(P);
+    }
+    P.SetDataAvailable(false);
+    P.SetLastActivity(latest);
+}
+
 bool TStateMerge::BaselinePending(const TDLQPort& P) const {
     IBaselineMeasurement* baseline = fParser.Hooks().baseline;
     return baseline && baseline->CheckForBaselineMeasuring(P.IDDevice());
@@ -211,6 +232,8 @@ void TStateMerge::Register(TDLQPort& P) {
     // Hours since the experiment start.
     const double t = static_cast<double>(P.Minutes()) / 60;
     IEventRegistrar* const r = fRegistrar;
+    if (P.DataAvailable())
+        fNewOD.insert(P.IDDevice());
     if (r)
         r->AppendDBRecord(P);
     if (P.DataAvailable()) {

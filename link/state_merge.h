@@ -6,6 +6,8 @@
 #include "link/saved_state_lookup.h"
 
 #include <functional>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace kyt {
@@ -65,6 +67,10 @@ public:
     void MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect);
     // P becomes posReady and gets the remembered state of its unit, when there is one.
     void RestoreSavedData(TDLQPort& P);
+    // Once "unit found" has run for P (its calibration is loaded then): the OD of the packet that
+    // identified P's unit, when that packet carried a frequency, is computed and registered as a
+    // data event timed by that packet.
+    void FirstPacketOD(TDLQPort& P);
 
 private:
     void Register(TDLQPort& P);
@@ -77,6 +83,10 @@ private:
     std::function<void()> fOnDrained;
     bool fDraining = false;
     bool fDrainAgain = false;
+    // Units with an OD registered since their state last went to the profiling program; an OD
+    // that came with a status, temperature or reconnection event, or in an earlier packet of
+    // the same drain, is new all the same.
+    std::set<std::string> fNewOD;
 };
 
 } // namespace kyt

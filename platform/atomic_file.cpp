@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/safe_file_name.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -43,8 +45,10 @@ bool isAlnum(char c) {
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+    // A target name near the length limit is cut in its temporary name, which must fit too.
     std::string hidden = ".";
-    hidden += target_.filename().string();
+    hidden += CutOnCharacterBoundary(target_.filename().string(),
+                                     MaxFileNameBytes - 1 - TemporarySuffix.size());
     hidden += TemporarySuffix;
     std::string pattern = (folderOf(target_) / hidden).string();
     fd_ = ::mkstemp(pattern.data());
@@ -172,6 +176,19 @@ bool IsAtomicWriteLeftover(const std::filesystem::path& name) {
         if (!isAlnum(file[i]))
             return false;
     return true;
+}
+
+size_t RemoveAtomicWriteLeftovers(const std::filesystem::path& folder) {
+    size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code ignored;
+        if (IsAtomicWriteLeftover(it->path()) && it->is_regular_file(ignored) &&
+            !it->is_symlink(ignored) && std::filesystem::remove(it->path(), ignored))
+            ++removed;
+    }
+    return removed;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view contents,

@@ -51,6 +51,11 @@ private:
 // killed mid-write leaves behind. Matches only that pattern, never a user's file.
 bool IsAtomicWriteLeftover(const std::filesystem::path& name);
 
+// Deletes the leftovers of killed writers (regular files of the pattern above) directly in
+// `folder`; nothing else is touched. Only while no writer of this program works in that folder.
+// Returns how many were deleted.
+size_t RemoveAtomicWriteLeftovers(const std::filesystem::path& folder);
+
 // Replaces `target` with `contents` through an AtomicFileWriter. On failure the previous file is
 // untouched, `error` (when given) says why, and false is returned.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view contents,

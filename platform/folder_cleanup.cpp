@@ -1,5 +1,7 @@
 #include "platform/folder_cleanup.h"
 
+#include "platform/atomic_file.h"
+
 #include <string>
 #include <system_error>
 #include <vector>
@@ -61,6 +63,8 @@ std::filesystem::path PruneOldestEntry(const std::filesystem::path& folder, std:
     std::error_code listing;
     for (std::filesystem::directory_iterator it(folder, listing), end; !listing && it != end;
          it.increment(listing)) {
+        if (IsAtomicWriteLeftover(it->path()))
+            continue;
         struct stat info {};
         if (::lstat(it->path().c_str(), &info) == 0)
             entries.push_back({it->path(), info.st_mtim});

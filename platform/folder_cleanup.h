@@ -12,10 +12,11 @@ namespace kyt {
 bool KillDir(const std::filesystem::path& folder, bool subFolders, bool removeFolder);
 
 // Keeps `folder` from growing without end: when it holds more than 10 entries (files and
-// folders), deletes the one modified longest ago, a folder with everything in it; among entries
-// of the same time the first by name goes. Deletes at most one entry per call and returns its
-// path, or an empty path when nothing was deleted; `error` (when given) says why the folder could
-// not be read or its oldest entry not deleted, and stays empty otherwise.
+// folders; the temporary files of atomic writes are not counted and never chosen), deletes the one
+// modified longest ago, a folder with everything in it; among entries of the same time the first by
+// name goes. Deletes at most one entry per call and returns its path, or an empty path when nothing
+// was deleted; `error` (when given) says why the folder could not be read or its oldest entry not
+// deleted, and stays empty otherwise.
 std::filesystem::path PruneOldestEntry(const std::filesystem::path& folder,
                                        std::string* error = nullptr);
 

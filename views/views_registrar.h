@@ -27,7 +27,7 @@ public:
     // The live event log's unit list and row; nothing without a log.
     void InitItemDB(const TDLQPort& port) override;
     void FillStringGridDB(const TDLQPort& port) override;
-    void FeedProfiling(TDLQPort&) override {}
+    void FeedProfiling(TDLQPort&, bool) override {}
 
     TPlotFrames& Frames() { return fFrames; }
     // `log` must outlive the registrar.

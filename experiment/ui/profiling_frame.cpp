@@ -1,5 +1,6 @@
 #include "experiment/ui/profiling_frame.h"
 
+#include "experiment/ui/unit_run_parties.h"
 #include "platform/ui/paste_guard.h"
 
 #include <QAbstractButton>
@@ -80,10 +81,16 @@ public:
 
 TFProfilingFrame::TFProfilingFrame(TProfilingVocabulary vocabulary, std::filesystem::path applDir,
                                    const TExperiment& experiment, const std::string& deviceID,
-                                   const std::string& nickName, QWidget* parent)
+                                   const std::string& nickName, QWidget* parent,
+                                   std::shared_ptr<TUnitRunParties> parties)
     : QFrame(parent),
       fLogic(*this, std::move(vocabulary), std::move(applDir), experiment, deviceID),
-      fTimerTmpSaveRandom(this) {
+      fTimerTmpSaveRandom(this), fParties(std::move(parties)) {
+    if (fParties)
+        fInterpreter = std::make_unique<TProfilingInterpreter>(
+            fLogic, static_cast<IProfilingRunView&>(*this),
+            TProfilingParties{fParties->scheduler, fParties->clock, fParties->sender,
+                              fParties->findPort, fParties->random, fParties->sound});
     setObjectName(QStringLiteral("FProfilingFrame1"));
     BuildGrid();
     BuildControls();
@@ -184,6 +191,35 @@ void TFProfilingFrame::BuildGrid() {
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TFProfilingFrame::GridMenu);
 }
 
+TFProfilingFrame::~TFProfilingFrame() = default;
+
+void TFProfilingFrame::ShowUnit(const std::string& ID, const std::string& name) {
+    lblID->setText(Q(ID));
+    lblName->setText(Q(name));
+}
+
+void TFProfilingFrame::ShowTimeLeft(const std::string& text) {
+    lbltime->setText(Q(text));
+}
+
+void TFProfilingFrame::ShowRandomTemperature(const std::string& text) {
+    lblTemperatureRandom->setText(Q(text));
+}
+
+void TFProfilingFrame::ShowWorking(const std::string& ID, bool working) {
+    if (fParties && fParties->showWorking)
+        fParties->showWorking(ID, working);
+}
+
+void TFProfilingFrame::AnimateAlarm(const std::string& ID) {
+    if (fParties && fParties->animateAlarm)
+        fParties->animateAlarm(ID);
+}
+
+void TFProfilingFrame::ShowCellError(const std::string& message) {
+    ShowError(message);
+}
+
 void TFProfilingFrame::BuildControls() {
     auto button = [this](const char* name, const char* text, QRect place) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
@@ -267,11 +303,17 @@ void TFProfilingFrame::BuildControls() {
             [this] { fLogic.btnSetClick(U(LabeledEdit1->text())); });
     connect(btnStart, &QPushButton::clicked, this, [this] {
         CloseEditor();
-        fLogic.btnStartClick();
+        if (fInterpreter)
+            fInterpreter->Start();
+        else
+            fLogic.btnStartClick();
     });
     connect(btnStop, &QPushButton::clicked, this, [this] {
         CloseEditor();
-        fLogic.btnStopClick();
+        if (fInterpreter)
+            fInterpreter->Stop();
+        else
+            fLogic.btnStopClick();
     });
     connect(SpeedButton1, &QToolButton::toggled, this, [this](bool down) {
         CloseEditor();

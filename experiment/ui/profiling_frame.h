@@ -1,9 +1,12 @@
 #pragma once
 
+#include "experiment/profiling_interpreter.h"
 #include "experiment/profiling_logic.h"
 
 #include <QFrame>
 #include <QTimer>
+
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -18,19 +21,25 @@ class QValidator;
 namespace kyt {
 
 class TProgramListBox;
+struct TUnitRunParties;
 
 // The program editor of one unit: the program grid with its in-cell editors and pop-up menu, the
 // program files, the step edit, Start, Stop, the lock and the status. What it does lives in
-// TProfilingLogic; this frame owns the widgets and the random-decision timer.
-class TFProfilingFrame : public QFrame, private IProfilingView {
+// TProfilingLogic; this frame owns the widgets and the random-decision timer. With the run
+// parties it also runs the program (TProfilingInterpreter): Start, Stop and the status labels.
+class TFProfilingFrame : public QFrame, private IProfilingView, private IProfilingRunView {
     Q_OBJECT
 
 public:
     TFProfilingFrame(TProfilingVocabulary vocabulary, std::filesystem::path applDir,
                      const TExperiment& experiment, const std::string& deviceID,
-                     const std::string& nickName, QWidget* parent = nullptr);
+                     const std::string& nickName, QWidget* parent = nullptr,
+                     std::shared_ptr<TUnitRunParties> parties = nullptr);
+    ~TFProfilingFrame() override;
 
     TProfilingLogic& Logic() { return fLogic; }
+    // The program's interpreter; null without run parties.
+    TProfilingInterpreter* Interpreter() { return fInterpreter.get(); }
     QTimer* TimerTmpSaveRandom() { return &fTimerTmpSaveRandom; }
     // The editor open over the grid, or nullptr.
     QWidget* OpenEditor() const { return fEditorWidget; }
@@ -54,6 +63,14 @@ private:
     std::optional<std::filesystem::path> AskRandomFile(const std::filesystem::path& folder,
                                                        const std::string& name) override;
 
+    // IProfilingRunView (SelectRow is shared with IProfilingView)
+    void ShowUnit(const std::string& ID, const std::string& name) override;
+    void ShowTimeLeft(const std::string& text) override;
+    void ShowRandomTemperature(const std::string& text) override;
+    void ShowWorking(const std::string& ID, bool working) override;
+    void AnimateAlarm(const std::string& ID) override;
+    void ShowCellError(const std::string& message) override;
+
     void BuildGrid();
     void BuildControls();
     void CellSelected(int tableRow, int tableCol);
@@ -63,6 +80,8 @@ private:
 
     TProfilingLogic fLogic;
     QTimer fTimerTmpSaveRandom;
+    std::shared_ptr<TUnitRunParties> fParties;
+    std::unique_ptr<TProfilingInterpreter> fInterpreter;
 
     QTableWidget* StringGrid1 = nullptr;
     QComboBox* ComboBox1 = nullptr;

@@ -9,13 +9,14 @@ namespace kyt {
 
 TFProfiling::TFProfiling(TProfilingVocabulary vocabulary, std::filesystem::path applDir,
                          const TExperiment& experiment, const std::string& deviceID,
-                         const std::string& nickName, QWidget* owner)
+                         const std::string& nickName, QWidget* owner,
+                         std::shared_ptr<TUnitRunParties> parties)
     : QWidget(owner, Qt::Window) {
     setObjectName(NameOf(deviceID));
     setWindowTitle(QString::fromStdString(nickName));
     setFixedSize(570, 444);
     fFrame = new TFProfilingFrame(std::move(vocabulary), std::move(applDir), experiment, deviceID,
-                                  nickName, this);
+                                  nickName, this, std::move(parties));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fFrame);
@@ -35,12 +36,14 @@ TFProfiling* FindProfilingWindow(const std::string& deviceID) {
 }
 
 TFProfiling& ShowProfilingWindow(QWidget* owner, const TMainLogic& main,
-                                 const std::string& deviceID, const std::string& nickName) {
+                                 const std::string& deviceID, const std::string& nickName,
+                                 std::shared_ptr<TUnitRunParties> parties) {
     TFProfiling* window = FindProfilingWindow(deviceID);
     if (!window)
         window = new TFProfiling(
             {main.CommandList1, main.CommandList2, main.CommandList3, main.CommandList5},
-            main.ApplDir(), main.Context().CurrentExperiment, deviceID, nickName, owner);
+            main.ApplDir(), main.Context().CurrentExperiment, deviceID, nickName, owner,
+            std::move(parties));
     window->setWindowTitle(QString::fromStdString(nickName));
     window->show();
     window->raise();
@@ -54,11 +57,13 @@ void CloneProfiling(TFProfiling& source, TFProfiling& target) {
 }
 
 bool CloneProfiling(QWidget* owner, const TMainLogic& main, const std::string& sourceID,
-                    const std::string& targetID, const std::string& targetName) {
+                    const std::string& targetID, const std::string& targetName,
+                    std::shared_ptr<TUnitRunParties> parties) {
     TFProfiling* source = FindProfilingWindow(sourceID);
     if (!source)
         return false;
-    CloneProfiling(*source, ShowProfilingWindow(owner, main, targetID, targetName));
+    CloneProfiling(*source,
+                   ShowProfilingWindow(owner, main, targetID, targetName, std::move(parties)));
     return true;
 }
 

@@ -4,11 +4,13 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 namespace kyt {
 
 class TMainLogic;
+struct TUnitRunParties;
 
 // A unit's profiling window "FrmProfiling" + device ID: a fixed 570 x 444 window holding the
 // unit's program editor. Made on first use, it lives as long as its owner; closing it only hides
@@ -19,7 +21,8 @@ class TFProfiling : public QWidget {
 public:
     TFProfiling(TProfilingVocabulary vocabulary, std::filesystem::path applDir,
                 const TExperiment& experiment, const std::string& deviceID,
-                const std::string& nickName, QWidget* owner = nullptr);
+                const std::string& nickName, QWidget* owner = nullptr,
+                std::shared_ptr<TUnitRunParties> parties = nullptr);
 
     TFProfilingFrame* FProfilingFrame1() const { return fFrame; }
 
@@ -34,9 +37,10 @@ TFProfiling* FindProfilingWindow(const std::string& deviceID);
 
 // The profiling window of `deviceID`, made when missing (a window of `owner`, with the main
 // window's vocabularies, data folder and live experiment); its caption becomes `nickName` and
-// it is shown.
+// it is shown. With run parties a window made here runs its program.
 TFProfiling& ShowProfilingWindow(QWidget* owner, const TMainLogic& main,
-                                 const std::string& deviceID, const std::string& nickName);
+                                 const std::string& deviceID, const std::string& nickName,
+                                 std::shared_ptr<TUnitRunParties> parties = nullptr);
 
 // Clone of the setup frame: `target`'s program becomes a copy of `source`'s, at its step.
 void CloneProfiling(TFProfiling& source, TFProfiling& target);
@@ -44,6 +48,7 @@ void CloneProfiling(TFProfiling& source, TFProfiling& target);
 // `targetID` is shown (made when missing, captioned `targetName`) and its program becomes a copy.
 // False when the source has no window.
 bool CloneProfiling(QWidget* owner, const TMainLogic& main, const std::string& sourceID,
-                    const std::string& targetID, const std::string& targetName);
+                    const std::string& targetID, const std::string& targetName,
+                    std::shared_ptr<TUnitRunParties> parties = nullptr);
 
 } // namespace kyt

@@ -83,7 +83,7 @@ void TSetupShell::Start() {
                                              page, fLivePanel->Logic(), fCalibrations);
     TSetupFrameParties parties;
     parties.liveCurves = &fLiveCharts;
-    fUnitWindows = std::make_unique<TUnitWindows>(fBox, fLogic);
+    fUnitWindows = std::make_unique<TUnitWindows>(fBox, fLogic, *fFrames);
     parties.unitWindows = fUnitWindows.get();
     fFrames->SetParties(parties);
     fLogic.SetSetupFrames(fFrames.get());

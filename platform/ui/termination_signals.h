@@ -7,8 +7,8 @@ class QSocketNotifier;
 namespace kyt {
 
 // Turns SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C in the starting terminal) into
-// a Qt signal on the GUI thread, so the program closes the way its window does — close query,
-// exit frames, last temporary save — instead of dying with unsaved data.
+// a Qt signal on the GUI thread, so the program writes what it holds and ends the way its window
+// does (exit frames, keep-awake withdrawn) instead of dying with unsaved data.
 class TerminationSignals : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 // Simulated units on pseudo-terminals -> the main window's logic: port discovery, receive path,
 // frame parser and experiment control, as the program runs them. The test thread plays the GUI
 // thread by draining the poster; the manual clock only decides the probe windows.
+#include "experiment/datapacket_reader.h"
 #include "experiment/dm.h"
 #include "experiment/main_logic.h"
 #include "experiment/system_critical.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -355,6 +357,116 @@ TEST_F(RackEndToEnd, RejectedFirmwareWarnsAndDisturbsNoOtherUnit) {
     Settle(400ms);
     EXPECT_TRUE(good.State().running);
     EXPECT_EQ(Entry(good.PortPath()), (TDevListItem{good.PortPath(), "Vornalix", true}));
+}
+
+// A data packet that passed the gate still waits in its port's queue when a scan finds the port
+// gone: it is merged and registered before the port is freed.
+TEST_F(RackEndToEnd, APacketQueuedOnAPortThatGoesBecomesARow) {
+    const std::string id = "KYT00000000007";
+    configured.push_back(line.path());
+    ASSERT_TRUE(logic.Activate(""));
+    line.send(BuildUnitPacket({"T370", "V2000", "P01", "s1", "t370", "I?" + id + "9H"}));
+    ASSERT_TRUE(poster.drainUntil([&] { return Identified(line.path()); }, 10s));
+
+    line.send(BuildUnitPacket(
+        {"GL600", "T370", "V2000", "P01", "s1", "t370", "G0900", "I?" + id + "9H"}));
+    TDLQPort* port = Port(line.path());
+    ASSERT_TRUE(poster.stepUntil([&] { return !port->rxqueue()->Eof(); }, 10s))
+        << "the chunk passed the gate; its data message has not run";
+
+    configured.clear(); // unplugged: the device-change scan finds the line gone
+    logic.ScanPorts();
+    EXPECT_FALSE(Port(line.path()));
+    const TDataTable& table = logic.Context().dm.DevData();
+    bool registered = false;
+    for (size_t row = 0; row < table.RecordCount(); ++row)
+        registered =
+            registered || (table.Text(row, DevDataField::ID) == id &&
+                           table.AsInteger(row, DevDataField::event) == int(TPortEvent::peData) &&
+                           table.AsFloat(row, DevDataField::od) == 0.9f);
+    EXPECT_TRUE(registered);
+    poster.drain();
+}
+
+// A termination signal while units run: no close query, every data packet that came in is a row
+// of both written files, and every unit gets the exit frame.
+TEST_F(RackEndToEnd, ATerminationSignalWhileUnitsRunWritesEveryReceivedPacketAndEnds) {
+    std::filesystem::create_directories(unitsDir);
+    std::vector<SimulatedUnit*> rack;
+    for (int n = 1; n <= 4; ++n)
+        rack.push_back(&AddUnit("KYT0000000000" + std::to_string(n)));
+    ASSERT_TRUE(logic.Activate(""));
+    ASSERT_TRUE(poster.drainUntil(
+        [&] {
+            return std::all_of(rack.begin(), rack.end(), [&](auto* u) { return Identified(*u); });
+        },
+        15s));
+    logic.Control().tbRunClick();
+    for (SimulatedUnit* unit : rack)
+        ASSERT_TRUE(Got(*unit, RunDeviceFrame(), 10s));
+    // Data packets come in (a few each; a loaded machine gives the units more time).
+    const auto dataSent = [](const SimulatedUnit& unit) {
+        const auto sent = unit.Sent();
+        return std::count_if(sent.begin(), sent.end(), [](const unitsim::SentPacket& p) {
+            return p.kind == unitsim::PacketKind::Data;
+        });
+    };
+    ASSERT_TRUE(poster.drainUntil(
+        [&] {
+            return std::all_of(rack.begin(), rack.end(),
+                               [&](auto* u) { return dataSent(*u) >= 3; });
+        },
+        30s));
+    Settle(200ms);
+    ASSERT_FALSE(logic.FormCloseQuery().CanClose) << "units run: the window's close is refused";
+
+    const std::string experiment = logic.Context().CurrentExperiment.experiment;
+    std::vector<std::string> ports;
+    for (SimulatedUnit* unit : rack)
+        ports.push_back(unit->PortPath());
+    ASSERT_TRUE(logic.Terminate([&] { Settle(300ms); }));
+
+    // The data packets each port passed to the trace, told apart by the bytes the unit sent.
+    const auto& lines = logic.Context().Receiver.Tracer().Lines();
+    const TExperimentStore& store = logic.Context().Store;
+    for (const std::filesystem::path& file :
+         {store.TempDataFileName(), store.TemporarySaveName(experiment)}) {
+        std::map<std::string, size_t> dataRows;
+        ASSERT_TRUE(ReadDatapacket(file, [&](std::span<const TDatapacketAttribute> row) {
+            std::string id, event;
+            for (const TDatapacketAttribute& a : row) {
+                if (a.Name == "ID")
+                    id = a.Value;
+                else if (a.Name == "event")
+                    event = a.Value;
+            }
+            if (event == std::to_string(int(TPortEvent::peData)))
+                ++dataRows[id];
+            return true;
+        })) << file;
+        for (size_t i = 0; i < rack.size(); ++i) {
+            size_t received = 0;
+            for (const unitsim::SentPacket& packet : rack[i]->Sent()) {
+                if (packet.kind != unitsim::PacketKind::Data)
+                    continue;
+                const std::string bytes(packet.bytes.begin(), packet.bytes.end());
+                received += size_t(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+                    return l.find(ports[i]) != std::string::npos && l.ends_with(bytes);
+                }));
+            }
+            EXPECT_GT(received, 0u) << ports[i];
+            EXPECT_EQ(dataRows[rack[i]->State().deviceID], received) << file << " " << ports[i];
+        }
+    }
+    for (SimulatedUnit* unit : rack) {
+        EXPECT_TRUE(Got(*unit, ExitStopFrame(), 5s)) << unit->PortPath();
+        EXPECT_FALSE(unit->State().running);
+    }
+    EXPECT_EQ(logic.Context().PortList.Next(), &logic.Context().PortList) << "the lists are freed";
+    EXPECT_FALSE(critical.IsCritical()) << "the keep-awake request is withdrawn";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Termination signal") != std::string::npos;
+    }));
 }
 
 } // namespace

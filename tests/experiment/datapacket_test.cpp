@@ -197,6 +197,33 @@ TEST(Datapacket, ReplacesWhatXmlCannotCarry) {
     EXPECT_EQ(rows[0][0].second, "bell\uFFFD bad\uFFFD end\uFFFD");
 }
 
+// A text field holds its width in characters as they are written: bytes that are not UTF-8 (each
+// written as one U+FFFD) count one each, so what is written is read back whole, not cut.
+TEST(Datapacket, TextWidthsAreMeasuredAsTheTextIsWritten) {
+    const std::string stray(70, '\x80'); // continuation bytes without a lead
+    const struct {
+        const char* what;
+        std::string in;
+        size_t keptBytes;
+    } cases[] = {
+        {"stray continuation bytes", stray, 64},
+        {"a cut lead byte", "abc\xE6\xBC" + std::string(70, 'x'), 64},
+        {"valid CJK", std::string(70, 'y') + "漢", 64},
+        {"emoji among stray bytes", "\xFF😀\x80" + std::string(70, 'z'), 67},
+    };
+    for (const auto& c : cases) {
+        TDataTable table = NewTable(); // NickName holds 64 characters
+        table.SetString(table.Append(), 4, c.in);
+        EXPECT_EQ(table.Text(0, 4).size(), c.keptBytes) << c.what;
+        test::TempFolder folder;
+        ASSERT_TRUE(WriteDatapacketFile(folder / "t.xml", table));
+        TDataTable back(table.Fields());
+        back.SetFileName(folder / "t.xml");
+        ASSERT_TRUE(back.Open());
+        EXPECT_EQ(DatapacketText(back), DatapacketText(table)) << c.what;
+    }
+}
+
 TEST(Datapacket, NumberTextDoesNotFollowTheLocale) {
     TDataTable table = NewTable();
     const size_t row = table.Append();
@@ -286,6 +313,66 @@ TEST(DatapacketReader, ReportsWhatIsWrong) {
         EXPECT_NE(result.Message.find(c.message), std::string::npos)
             << c.what << ": " << result.Message;
         EXPECT_EQ(rows.size(), c.rowsBefore) << c.what;
+    }
+}
+
+// Zero-filled ranges (what a power loss leaves) and a second document after the first are
+// damage: the packet is refused, never read as a shorter one.
+TEST(DatapacketReader, RefusesDamagedPacketsNamingTheByte) {
+    using namespace std::string_literals;
+    const std::string one = "<D><ROWDATA><ROW n=\"1\"/></ROWDATA></D>"; // 38 bytes
+    const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const struct {
+        const char* what;
+        std::string text;
+        size_t byte;
+    } cases[] = {
+        {"zeros between rows", "<D><ROWDATA><ROW n=\"1\"/>\0\0\0\0<ROW n=\"2\"/></ROWDATA></D>"s,
+         24},
+        {"zeros inside a row", "<D><ROWDATA><ROW n=\"1\0\0\"/></ROWDATA></D>"s, 21},
+        {"zeros after the document", one + "\0\0"s, 38},
+        {"two documents", one + "\n" + one, 39},
+        {"two documents, declared", one + "<?xml version=\"1.0\"?>" + one, 38},
+        {"zeros, other encoding", latin + "<D><ROWDATA><ROW n=\"\xFC\0\"/></ROWDATA></D>"s, 64},
+    };
+    for (const auto& c : cases) {
+        TStoreResult result;
+        ReadRows(c.text, &result);
+        EXPECT_EQ(result.Message, "data packet: damaged at byte " + std::to_string(c.byte))
+            << c.what;
+    }
+    TStoreResult result;
+    ReadRows(latin + one + one, &result);
+    EXPECT_NE(result.Message.find("damaged at byte"), std::string::npos) << result.Message;
+    // What may follow a document still reads.
+    EXPECT_EQ(ReadRows(one + "\r\n<!-- saved -->\n<?pi x?>\n").size(), 1u);
+}
+
+// The live table, the presets and documents all load through the same reader; the zeros sit
+// past the first megabyte, where the slices fall.
+TEST(DatapacketReader, TablesRefuseADamagedFile) {
+    TDataTable table = NewTable();
+    for (int64_t i = 0; i < 90000; ++i)
+        table.SetInteger(table.Append(), 1, i);
+    const std::string whole = DatapacketText(table);
+    ASSERT_GT(whole.size(), 1500000u);
+    std::string damaged = whole;
+    const size_t zeros = 1200000;
+    std::fill_n(damaged.begin() + zeros, 4096, '\0');
+    test::TempFolder folder;
+    for (const char* name : {"TempData.xml", "Presets.xml", "run.kyd"}) {
+        test::WriteFile(folder / name, damaged);
+        TDataTable back(table.Fields());
+        back.SetFileName(folder / name);
+        const TStoreResult opened = back.Open();
+        EXPECT_EQ(opened.Message,
+                  (folder / name).string() + ": damaged at byte " + std::to_string(zeros))
+            << name;
+        EXPECT_FALSE(back.Active()) << name;
+        test::WriteFile(folder / name, whole + whole);
+        EXPECT_NE(back.Open().Message.find("damaged at byte " + std::to_string(whole.size())),
+                  std::string::npos)
+            << name;
     }
 }
 

@@ -94,9 +94,11 @@ TEST_F(ExperimentStore, StartCreatesPresetsOnceAndAFreshLiveTable) {
     ASSERT_TRUE(dm.Presets().Open());
     EXPECT_EQ(dm.Presets().Text(0, PresetsField::Name), "mine");
 
-    test::WriteFile(folder / "TempData.xml", "left over");
-    ASSERT_TRUE(store.RecreateLiveTable());
+    test::WriteFile(folder / "TempData.xml", "<D><ROWDATA><ROW rtype=\"3\"/></ROWDATA></D>");
+    fs::path recovered;
+    ASSERT_TRUE(store.RecreateLiveTable(&recovered));
     EXPECT_FALSE(fs::exists(folder / "TempData.xml"));
+    EXPECT_EQ(recovered, fs::path()) << "only a header row: nothing to keep";
     ASSERT_EQ(table.RecordCount(), 1u);
     for (int field = 0; field < table.FieldCount(); ++field) {
         const bool set =
@@ -433,6 +435,91 @@ TEST_F(ExperimentStore, CloseKeepsTempDataWheneverTheDocumentLacksSomething) {
     ASSERT_TRUE(store.FinishClose(decision));
     EXPECT_FALSE(fs::exists(folder / "TempData.xml"));
     EXPECT_TRUE(fs::exists(folder / "run.kyd"));
+}
+
+// A run that ended without its close (killed, or "Close anyway?" after a failed save) leaves
+// rows only in "TempData.xml": the next start keeps them as a temporary save.
+TEST_F(ExperimentStore, StartKeepsTheRowsOfAnUnfinishedRunAsATemporarySave) {
+    const fs::path saves = folder / "Temporary saves";
+    ASSERT_TRUE(store.RecreateLiveTable());
+    ASSERT_TRUE(store.AppendDBHeader("Growth: run 7", "ann"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(store.AppendDBRecord(UnitRow("KYT1", i)));
+    ASSERT_TRUE(table.Close()); // what was on disk when the run ended
+    const std::string rows = test::ReadFile(folder / "TempData.xml");
+
+    {
+        Tdm nextDm;
+        TExperimentStore next{nextDm, clock, poster, folder.path()};
+        fs::path recovered;
+        ASSERT_TRUE(next.RecreateLiveTable(&recovered));
+        EXPECT_EQ(recovered, saves / "Growth_ run 7 recovered 01-02-2024 10_30_00.kyd");
+        EXPECT_EQ(test::ReadFile(recovered), rows);
+        EXPECT_EQ(nextDm.DevData().RecordCount(), 1u) << "a fresh table starts";
+
+        // The next run closes the usual way: its temporary save holds its rows, so the start
+        // after it has nothing to recover.
+        ASSERT_TRUE(next.AppendDBRecord(UnitRow("KYT2", 0)));
+        ASSERT_TRUE(next.SaveTemporaryNow("Growth: run 8"));
+        ASSERT_TRUE(
+            next.FinishClose(CloseQueryDecision(next.CloseQueryState(false, false, false))));
+        ASSERT_TRUE(fs::exists(folder / "TempData.xml"));
+    }
+    Tdm lastDm;
+    TExperimentStore last{lastDm, clock, poster, folder.path()};
+    fs::path recovered;
+    ASSERT_TRUE(last.RecreateLiveTable(&recovered));
+    EXPECT_EQ(recovered, fs::path());
+    EXPECT_FALSE(fs::exists(folder / "TempData.xml"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(saves), fs::directory_iterator()), 2);
+}
+
+TEST_F(ExperimentStore, KilledWritesLeaveNothingBehindAndNeverCountAsSaves) {
+    const fs::path saves = folder / "Temporary saves";
+    fs::create_directories(saves);
+    for (const fs::path& leftover : {folder / ".TempData.xml.a1B2c3", saves / ".run.kyd.Zz9y8X"})
+        test::WriteFile(leftover, std::string(1000, 'x'));
+    test::WriteFile(saves / "notes.txt", "the operator's"); // not ours: stays
+    ASSERT_TRUE(store.RecreateLiveTable());
+    EXPECT_FALSE(fs::exists(folder / ".TempData.xml.a1B2c3"));
+    EXPECT_FALSE(fs::exists(saves / ".run.kyd.Zz9y8X"));
+
+    for (int i = 0; i < 9; ++i)
+        test::WriteFile(saves / ("run " + std::to_string(i) + ".kyd"), "x");
+    test::WriteFile(saves / ".run 3.kyd.a1b2c3", "killed mid-write");
+    ASSERT_TRUE(store.SaveTemporaryNow("latest")); // 11 with the leftover: nothing is pruned
+    EXPECT_FALSE(fs::exists(saves / ".run 3.kyd.a1b2c3"));
+    EXPECT_TRUE(fs::exists(saves / "notes.txt"));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(fs::exists(saves / ("run " + std::to_string(i) + ".kyd"))) << i;
+}
+
+// 128 characters fit the experiment edit; in these scripts they are far more than 255 bytes.
+TEST_F(ExperimentStore, LongNamesAreCutToFitTheirFilesWithTheFullNameInTheRows) {
+    const auto repeated = [](std::string_view character, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += character;
+        return text;
+    };
+    ASSERT_TRUE(store.RecreateLiveTable());
+    for (const std::string& name : {repeated("Ж", 128), repeated("漢", 128), repeated("😀", 64)}) {
+        ASSERT_TRUE(store.SaveTemporaryNow(name)) << name;
+        const fs::path save = store.TemporarySaveName(name);
+        EXPECT_TRUE(fs::exists(save));
+        EXPECT_LE(save.filename().string().size(), 255u);
+
+        const std::string document = TExperimentStore::DefaultDocumentName(name);
+        const fs::path target = folder / (document + ".kyd");
+        ASSERT_TRUE(store.Save(target, name, "", nullptr)) << name;
+        EXPECT_LE(TExperimentStore::PlotsPictureName(target).filename().string().size(), 255u);
+        const auto rows = DocumentRows(target);
+        ASSERT_FALSE(rows.empty());
+        bool fullName = false;
+        for (const auto& [field, value] : rows.back())
+            fullName = fullName || (field == "Experiment" && value == name);
+        EXPECT_TRUE(fullName) << "the rows keep the whole name";
+    }
 }
 
 } // namespace

@@ -115,6 +115,43 @@ TEST_F(MainLogicLink, UnitsFoundByTheirFirstPacketsHaveTheirEventsInTheLiveTable
     }));
 }
 
+// The packet that identifies a unit carries a measurement too: its OD is computed once "unit
+// found" has loaded the calibration, and registered as a data row timed by that packet.
+TEST_F(MainLogicLink, TheFirstPacketAfterAConnectionGetsItsODOnceTheUnitIsFound) {
+    const auto measured = [](const std::string& id) {
+        return BuildUnitPacket({"T370", "V2000", "P10", "s1", "t370", "F20000", "I?" + id + "9H"});
+    };
+    // Stands in for the calibration "unit found" loads: OD = 2 · log10(blank / frequency).
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{10, 1, 200000, 0, 2}}); };
+    Port(LineA)->SetVolumeValue(10);
+    const TTimeStamp packetTime = clock.now();
+    Receive(LineA, measured(UnitA));
+    clock.advanceMs(5000); // the data message and "unit found" run later
+    poster.drain();
+
+    const TDataTable& table = logic.Context().dm.DevData();
+    std::vector<size_t> unitRows;
+    for (size_t row = 0; row < table.RecordCount(); ++row)
+        if (table.Text(row, DevDataField::ID) == UnitA)
+            unitRows.push_back(row);
+    ASSERT_EQ(unitRows.size(), 2u);
+    EXPECT_EQ(table.AsInteger(unitRows[0], DevDataField::event), int(TPortEvent::peConnect));
+    const size_t data = unitRows[1];
+    EXPECT_EQ(table.AsInteger(data, DevDataField::event), int(TPortEvent::peData));
+    EXPECT_FLOAT_EQ(table.AsFloat(data, DevDataField::od), 2.0f);
+    EXPECT_EQ(table.AsInteger(data, DevDataField::Time), packetTime.Time);
+    EXPECT_EQ(Port(LineA)->LastActivity(), packetTime);
+
+    // Later packets compute their OD at once; the first packet's is not registered twice.
+    Receive(LineA, measured(UnitA));
+    poster.drain();
+    size_t dataRows = 0;
+    for (size_t row = 0; row < table.RecordCount(); ++row)
+        dataRows += table.Text(row, DevDataField::ID) == UnitA &&
+                    table.AsInteger(row, DevDataField::event) == int(TPortEvent::peData);
+    EXPECT_EQ(dataRows, 2u);
+}
+
 TEST_F(MainLogicLink, APortHasNoCurveUntilItsUnitIsFoundSoItsFirstPointsGoNowhere) {
     Receive(LineA, Status(UnitA));
     poster.drain();

@@ -9,6 +9,7 @@
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -183,8 +184,18 @@ TEST_F(MainLogic, ActivationRunsOnceInItsOrder) {
         EXPECT_TRUE(logic.Redraw(flag));
     EXPECT_GT(view.idleRequests, 0);
 
-    // The leftover live table is gone; the fresh one holds the start's header row only.
+    // The leftover live table is gone; the fresh one holds the start's header row only. It could
+    // not be read, so it may hold rows: it is kept as a temporary save, and the trace says so.
     EXPECT_FALSE(fs::exists(ApplDir() / "TempData.xml"));
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(ApplDir() / "Temporary saves"))
+        kept.push_back(test::ReadFile(entry.path()));
+    EXPECT_THAT(kept, ElementsAre("left over by an earlier run"));
+    const auto& trace = Context().Receiver.Tracer().Lines();
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+        return line.find("without its close") != std::string::npos &&
+               line.find("Temporary saves") != std::string::npos;
+    }));
     const TDataTable& table = Context().dm.DevData();
     ASSERT_EQ(table.RecordCount(), 1u);
     EXPECT_EQ(table.AsString(0, DevDataField::Experiment), "<empty>");
@@ -417,6 +428,40 @@ TEST_F(MainLogic, RowsNoDocumentHoldsGetATemporarySaveAtClose) {
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[1].at("ID"), "KYT20240001AB7");
     EXPECT_EQ(DocumentRows(ApplDir() / "TempData.xml").size(), 2u);
+}
+
+// A signal writes what no saved document holds, whatever the close query would say (the end to
+// end run is in the rack tests); a signal at a logout of an idle program fills "Temporary saves"
+// with nothing.
+TEST_F(MainLogic, ATerminationSignalSavesOnlyWhatNoDocumentHolds) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    unit.SetStatus(1); // runs: the window's close would be refused
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    ASSERT_TRUE(logic.Save(documents / "run.kyd", nullptr));
+    bool pendingRan = false;
+    ASSERT_TRUE(logic.Terminate([&] { pendingRan = true; }));
+    EXPECT_TRUE(pendingRan);
+    EXPECT_EQ(EntriesIn(ApplDir() / "Temporary saves"), 0u);
+    EXPECT_FALSE(fs::exists(ApplDir() / "TempData.xml")) << "the document holds every row";
+    EXPECT_FALSE(critical.IsCritical());
+    EXPECT_EQ(Context().PortList.Next(), &Context().PortList);
+}
+
+// The signal comes while the 15-minute save is being written: its own save starts once that one
+// has ended, and holds the rows appended meanwhile.
+TEST_F(MainLogic, ATerminationSignalDuringATemporarySaveSavesAfterIt) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AB7");
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    ASSERT_TRUE(logic.TimerSaveTMPTimer());
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    ASSERT_TRUE(logic.Terminate({}));
+    const fs::path save = ApplDir() / "Temporary saves" / "New Experiment 01-02-2024 10_30.kyd";
+    EXPECT_EQ(DocumentRows(save).size(), 2002u) << "the header row and every unit row";
+    EXPECT_EQ(DocumentRows(ApplDir() / "TempData.xml").size(), 2002u);
+    poster.drain();
 }
 
 TEST_F(MainLogic, ClosingWithEverythingSavedLeavesNoWorkingFile) {

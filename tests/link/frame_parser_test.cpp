@@ -391,25 +391,36 @@ TEST_F(FrameParserTest, AdvancedMeasurementStartsAndFollowsASeries) {
     struct Case {
         const char* name;
         std::optional<Series> series;
-        bool starts; // the series can be started
+        bool starts;                       // the series can be started
+        std::optional<long double> result; // what the resumed series gives
         bool withheld;
         size_t started, resumed;
+        double value; // the point's OD after the parse
     };
     const Case cases[] = {
-        {"not enabled", std::nullopt, true, false, 0, 0},
-        {"below the threshold", Series{false, 0, 3, 2.6L}, true, false, 0, 0},
-        {"at the threshold", Series{false, 0, 3, 2.5L}, true, true, 1, 0},
-        {"start fails", Series{false, 0, 3, 2.0L}, false, false, 0, 0},
-        {"reading 2 of 3", Series{true, 1, 3, 9}, true, true, 0, 1},
-        {"reading 3 of 3", Series{true, 2, 3, 9}, true, false, 0, 1},
+        {"not enabled", std::nullopt, true, std::nullopt, false, 0, 0, 2.5},
+        {"below the threshold", Series{false, 0, 3, 2.6L}, true, std::nullopt, false, 0, 0, 2.5},
+        {"at the threshold", Series{false, 0, 3, 2.5L}, true, std::nullopt, true, 1, 0, 2.5},
+        {"start fails", Series{false, 0, 3, 2.0L}, false, std::nullopt, false, 0, 0, 2.5},
+        {"a reading of a series", Series{true, 1, 3, 9}, true, std::nullopt, true, 0, 1, 2.5},
+        {"the series' last reading", Series{true, 2, 3, 9}, true, 3.25L, false, 0, 1, 3.25},
     };
     for (const Case& c : cases) {
         parties.series = c.series;
         parties.seriesStarts = c.starts;
+        parties.result = c.result;
         parties.started.clear();
         parties.resumed.clear();
         const TParsedPacket parsed = Parse(*port, packet, arrival);
         EXPECT_EQ(parsed.fPort->DataAvailable(), !c.withheld) << c.name;
+        // The result replaces the reading; the OD before the baseline moves with it.
+        EXPECT_NEAR(double(parsed.fPort->Value()), c.value, 1e-15) << c.name;
+        EXPECT_NEAR(double(parsed.fPort->RealValue() - parsed.fPort->Value()),
+                    double(parsed.fPort->Baseline()), 1e-12)
+            << c.name;
+        if (c.result) {
+            EXPECT_EQ(DisplayCodes(*port).back(), "3250") << c.name;
+        }
         EXPECT_EQ(parties.started.size(), c.started) << c.name;
         EXPECT_EQ(parties.resumed.size(), c.resumed) << c.name;
         for (const auto& handed : {parties.started, parties.resumed})
@@ -422,6 +433,7 @@ TEST_F(FrameParserTest, AdvancedMeasurementStartsAndFollowsASeries) {
 
     // The point handed over is the party's own: later packets leave it as it was.
     parties.series = Series{true, 1, 3, 9};
+    parties.result.reset();
     parties.resumed.clear();
     Parse(*port, packet, arrival);
     Parse(*port, Terms({"F50000", IdentityTerm(UnitA)}), {0, 0});

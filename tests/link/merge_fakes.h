@@ -48,6 +48,7 @@ struct FakeRegistrar final : IEventRegistrar {
     std::vector<Point> points;
     std::vector<std::string> fedPorts;
     std::vector<long double> fedValues; // the port's OD when it was handed over
+    std::vector<bool> fedNewOD;         // whether an OD came since the previous hand-over
     // Runs first in AppendDBRecord, as a party that opens a modal box or fails would.
     std::function<void(const TDLQPort&)> onAppend;
 
@@ -65,8 +66,9 @@ struct FakeRegistrar final : IEventRegistrar {
     }
     void InitItemDB(const TDLQPort&) override { calls.push_back("log item"); }
     void FillStringGridDB(const TDLQPort&) override { calls.push_back("log row"); }
-    void FeedProfiling(TDLQPort& port) override {
+    void FeedProfiling(TDLQPort& port, bool newOD) override {
         calls.push_back("profiling");
+        fedNewOD.push_back(newOD);
         fedPorts.push_back(port.PortName());
         fedValues.push_back(port.Value());
     }
@@ -90,6 +92,7 @@ struct FakeRegistrar final : IEventRegistrar {
         points.clear();
         fedPorts.clear();
         fedValues.clear();
+        fedNewOD.clear();
     }
 };
 

@@ -155,6 +155,13 @@ TEST(ComputeOD, UndefinedODsBecomeTheMarkerInBothValues) {
     const TODResult r = ComputeOD(rowOf(1, {0, 2}), 10, 2000, NaN);
     EXPECT_NEAR(static_cast<double>(r.RealValue), 2, Tolerance);
     EXPECT_EQ(r.Value, NoOD);
+
+    // An extreme calibration: finite in extended precision, infinite once stored as a float.
+    for (const long double slope : {1e300L, -1e300L}) {
+        const TODResult extreme = ComputeOD(rowOf(1, {0, slope}), 10, 2000, 0);
+        EXPECT_TRUE(std::isfinite(extreme.RealValue));
+        EXPECT_EQ(extreme.Value, NoOD) << static_cast<double>(slope);
+    }
 }
 
 TEST(ComputeOD, HillNaNReadsAsZeroBeforeTheBaseline) {

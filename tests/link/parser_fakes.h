@@ -60,8 +60,11 @@ struct FakeParties final : IDeviceList,
             started.emplace_back(ID, point);
         return seriesStarts;
     }
-    void ResumeSeries(const std::string& ID, const TODPoint& point) override {
+    // What a resumed series gives: its result when the point is its last reading.
+    std::optional<long double> result;
+    std::optional<long double> ResumeSeries(const std::string& ID, const TODPoint& point) override {
         resumed.emplace_back(ID, point);
+        return result;
     }
 
     // Calibration: the units woken; onWake runs at each wake.

@@ -505,6 +505,35 @@ TEST_F(StateMergeTest, ProfilingGetsThePortOnceItsQueueIsEmpty) {
     EXPECT_TRUE(b->rxqueue()->Eof());
 }
 
+TEST_F(StateMergeTest, ProfilingHearsOfEveryODRegisteredSinceTheLastHandOver) {
+    TDLQPort* port = AddUnit("/dev/ttyKYT1", UnitA);
+    struct Case {
+        const char* name;
+        std::vector<Terms> packets; // drained together
+        bool newOD;
+    };
+    const Case cases[] = {
+        {"status only", {Status('0')}, false},
+        {"an OD with a status change", {WithOD(Status('1'), "0100")}, true},
+        {"an OD with a temperature event", {WithOD(Status('1', UnitA, "300"), "0200")}, true},
+        {"an OD, then a status packet", {WithOD(Status('1'), "0300"), Status('0')}, true},
+        {"status again", {Status('0')}, false},
+    };
+    for (const Case& c : cases) {
+        registrar.Clear();
+        for (const Terms& packet : c.packets)
+            Queue(*port, packet, clock.now());
+        merge.WMRxData();
+        EXPECT_EQ(registrar.fedNewOD, std::vector<bool>{c.newOD}) << c.name;
+    }
+
+    // A point the merge does not register (a pending baseline point) is never new.
+    registrar.Clear();
+    parties.baselinePending = {UnitA};
+    Receive(*port, WithOD(Status('0'), "0400"));
+    EXPECT_EQ(registrar.fedNewOD, std::vector<bool>{false});
+}
+
 TEST_F(StateMergeTest, ANestedDataMessageMakesTheRunningDrainGoOnceMore) {
     TDLQPort* a = AddUnit("/dev/ttyKYT1", UnitA);
     TDLQPort* b = AddUnit("/dev/ttyKYT2", UnitB);

@@ -98,6 +98,25 @@ TEST_F(TraceLogTest, ExperimentNameCannotLeaveTheLogFolder) {
     }
 }
 
+TEST_F(TraceLogTest, ALongExperimentNameStillGetsItsLogFolder) {
+    for (const auto& [character, count] : {std::pair{"Ж", 128}, {"漢", 128}, {"😀", 64}}) {
+        experiment.experiment.clear();
+        for (int i = 0; i < count; ++i)
+            experiment.experiment += character;
+        AddLines(1);
+        log.reset(); // exit writes what is held
+        EXPECT_TRUE(errors.empty()) << character << ": " << errors.front();
+        const fs::path folder = data.path() / "Log";
+        ASSERT_TRUE(fs::exists(folder));
+        bool written = false;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            written = written || entry.path().extension() == ".log";
+        EXPECT_TRUE(written) << character;
+        fs::remove_all(folder);
+        log = std::make_unique<TTraceLog>(clock, data.path() / "Log", experiment);
+    }
+}
+
 TEST_F(TraceLogTest, ExitSavesWhatIsHeldAndARollOfTheSameSecondIsKept) {
     AddLines(TTraceLog::RollLines + 5);
     log.reset(); // program exit, within the same second as the roll

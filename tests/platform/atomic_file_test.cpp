@@ -108,6 +108,26 @@ TEST_F(AtomicFileTest, ALibraryWritingByNameCommitsThroughTheTemporaryPath) {
     EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(AtomicFileTest, ATargetNameAtTheLengthLimitIsWritten) {
+    const fs::path target = folder / std::string(255, 'n');
+    ASSERT_TRUE(WriteFileAtomically(target, "whole"));
+    EXPECT_EQ(readAll(target), "whole");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, RemovesOnlyTheLeftoversOfKilledWriters) {
+    for (const char* name :
+         {".run.kyd.a1B2c3", ".TempData.xml.Zz0099", "run.kyd", ".hidden", "notes.txt.a1b2c3"})
+        std::ofstream(folder / name) << "x";
+    fs::create_directory(folder / ".folder.kyd.a1b2c3");
+    fs::create_symlink(folder / "run.kyd", folder / ".link.kyd.a1b2c3");
+    EXPECT_EQ(RemoveAtomicWriteLeftovers(folder), 2u);
+    for (const char* kept :
+         {"run.kyd", ".hidden", "notes.txt.a1b2c3", ".folder.kyd.a1b2c3", ".link.kyd.a1b2c3"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / kept))) << kept;
+    EXPECT_EQ(entries(), 5u);
+}
+
 TEST(AtomicWriteLeftover, MatchesOnlyTheTemporaryNamePattern) {
     struct Case {
         const char* name;

@@ -77,6 +77,11 @@ TEST_F(FolderCleanup, PruneDeletesTheOldestEntryOnlyBeyondTen) {
     Make(saves / "new.kyd");
     EXPECT_EQ(PruneOldestEntry(saves), saves / "run 9.kyd");
     EXPECT_EQ(Count(saves), 10u);
+
+    // A killed writer's temporary file neither counts nor goes, however old.
+    Make(saves / ".run 3.kyd.a1b2c3", 5000);
+    EXPECT_EQ(PruneOldestEntry(saves), fs::path());
+    EXPECT_TRUE(fs::exists(saves / ".run 3.kyd.a1b2c3"));
 }
 
 TEST_F(FolderCleanup, PruneBreaksTiesByName) {

@@ -38,6 +38,25 @@ public:
         }
     }
 
+    // Runs posted work one item at a time, waiting for more, until pred() holds or the timeout
+    // passes, leaving the rest queued; returns pred().
+    template <class Pred>
+    bool stepUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!pred()) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(mutex_);
+                if (!ready_.wait_until(lock, deadline, [this] { return !queue_.empty(); }))
+                    return pred();
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            work();
+        }
+        return true;
+    }
+
     // Drains until pred() holds or the timeout passes; returns pred().
     template <class Pred>
     bool drainUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {

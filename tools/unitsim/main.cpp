@@ -22,11 +22,12 @@ namespace {
 using namespace kyt::unitsim;
 
 constexpr std::string_view Usage =
-    "usage: unitsim --units N [--dir DIR] [--period-ms MS] [--speed X]\n"
+    "usage: unitsim --units N [--dir DIR] [--period-ms MS] [--speed X] [--running]\n"
     "  --units N       number of simulated units (1..64)\n"
     "  --dir DIR       make a stable link ttyKYT<n> to each unit's port in DIR\n"
     "  --period-ms MS  milliseconds between status packets (default 1000)\n"
-    "  --speed X       simulated seconds per real second (default 1)\n";
+    "  --speed X       simulated seconds per real second (default 1)\n"
+    "  --running       the units start running (they send data packets at once)\n";
 
 constexpr std::size_t MaxUnits = 64;
 
@@ -35,6 +36,7 @@ struct Options {
     std::filesystem::path dir;
     long periodMs = 1000;
     double speed = 1;
+    bool running = false;
 };
 
 template <typename Number>
@@ -54,6 +56,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         if (name == "--help" || name == "-h") {
             std::fputs(Usage.data(), stdout);
             std::exit(0);
+        }
+        if (name == "--running") {
+            options.running = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "unitsim: %s needs a value\n", argv[i]);
@@ -126,6 +132,7 @@ int main(int argc, char** argv) {
         config.dir = options->dir;
         config.statusInterval = std::chrono::milliseconds(options->periodMs);
         config.timeScale = options->speed;
+        config.running = options->running;
         std::vector<std::string> ids;
         for (std::size_t n = 1; n <= options->units; ++n)
             ids.push_back(RackUnitID(n));

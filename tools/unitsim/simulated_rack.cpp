@@ -26,6 +26,7 @@ SimulatedRack::SimulatedRack(const RackConfig& config) {
         unit.deviceID = RackUnitID(n);
         unit.statusInterval = config.statusInterval;
         unit.timeScale = config.timeScale;
+        unit.running = config.running;
         if (!config.dir.empty())
             unit.link = config.dir / ("ttyKYT" + decimal(n));
         if (config.onReceived)

@@ -19,6 +19,8 @@ struct RackConfig {
     std::filesystem::path dir;
     std::chrono::milliseconds statusInterval{1000};
     double timeScale = 1;
+    // The units start running, as if a host had started them.
+    bool running = false;
     // Told of every frame any unit receives (its index, the frame), on that unit's thread.
     std::function<void(std::size_t, const ReceivedFrame&)> onReceived;
 };
