@@ -146,6 +146,9 @@ TStoreResult TDataTable::LoadFromFile(const std::filesystem::path& path) {
     chunks_ = std::move(staging.chunks_);
     pools_ = std::move(staging.pools_);
     rows_ = staging.rows_;
+    keys_.resize(rows_);
+    for (uint64_t& key : keys_)
+        key = nextKey_++;
     active_ = true;
     Changed();
     if (path == fileName_)
@@ -177,6 +180,7 @@ size_t TDataTable::Append() {
     }
     TChunk& last = OwnChunk(chunks_.size() - 1);
     last.resize(last.size() + stride_, 0);
+    keys_.push_back(nextKey_++);
     Changed();
     return rows_++;
 }
@@ -190,6 +194,7 @@ void TDataTable::Delete(size_t row) {
     last.resize(last.size() - stride_);
     if (last.empty())
         chunks_.pop_back();
+    keys_.erase(keys_.begin() + std::ptrdiff_t(row));
     --rows_;
     Changed();
 }
@@ -204,8 +209,23 @@ void TDataTable::Clear() {
     chunks_.clear();
     chunks_.shrink_to_fit();
     rows_ = 0;
+    keys_.clear();
+    keys_.shrink_to_fit();
     for (TTextPool& pool : pools_)
         pool = TTextPool();
+}
+
+uint64_t TDataTable::Key(size_t row) const {
+    if (row >= rows_)
+        throw std::out_of_range("row " + std::to_string(row) + " is out of range");
+    return keys_[row];
+}
+
+size_t TDataTable::RowOfKey(uint64_t key) const {
+    const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+    if (key == 0 || found == keys_.end() || *found != key)
+        return rows_;
+    return size_t(found - keys_.begin());
 }
 
 bool TDataTable::IsNull(size_t row, int field) const {

@@ -98,8 +98,16 @@ public:
     void Reserve(size_t rows);
     // Appends a row with every field empty and returns its index.
     size_t Append();
+    // Removes the row; the rows after it move up one index and keep their keys.
     void Delete(size_t row);
     void EmptyDataSet();
+
+    // Every row has a key that names it while indexes shift: given when the row is appended or
+    // read from a file, from a counter that never goes back, so a key is never reused (not even
+    // after the table is emptied). Keys ascend with the rows and are never saved; 0 names no row.
+    uint64_t Key(size_t row) const;
+    // The row holding `key`; RecordCount() when no row does (any more).
+    size_t RowOfKey(uint64_t key) const;
 
     bool IsNull(size_t row, int field) const;
     // Values of an empty field are 0 or "". Integers read from a float field are rounded half to
@@ -171,6 +179,8 @@ private:
     // shared (use_count 1), else copied first.
     std::vector<std::shared_ptr<TChunk>> chunks_;
     size_t rows_ = 0;
+    std::vector<uint64_t> keys_; // one per row, ascending
+    uint64_t nextKey_ = 1;
     std::filesystem::path fileName_;
     bool active_ = false;
     uint64_t version_ = 0;

@@ -175,10 +175,12 @@ TStoreResult TExperimentStore::AppendDBHeader(std::string_view experiment, std::
     return TStoreResult::Success();
 }
 
-TStoreResult TExperimentStore::AppendDBRecord(const TDevDataRecord& record) {
+TStoreResult TExperimentStore::AppendDBRecord(const TDevDataRecord& record, uint64_t* key) {
     if (TStoreResult opened = OpenLiveTable(); !opened)
         return opened;
-    dm_.AppendDevDataRecord(record);
+    const size_t row = dm_.AppendDevDataRecord(record);
+    if (key)
+        *key = dm_.DevData().Key(row);
     return TStoreResult::Success();
 }
 

@@ -57,8 +57,8 @@ public:
     // nothing is written and the reason comes back.
     // Appends a header row: now, the experiment name and the operator, rtype 3.
     TStoreResult AppendDBHeader(std::string_view experiment, std::string_view staff);
-    // Appends one unit row with the given values.
-    TStoreResult AppendDBRecord(const TDevDataRecord& record);
+    // Appends one unit row with the given values; `key` (when given) receives its row key.
+    TStoreResult AppendDBRecord(const TDevDataRecord& record, uint64_t* key = nullptr);
     // Sets `Baseline` of every unit row (rtype below 3) of the device `idDevice` (exact ID) in
     // one pass that nothing else can interleave with; header and baseline rows keep theirs.
     // `changed` (when given) receives the number of rows changed.

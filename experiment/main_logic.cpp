@@ -265,15 +265,17 @@ void TMainLogic::sedStaffChange(std::string text) {
     fContext.CurrentExperiment.staff = std::move(text);
 }
 
-TStoreResult TMainLogic::AppendDBRecord(const TDLQPort* port) {
+TStoreResult TMainLogic::AppendDBRecord(const TDLQPort* port, uint64_t* key) {
     if (!port || !fContext.PortList.FindID(port->IDDevice()) || !port->MustReg())
         return TStoreResult::Success();
-    return fContext.Store.AppendDBRecord(DevDataRecordOf(*port));
+    return fContext.Store.AppendDBRecord(DevDataRecordOf(*port), key);
 }
 
 void TMainLogic::AppendDBRecord(const TDLQPort& port) {
+    // The event's OD points carry its row's key, so deleting a point finds its own row.
+    fEventRowKey = 0;
     // The merge goes on with the other packets; the operator learns that rows are missing.
-    if (const TStoreResult appended = AppendDBRecord(&port); !appended)
+    if (const TStoreResult appended = AppendDBRecord(&port, &fEventRowKey); !appended)
         fView.ShowStoreFailure(appended.Message);
     fContext.Views.AppendDBRecord(port);
 }
@@ -285,7 +287,7 @@ void TMainLogic::SaveRealTimeData(const TDLQPort& port) {
 }
 
 void TMainLogic::Addxy(TLivePlot plot, int32_t cn, double X, double Y) {
-    fContext.Views.Addxy(plot, cn, X, Y);
+    fContext.Views.AddLivePoint(plot, cn, X, Y, fEventRowKey);
 }
 
 void TMainLogic::InitItemDB(const TDLQPort& port) {
@@ -299,10 +301,6 @@ void TMainLogic::FillStringGridDB(const TDLQPort& port) {
 void TMainLogic::FeedProfiling(TDLQPort& port, bool newOD) {
     if (fProfilingFeed)
         fProfilingFeed(port, newOD);
-}
-
-TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
-    return fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
 }
 
 std::string TMainLogic::DefaultDocumentName() const {

@@ -24,6 +24,7 @@
 namespace kyt {
 
 class IPagePictures;
+class IView3dCalls;
 class TSetupFrames;
 class TSystemCritical;
 
@@ -128,6 +129,9 @@ public:
     void SetCalibrationEditor(ICalibrationEditor* editor);
     // The firmware warning window, which the parser brings up; null: none.
     void SetFirmwareWarning(IFirmwareWarning* warning);
+    // The baseline window, which the parser and the merge ask about pending baseline points;
+    // null: none.
+    void SetBaselineMeasurement(IBaselineMeasurement* baseline);
     // Where each unit's new state goes once its packets are merged (the unit's profiling
     // program, when it has one); newOD: an OD was registered since the previous hand-over.
     using TProfilingFeed = std::function<void(TDLQPort& port, bool newOD)>;
@@ -174,10 +178,20 @@ public:
     void sedStaffChange(std::string text);
 
     // Appends the port's registered event to the live data table; nothing for no port, a port
-    // whose unit is not in PortList, or one whose update is not to be registered.
-    TStoreResult AppendDBRecord(const TDLQPort* port);
-    // Gives every unit row of the port's unit the port's current baseline.
+    // whose unit is not in PortList, or one whose update is not to be registered. `key` (when
+    // given) receives the new row's key, else stays as it was.
+    TStoreResult AppendDBRecord(const TDLQPort* port, uint64_t* key = nullptr);
+    // Gives every unit row of the port's unit the port's current baseline, then reloads the
+    // live event log and rebuilds the live curves.
     TStoreResult AppendDBEBaseline(const TDLQPort& port);
+    // Refills the live curves from the live table (hours from FirstDataTimeStampReal()).
+    void RebuildLivePlots();
+    // The delete command of a live OD plot: point `pointIndex` of curve `curve`, showing the
+    // live row `key`, goes from the table, the curves, the event log and the 3D view; the
+    // unit's growth-rate state starts again and its shown OD is its curve's last point.
+    void DeletePoint(int32_t pointIndex, int32_t curve, uint64_t key);
+    // The 3D view's share of the rebuild and deletion; null: none.
+    void SetView3d(IView3dCalls* view3d) { fView3d = view3d; }
     // The file name the save dialog proposes.
     std::string DefaultDocumentName() const;
     // Saves the live experiment as `target`, with the page pictures when a painter is given.
@@ -188,6 +202,20 @@ public:
     bool OpenDocument(std::string path);
     bool OnSecondInstanceofApplication(std::string path);
     const std::vector<std::string>& PendingDocuments() const { return fPendingDocuments; }
+    // What opening one waiting document came to: the tab caption of the document pushed on
+    // fXMLDocs, or why nothing was opened (Error empty and no caption: it was open already).
+    struct TOpenedDocument {
+        std::string Path;
+        std::string Caption;
+        std::string Error;
+    };
+    // Opens the waiting documents in order, each read whole before the next; a document already
+    // on the stack (the same normalised path) is not read again. Documents handed over while a
+    // read runs (progress lets events run) wait for it: the one running call opens them too.
+    // `opened` hears of each.
+    void OpenPendingDocuments(const std::function<void(uint64_t, uint64_t)>& progress,
+                              const std::function<void(const TOpenedDocument&)>& opened);
+    bool OpeningDocuments() const { return fOpeningDocuments; }
 
     // The close query. Refused while a unit runs; otherwise the live table's rows that no saved
     // document holds go into one more temporary save, and "TempData.xml" is kept or deleted.
@@ -274,6 +302,9 @@ private:
     TMainPage fParkedPage = TMainPage::tsSavedMain;
     std::vector<std::string> fPendingDocuments;
     TSetupFrames* fSetupFrames = nullptr;
+    uint64_t fEventRowKey = 0; // the row of the event being registered; 0: none
+    IView3dCalls* fView3d = nullptr;
+    bool fOpeningDocuments = false;
     TProfilingFeed fProfilingFeed;
 };
 

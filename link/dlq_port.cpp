@@ -176,6 +176,11 @@ void TDLQPort::Measure() {
     Send(frames[1]);
 }
 
+void TDLQPort::SendMeasureFrame(size_t index) {
+    const auto frames = MeasureFrames();
+    Send(frames.at(index));
+}
+
 void TDLQPort::SetTemp(float temp) {
     const auto frames = SetTempFrames(temp);
     Send(frames[0]);

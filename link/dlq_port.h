@@ -92,6 +92,9 @@ public:
     void StopDevice();
     // Run, a pause of 50 ms on the calling thread, then one OD reading.
     void Measure();
+    // One frame of Measure (0: its Run, 1: the reading request), for callers that leave the
+    // pause between them to a scheduler instead of sleeping.
+    void SendMeasureFrame(size_t index);
     // Whole degrees, then the tenths, which go only when the first frame was handed over.
     void SetTemp(float temp);
     void SetVelocity(float val); // rpm

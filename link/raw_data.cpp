@@ -40,7 +40,7 @@ void TRawData::ClearGrowthRate() {
 }
 
 bool TRawData::AddXY(float x, float y) {
-    if (fxbuf.size() >= static_cast<size_t>(MaxPoints))
+    if (fBounded && fxbuf.size() >= static_cast<size_t>(MaxPoints))
         return false;
     fxbuf.push_back(x);
     fybuf.push_back(y);

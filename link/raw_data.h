@@ -41,6 +41,9 @@ public:
     // Stores a point (minutes, OD) and updates d1; false, storing nothing, when the store is
     // full.
     bool AddXY(float x, float y);
+    // Lifts the MaxPoints bound of the point store (a reopened document's curves take every
+    // point).
+    void SetUnbounded() { fBounded = false; }
     // Forgets the stored points; the live state and d1 stay as they are.
     void Clear();
     int32_t ActualLen() const { return static_cast<int32_t>(fxbuf.size()); }
@@ -60,7 +63,8 @@ public:
 private:
     std::vector<float> fxbuf; // minutes
     std::vector<float> fybuf; // OD
-    int32_t fslopes = 0;      // slopes taken since the store was last emptied
+    bool fBounded = true;
+    int32_t fslopes = 0; // slopes taken since the store was last emptied
     float fd1 = 0;
     float falf;
     int32_t fdalen = 0;

@@ -3,6 +3,8 @@
 #include "link/kyt_helpers.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace kyt {
 
@@ -98,8 +100,22 @@ std::unique_ptr<TXMLRec> TXMLRec::Pop() {
     return top;
 }
 
+std::string TXMLRec::DocumentPath(std::string_view pathOrCaption) {
+    constexpr std::string_view Loaded = " (Loaded)";
+    if (pathOrCaption.ends_with(Loaded))
+        pathOrCaption.remove_suffix(Loaded.size());
+    if (pathOrCaption.empty())
+        return {};
+    std::error_code error;
+    std::filesystem::path path =
+        std::filesystem::absolute(std::filesystem::path(pathOrCaption), error);
+    if (error)
+        path = std::filesystem::path(pathOrCaption);
+    return path.lexically_normal().string();
+}
+
 bool TXMLRec::Matches(std::string_view DocName) const {
-    return !fFileName.empty() && DocName.find(fFileName) != std::string_view::npos;
+    return !fFileName.empty() && DocumentPath(fFileName) == DocumentPath(DocName);
 }
 
 TXMLRec* TXMLRec::FindDoc(std::string_view DocName) const {

@@ -55,10 +55,14 @@ public:
     void Push(std::unique_ptr<TXMLRec> obj);
     // Takes the top document off; null when the stack is empty.
     std::unique_ptr<TXMLRec> Pop();
-    // From the top down, the first document whose FileName occurs within DocName (case-
-    // sensitive), so a tab caption of path + " (Loaded)" finds its document. A document without
-    // a file name is never found.
+    // From the top down, the first document whose FileName is the path DocName names (both
+    // made absolute and normal, DocumentPath), so a tab caption of path + " (Loaded)" finds its
+    // own document and "y/x/run.kyd" is not taken for "x/run.kyd". A document without a file
+    // name is never found.
     TXMLRec* FindDoc(std::string_view DocName) const;
+    // The path a document is known by: absolute and lexically normal; a tab caption's
+    // " (Loaded)" is taken off first.
+    static std::string DocumentPath(std::string_view pathOrCaption);
     // Frees the document FindDoc would find; the others keep their order. False, with the stack
     // as it was, when there is none.
     bool DeleteDoc(std::string_view DocName);

@@ -308,11 +308,15 @@ void TGraphFrameCore::DeleteAtPress(IPointDeleter* deleter) {
     }
     if (!fStore.Has(at.serIndex))
         return;
-    const std::string title = fStore.Series(at.serIndex).Title;
+    const TPlotSeries& series = fStore.Series(at.serIndex);
+    const std::string title = series.Title;
+    const uint64_t key = at.valIndex >= 0 && size_t(at.valIndex) < series.Points.size()
+                             ? series.Points[size_t(at.valIndex)].Key
+                             : 0;
     if (!fStore.DeletePoint(at.serIndex, at.valIndex))
         return;
     if (deleter && Contains(fTitle, "over time") && !Saved())
-        deleter->DeletePoint(at.valIndex, at.serIndex, title);
+        deleter->DeletePoint(at.valIndex, at.serIndex, title, key);
 }
 
 void TGraphFrameCore::AddListener(IGraphFrameListener* listener) {

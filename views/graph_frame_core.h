@@ -113,11 +113,12 @@ struct TLabelPoint {
 };
 
 // Where "delete" on a live OD point also goes: the main window removes the experiment's data
-// row and rebuilds the live curves.
+// row and rebuilds the live curves. `key` is the deleted point's (TPlotPoint::Key).
 class IPointDeleter {
 public:
     virtual ~IPointDeleter() = default;
-    virtual void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string& title) = 0;
+    virtual void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string& title,
+                             uint64_t key) = 0;
 };
 
 class IGraphFrameListener {
@@ -163,7 +164,7 @@ public:
     void SetSeriesColor(int32_t sn, uint32_t color) { fStore.SetSeriesColor(sn, color); }
     // Appends to series cn (nothing for an index not in the store). Auto scale follows in every
     // frame of the store that allows it.
-    void Addxy(int32_t cn, double X, double Y) { fStore.Addxy(cn, X, Y); }
+    void Addxy(int32_t cn, double X, double Y, uint64_t key = 0) { fStore.Addxy(cn, X, Y, key); }
 
     bool AllowToAutoZoom() const { return fAllowToAutoZoom; }
     void SetAllowToAutoZoom(bool allow) { fAllowToAutoZoom = allow; }

@@ -66,12 +66,12 @@ void TSeriesStore::SetShown(int32_t sn, bool shown) {
     Notify(TStoreChange::Kind::Look, sn);
 }
 
-bool TSeriesStore::Addxy(int32_t cn, double X, double Y) {
+bool TSeriesStore::Addxy(int32_t cn, double X, double Y, uint64_t key) {
     if (!Has(cn))
         return false;
     TPlotSeries& series = fSeries[size_t(cn)];
     series.XSorted = series.XSorted && (series.Points.empty() || series.Points.back().X <= X);
-    series.Points.push_back({X, Y});
+    series.Points.push_back({X, Y, key});
     series.XSpan.Take(X);
     series.YSpan.Take(Y);
     Notify(TStoreChange::Kind::Appended, cn);

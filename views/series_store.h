@@ -12,8 +12,13 @@ namespace kyt {
 struct TPlotPoint {
     double X = 0;
     double Y = 0;
+    // The live table row the point shows (that table's row key); 0: none.
+    uint64_t Key = 0;
 
-    friend bool operator==(const TPlotPoint&, const TPlotPoint&) = default;
+    // Points are equal where they are drawn; the row they stand for does not move them.
+    friend bool operator==(const TPlotPoint& a, const TPlotPoint& b) {
+        return a.X == b.X && a.Y == b.Y;
+    }
 };
 
 // Smallest and largest value seen; empty (Min > Max) until the first one.
@@ -100,7 +105,7 @@ public:
 
     // Appends (X, Y) to series cn; false, and nothing changes, when there is no such series
     // (a unit without a curve has -1).
-    bool Addxy(int32_t cn, double X, double Y);
+    bool Addxy(int32_t cn, double X, double Y, uint64_t key = 0);
     // Removes point `index` of series sn; false when either does not exist.
     bool DeletePoint(int32_t sn, int32_t index);
     // Replaces the Y values of series sn, point by point (extra values are ignored).

@@ -7,12 +7,12 @@ void TViewsRegistrar::SaveRealTimeData(const TDLQPort& port) {
         f3D->SaveRealTimeData(port);
 }
 
-void TViewsRegistrar::Addxy(TLivePlot plot, int32_t cn, double X, double Y) {
+void TViewsRegistrar::AddLivePoint(TLivePlot plot, int32_t cn, double X, double Y, uint64_t key) {
     switch (plot) {
     case TLivePlot::MainOD:
         break;
     case TLivePlot::OD:
-        fFrames.fPlotsOD.Addxy(cn, X, Y);
+        fFrames.fPlotsOD.Addxy(cn, X, Y, key);
         break;
     case TLivePlot::GrowthRate:
         fFrames.fPlotsG1.Addxy(cn, X, Y);

@@ -20,7 +20,11 @@ public:
     void SaveRealTimeData(const TDLQPort& port) override;
     // The main page's OD chart shows the Plots page's OD store: the point is stored once, from
     // the OD call, which the merge makes with every main-page one.
-    void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override;
+    void Addxy(TLivePlot plot, int32_t cn, double X, double Y) override {
+        AddLivePoint(plot, cn, X, Y, 0);
+    }
+    // The same for a point that shows the live table's row `key` (0: none).
+    void AddLivePoint(TLivePlot plot, int32_t cn, double X, double Y, uint64_t key);
     // The live event log's unit list and row; nothing without a log.
     void InitItemDB(const TDLQPort& port) override;
     void FillStringGridDB(const TDLQPort& port) override;

@@ -157,7 +157,8 @@ private:
     void ClickProfiling(const std::string& ID, bool start) override;
     void StopOnlineExport() override;
     // IPointDeleter: a point the operator deleted from a live OD chart.
-    void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string& title) override;
+    void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string& title,
+                     uint64_t key) override;
     // IPagePictures
     TStoreResult SavePagePictures(const std::filesystem::path& mainPicture,
                                   const std::filesystem::path& plotsPicture) override;

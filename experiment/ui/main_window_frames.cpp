@@ -97,8 +97,8 @@ void TFMain::UnitLeft(const TDLQPort& port, int32_t curve) {
     fSetup->Frames().UnitLeft(port);
 }
 
-void TFMain::DeletePoint(int32_t, int32_t, const std::string&) {
-    // The experiment's data row goes and the live curves are rebuilt from the table here.
+void TFMain::DeletePoint(int32_t valIndex, int32_t serIndex, const std::string&, uint64_t key) {
+    fLogic.DeletePoint(valIndex, serIndex, key);
 }
 
 } // namespace kyt

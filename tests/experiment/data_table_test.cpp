@@ -174,6 +174,29 @@ TEST(TDataTable, AClosedTableHoldsNothingAndCannotBeEdited) {
     EXPECT_THROW(table.Append(), std::logic_error);
 }
 
+TEST(TDataTable, RowKeysSurviveDeletesAndAreNeverReused) {
+    TDataTable table = SampleTable();
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < 5; ++i)
+        keys.push_back(table.Key(table.Append()));
+    for (size_t i = 1; i < keys.size(); ++i)
+        EXPECT_GT(keys[i], keys[i - 1]);
+    EXPECT_NE(keys[0], 0u);
+
+    table.Delete(1);
+    EXPECT_EQ(table.Key(1), keys[2]);
+    EXPECT_EQ(table.RowOfKey(keys[4]), 3u);
+    EXPECT_EQ(table.RowOfKey(keys[1]), table.RecordCount());
+    EXPECT_EQ(table.RowOfKey(0), table.RecordCount());
+    EXPECT_THROW(table.Key(4), std::out_of_range);
+
+    table.EmptyDataSet();
+    const uint64_t fresh = table.Key(table.Append());
+    EXPECT_GT(fresh, keys[4]);
+    EXPECT_EQ(table.RowOfKey(keys[0]), table.RecordCount());
+    EXPECT_EQ(table.RowOfKey(fresh), 0u);
+}
+
 class TDataTableFile : public ::testing::Test {
 protected:
     test::TempFolder folder;
@@ -197,6 +220,7 @@ TEST_F(TDataTableFile, ReadsAtOpenAndWritesAtCloseOnlyWhenChangedOrMissing) {
 
     ASSERT_TRUE(table.Open());
     ASSERT_EQ(table.RecordCount(), 1u);
+    EXPECT_NE(table.Key(0), 0u); // rows read from a file get keys too
     EXPECT_EQ(table.Text(0, 0), "preset");
     EXPECT_EQ(table.AsFloat(0, 3), 37.0f);
     EXPECT_FALSE(table.ChangedSinceFile());

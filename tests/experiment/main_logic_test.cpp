@@ -573,3 +573,115 @@ TEST_F(MainLogic, LiveThreeDPageRebuildsOncePerIdleAndKeepsItsView) {
 
 } // namespace
 } // namespace kyt
+
+namespace kyt {
+namespace {
+
+// A point shows its own row, also where an OD came with a status change (the merge plots each
+// new OD, whatever the row's event): deleting a later point must not count data rows.
+TEST_F(MainLogic, ADeletedLivePointTakesItsOwnRowAndTheUnitsShownODFollows) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AA1");
+    unit.SetCurveID(Context().Plots.CreateLiveSeries(unit.IDDevice(), "A", 0));
+    TDataTable& table = Context().dm.DevData();
+    auto row = [&](TPortEvent event, float od, int minutes) {
+        unit.SetPortEvent(event);
+        unit.SetRealValue(od);
+        unit.SetLastActivity({StartTime.Time + minutes * 60000, StartTime.Date});
+        uint64_t key = 0;
+        EXPECT_TRUE(logic.AppendDBRecord(&unit, &key));
+        return key;
+    };
+    row(TPortEvent::peData, 0.25f, 0);
+    const uint64_t status = row(TPortEvent::peStat, 0.5f, 60);
+    const uint64_t later = row(TPortEvent::peData, 0.75f, 120);
+    TSeriesStore& od = Context().Plots.LiveOD;
+    od.Addxy(unit.CurveID(), 0, 0.25, table.Key(1));
+    od.Addxy(unit.CurveID(), 1, 0.5, status);
+    od.Addxy(unit.CurveID(), 2, 0.75, later);
+    const size_t rows = table.RecordCount();
+
+    od.DeletePoint(unit.CurveID(), 2); // the frame has taken it off already
+    logic.DeletePoint(2, unit.CurveID(), later);
+    EXPECT_EQ(table.RecordCount(), rows - 1);
+    EXPECT_EQ(table.RowOfKey(later), table.RecordCount());
+    EXPECT_NE(table.RowOfKey(status), table.RecordCount());
+    // The rebuild plots data rows only: the status row's point goes with it.
+    EXPECT_EQ(od.Series(unit.CurveID()).Points, (std::vector<TPlotPoint>{{0, 0.25}}));
+    EXPECT_DOUBLE_EQ(double(unit.Value()), 0.25);
+
+    // A point whose row is not a data row leaves the table alone.
+    logic.DeletePoint(1, unit.CurveID(), status);
+    EXPECT_EQ(table.RecordCount(), rows - 1);
+
+    logic.DeletePoint(0, unit.CurveID(), table.Key(1));
+    EXPECT_TRUE(od.Series(unit.CurveID()).Points.empty());
+    EXPECT_EQ(double(unit.Value()), 0.0);
+    EXPECT_EQ(double(unit.RealValue()), 0.0);
+}
+
+TEST_F(MainLogic, ANewBaselineShiftsTheRebuiltLiveCurve) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AA1");
+    unit.SetCurveID(Context().Plots.CreateLiveSeries(unit.IDDevice(), "A", 0));
+    unit.SetPortEvent(TPortEvent::peData);
+    unit.SetRealValue(0.5f);
+    unit.SetLastActivity({StartTime.Time + 3600000, StartTime.Date});
+    ASSERT_TRUE(logic.AppendDBRecord(&unit));
+    unit.SetBaseline(0.25f);
+    ASSERT_TRUE(logic.AppendDBEBaseline(unit));
+    // Hours from the experiment start, as the live points have them.
+    EXPECT_EQ(Context().Plots.LiveOD.Series(unit.CurveID()).Points,
+              (std::vector<TPlotPoint>{{1, 0.25}}));
+}
+
+} // namespace
+} // namespace kyt
+
+namespace kyt {
+namespace {
+
+TEST_F(MainLogic, WaitingDocumentsOpenOneAtATimeEachOnce) {
+    const fs::path good = documents / "x" / "run.kyd";
+    const fs::path nested = documents / "y" / "x" / "run.kyd";
+    fs::create_directories(nested.parent_path());
+    fs::create_directories(good.parent_path());
+    const std::string packet = "<DATAPACKET><ROWDATA><ROW ID=\"K\" rtype=\"1\" event=\"3\"/>"
+                               "</ROWDATA></DATAPACKET>";
+    test::WriteFile(good, packet);
+    test::WriteFile(nested, packet);
+    test::WriteFile(documents / "bad.kyd", "<DATAPACKET><ROWDATA><ROW/></ROWDATA></DATAPACKET>");
+
+    logic.OpenDocument(good.string());
+    logic.OpenDocument((documents / "bad.kyd").string());
+    std::vector<std::string> outcomes;
+    bool handedOver = false;
+    logic.OpenPendingDocuments(
+        [&](uint64_t, uint64_t) {
+            // A second start hands over documents while the first is read.
+            if (!std::exchange(handedOver, true)) {
+                logic.OnSecondInstanceofApplication(nested.string());
+                logic.OnSecondInstanceofApplication(
+                    (documents / "x" / ".." / "x" / "run.kyd").string());
+                logic.OpenPendingDocuments({}, [](const auto&) { FAIL() << "nested open"; });
+            }
+        },
+        [&](const TMainLogic::TOpenedDocument& d) {
+            outcomes.push_back(d.Caption.empty() ? d.Error : d.Caption);
+        });
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0], good.string() + " (Loaded)");
+    EXPECT_TRUE(outcomes[1].starts_with("Invalid data file format ")) << outcomes[1];
+    EXPECT_EQ(outcomes[2], nested.string() + " (Loaded)"); // not taken for x/run.kyd
+    EXPECT_EQ(outcomes[3], "");                            // the same file again: already open
+    EXPECT_EQ(logic.fXMLDocs.StackCount(), 2);
+    EXPECT_TRUE(logic.PendingDocuments().empty());
+    EXPECT_FALSE(logic.OpeningDocuments());
+
+    // Closing a tab frees its own document.
+    EXPECT_TRUE(logic.fXMLDocs.DeleteDoc(nested.string() + " (Loaded)"));
+    EXPECT_EQ(logic.fXMLDocs.FindDoc(good.string())->FileName(), good.string());
+}
+
+} // namespace
+} // namespace kyt

@@ -45,7 +45,8 @@ TEST_F(DocumentStack, PushPopIsLastInFirstOut) {
     EXPECT_EQ(docs.StackCount(), 0);
 }
 
-TEST_F(DocumentStack, FindDocLooksForTheFileNameWithinTheText) {
+TEST_F(DocumentStack, FindDocMatchesTheWholeNormalisedPath) {
+    docs.Push(Doc("/data/sub/../x/run.kyd"));
     struct Case {
         std::string text;
         std::string found; // "" for none
@@ -53,8 +54,12 @@ TEST_F(DocumentStack, FindDocLooksForTheFileNameWithinTheText) {
     const Case cases[] = {
         {"/data/b.kyd (Loaded)", "/data/b.kyd"}, // a tab caption
         {"/data/b.kyd", "/data/b.kyd"},
+        {"/data/./b.kyd", "/data/b.kyd"},
         {"/DATA/b.kyd (Loaded)", ""}, // case counts
-        {"b.kyd", ""},                // the file name must be within the text, not the reverse
+        {"b.kyd", ""},
+        {"/y/data/b.kyd (Loaded)", ""}, // a longer path holding the name is another file
+        {"/data/x/run.kyd", "/data/sub/../x/run.kyd"},
+        {"/data/y/x/run.kyd", ""},
         {"", ""},
     };
     for (const Case& c : cases) {

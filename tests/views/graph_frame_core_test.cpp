@@ -122,7 +122,8 @@ TEST(PlotLayout, InitializePlacesTheRowAndShowsControlsByHost) {
 
 struct Deleter : IPointDeleter {
     std::vector<std::tuple<int32_t, int32_t, std::string>> calls;
-    void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string& title) override {
+    void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string& title,
+                     uint64_t) override {
         calls.emplace_back(valIndex, serIndex, title);
     }
 };

@@ -169,7 +169,8 @@ private slots:
         Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
         struct Deleter : IPointDeleter {
             std::vector<std::pair<int32_t, int32_t>> calls;
-            void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string&) override {
+            void DeletePoint(int32_t valIndex, int32_t serIndex, const std::string&,
+                             uint64_t) override {
                 calls.emplace_back(valIndex, serIndex);
             }
         } deleter;

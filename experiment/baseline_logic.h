@@ -1,0 +1,99 @@
+#pragma once
+
+#include "experiment/setup_frame_parties.h"
+#include "link/dlq_port.h"
+#include "link/paced_sender.h"
+#include "link/parser_hooks.h"
+#include "link/scheduler.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kyt {
+
+class IView3dCalls;
+
+// The last action on a row, which the Select cell's colour shows.
+enum class TBaselineMark { None, Set, Reset, Failed };
+
+struct TBaselineRow {
+    std::string ID;
+    std::string Name;
+    std::string Baseline = "0.00"; // the cell's text, two decimals
+    bool Selected = false;
+    TBaselineMark Mark = TBaselineMark::None;
+};
+
+class IBaselineView {
+public:
+    virtual ~IBaselineView() = default;
+    virtual void RowsChanged() = 0;
+    virtual void ShowMessage(const std::string& text, bool error) = 0;
+};
+
+// The baseline window without its widgets: the listed units, the pending baseline points and the
+// buttons. A measurement spins each chosen unit for 10 s, then asks for one OD; the unit's next
+// OD fills its Baseline cell instead of becoming an experiment point. The pauses between repeated
+// frames are scheduler steps, never a sleep. GUI thread only.
+class TBaselineLogic final : public IBaselineUnits, public IBaselineMeasurement {
+public:
+    static constexpr int64_t SpinMs = 10000;
+    // How long the unit is waited for after its reading was asked for; then the request fails.
+    static constexpr int64_t AnswerTimeoutMs = 60000;
+
+    // `rewrite` gives the unit's rows of the live table the port's baseline; `applied` runs once
+    // after the rows of every unit are rewritten (the log reload and the curve rebuild).
+    TBaselineLogic(const TDLQPort& ports, IScheduler& scheduler, IBaselineView& view,
+                   std::function<bool(const TDLQPort&)> rewrite, std::function<void()> applied);
+    ~TBaselineLogic() override;
+
+    void SetView3d(IView3dCalls* view3d) { fView3d = view3d; }
+
+    // IBaselineUnits
+    void Add(TDLQPort& port) override;
+    // IBaselineMeasurement
+    bool CheckForBaselineMeasuring(const std::string& ID) override;
+    bool CheckForMeasure(const std::string& ID, long double od) override;
+
+    void btnMeasureClick();
+    void btnStopClick();
+    void btnSetBaselineClick();
+    void btnResetClick();
+    void btnSelectAllClick() { SelectAll(true); }
+    void btnDeselectAllClick() { SelectAll(false); }
+
+    std::vector<TBaselineRow>& Rows() { return fRows; }
+    const std::vector<TBaselineRow>& Rows() const { return fRows; }
+    bool Pending(const std::string& ID) const { return fPending.count(ID) != 0; }
+
+private:
+    struct TPending {
+        IScheduler::TimerId timer = 0;
+    };
+    TDLQPort* Connected(const std::string& ID) const;
+    TBaselineRow* RowOf(const std::string& ID);
+    void Spin(const std::string& ID);
+    void StopTwice(const std::string& ID);
+    void IDTimerTimer(const std::string& ID);
+    void Timeout(const std::string& ID);
+    void Forget(const std::string& ID);
+    void SelectAll(bool selected);
+
+    const TDLQPort& fPorts;
+    IScheduler& fScheduler;
+    IBaselineView& fView;
+    std::function<bool(const TDLQPort&)> fRewrite;
+    std::function<void()> fApplied;
+    TPacedSender fSender;
+    IView3dCalls* fView3d = nullptr;
+    std::vector<TBaselineRow> fRows;
+    std::map<std::string, TPending> fPending; // IDList
+};
+
+// Two decimals, '.' as separator.
+std::string BaselineText(double value);
+
+} // namespace kyt

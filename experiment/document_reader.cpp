@@ -1,0 +1,251 @@
+#include "experiment/document_reader.h"
+
+#include "experiment/datapacket_reader.h"
+#include "experiment/dm.h"
+#include "experiment/field_text.h"
+#include "platform/windows1252.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace kyt {
+
+namespace {
+
+bool Is(std::string_view name, std::string_view wanted) {
+    return name == wanted;
+}
+
+std::string Text(std::string_view value) {
+    return IsValidUtf8(value) ? std::string(value) : Windows1252ToUtf8(value);
+}
+
+class TBadNumber : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Refuse(std::string_view name, std::string_view value) {
+    throw TBadNumber("'" + Text(value) + "' is not a valid value for attribute " +
+                     std::string(name));
+}
+
+int32_t Integer(std::string_view name, std::string_view value) {
+    const std::optional<int64_t> parsed = ParseIntegerText(value);
+    if (!parsed || *parsed < INT32_MIN || *parsed > INT32_MAX)
+        Refuse(name, value);
+    return int32_t(*parsed);
+}
+
+float Real(std::string_view name, std::string_view value) {
+    const std::optional<float> parsed = ParseSingleText(value);
+    if (!parsed || !std::isfinite(*parsed))
+        Refuse(name, value);
+    return *parsed;
+}
+
+// One ROW's attributes as the reader takes them; absent ones stay unset.
+struct TRowValues {
+    std::optional<int32_t> rtype, Time, Date;
+    std::string_view ID, Port;
+    bool HasID = false;
+};
+
+class TDocumentBuilder {
+public:
+    explicit TDocumentBuilder(TXMLRec& document) : fDocument(document) {}
+
+    // False: the row has no rtype (the file is not a document).
+    bool Row(std::span<const TDatapacketAttribute> attributes) {
+        TRowValues values;
+        for (const TDatapacketAttribute& a : attributes) {
+            if (Is(a.Name, "rtype"))
+                values.rtype = Integer(a.Name, a.Value);
+            else if (Is(a.Name, "ID")) {
+                values.ID = a.Value;
+                values.HasID = !a.Value.empty();
+            } else if (Is(a.Name, "Port"))
+                values.Port = a.Value;
+        }
+        if (!values.rtype)
+            return false;
+        const int32_t t = *values.rtype;
+        if (t == BaselineRowType)
+            return true;
+
+        const std::string id = values.HasID ? Text(values.ID) : std::string();
+        TXMLRec* unit = values.HasID ? fDocument.FindID(id) : nullptr;
+        if (!unit) {
+            auto made = std::make_unique<TXMLRec>();
+            if (values.HasID) {
+                made->SetIDDevice(id);
+                made->SetPortName(Text(values.Port));
+            } else {
+                made->SetPortName("SPECIAL");
+            }
+            made->NewRxQueue();
+            unit = fDocument.Give(std::move(made));
+        }
+        unit->SetDevType(TDevType(t));
+
+        auto row = std::make_unique<TXMLRec>();
+        row->SetDevType(TDevType(t));
+        row->SetPortName(unit->PortName());
+        Fill(*row, attributes);
+
+        TXMLRec& rows = *unit->rxqueue();
+        if (rows.Next() == &rows) {
+            if (!fStartTaken) {
+                fStart = row->LastActivity();
+                fStartTaken = values.HasID;
+            }
+            row->SetFirstDataTimeStamp(fStart);
+            unit->SetFirstDataTimeStamp(fStart);
+            unit->SetLastActivity(row->LastActivity());
+            unit->SetColor(row->Color());
+        } else {
+            row->SetFirstDataTimeStamp(fStart);
+        }
+        if (t == HeaderRowType) {
+            unit->Setexperiment(row->experiment());
+            unit->SetNickName(row->NickName());
+            fDocument.SetFirstDataTimeStamp(unit->FirstDataTimeStamp());
+        }
+        rows.Give(std::move(row));
+        return true;
+    }
+
+private:
+    void Fill(TXMLRec& row, std::span<const TDatapacketAttribute> attributes) {
+        float od = 0, baseline = 0;
+        for (const TDatapacketAttribute& a : attributes) {
+            const std::string_view n = a.Name, v = a.Value;
+            if (Is(n, "NickName"))
+                row.SetNickName(Text(v));
+            else if (Is(n, "Color"))
+                row.SetColor(uint32_t(Integer(n, v)));
+            else if (Is(n, "event"))
+                row.SetPortEvent(TPortEvent(Integer(n, v)));
+            else if (Is(n, "Experiment"))
+                row.Setexperiment(Text(v));
+            else if (Is(n, "Temperature"))
+                row.SetTemperature(Real(n, v));
+            else if (Is(n, "rsPeriod"))
+                row.SetDirChangeTime(Real(n, v));
+            else if (Is(n, "Period"))
+                row.SetPeriod(Real(n, v));
+            else if (Is(n, "Velocity"))
+                row.SetVelocity(Real(n, v));
+            else if (Is(n, "devstat"))
+                row.SetStatus(v == "1" ? 1 : 0);
+            else if (Is(n, "PortState"))
+                row.SetPortState(TPortState(Integer(n, v)));
+            else if (Is(n, "WaveLen"))
+                row.SetWaveLen(Integer(n, v));
+            else if (Is(n, "Volume"))
+                row.SetVolume(Real(n, v));
+            else if (Is(n, "Temperature3"))
+                row.SetTemperature3(Real(n, v));
+            else if (Is(n, "Baseline"))
+                baseline = Real(n, v);
+            else if (Is(n, "od")) {
+                const std::optional<float> parsed = ParseSingleText(v);
+                od = parsed && std::isfinite(*parsed) ? *parsed : 0.0f;
+            } else if (Is(n, "ID"))
+                row.SetIDDevice(Text(v));
+            else if (Is(n, "Time"))
+                fStamp.Time = Integer(n, v);
+            else if (Is(n, "Date"))
+                fStamp.Date = Integer(n, v);
+        }
+        // Date and Time that a row lacks are those of the row before that had them.
+        row.SetLastActivity(fStamp);
+        row.SetBaseline(baseline);
+        row.SetRealValue(od);
+        row.SetValue(row.WaveLen() != 0 ? od - baseline : od);
+    }
+
+    TXMLRec& fDocument;
+    TTimeStamp fStamp;
+    TTimeStamp fStart;
+    bool fStartTaken = false;
+};
+
+} // namespace
+
+TDocumentReadResult ReadDocument(const std::filesystem::path& path,
+                                 const TDocumentProgress& progress) {
+    TDocumentReadResult result;
+    auto document = std::make_unique<TXMLRec>();
+    TDocumentBuilder builder(*document);
+    bool format = true;
+    std::string badNumber;
+    const TStoreResult read = ReadDatapacket(
+        path,
+        [&](std::span<const TDatapacketAttribute> row) {
+            try {
+                format = builder.Row(row);
+            } catch (const TBadNumber& e) {
+                badNumber = e.what();
+            }
+            return format && badNumber.empty();
+        },
+        progress);
+    const std::string name = path.string();
+    if (!read) {
+        // A well-formed file that holds no rows is not a document; anything else could not be
+        // read, and the reader says why.
+        result.Error = read.Message.ends_with("holds no ROWDATA element")
+                           ? "Invalid data file format " + name
+                           : "Can not open document " + name + ": " + read.Message;
+        return result;
+    }
+    if (!format) {
+        result.Error = "Invalid data file format " + name;
+        return result;
+    }
+    if (!badNumber.empty()) {
+        result.Error = "Can not open document " + name + ": " + badNumber;
+        return result;
+    }
+    document->SetFileName(name);
+    result.Document = std::move(document);
+    return result;
+}
+
+std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string* experiment,
+                                           std::string* staff) {
+    struct TEntry {
+        float Minutes;
+        const TXMLRec* Row;
+    };
+    std::vector<TEntry> entries;
+    for (const TXMLRec* unit = document.Next(); unit != &document; unit = unit->Next()) {
+        if (unit->IDDevice().empty()) {
+            if (experiment)
+                *experiment = unit->experiment();
+            if (staff)
+                *staff = unit->NickName();
+            continue;
+        }
+        const TXMLRec* rows = unit->rxqueue();
+        if (!rows)
+            continue;
+        for (const TXMLRec* row = rows->Next(); row != rows; row = row->Next())
+            entries.push_back({row->Minutes(), row});
+    }
+    // What inserting each row before the first later one gives for rows in time order, without
+    // its cost per row: rows of equal time keep their order.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.Minutes < b.Minutes; });
+    auto merged = std::make_unique<TXMLRec>();
+    for (const TEntry& entry : entries)
+        merged->Give(entry.Row->Clone());
+    return merged;
+}
+
+} // namespace kyt

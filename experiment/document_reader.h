@@ -1,0 +1,42 @@
+#pragma once
+
+#include "link/xml_rec.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kyt {
+
+struct TDocumentReadResult {
+    // The document: the head of its unit records, FileName set; null on failure.
+    std::unique_ptr<TXMLRec> Document;
+    // Why there is no document, in the operator's words.
+    std::string Error;
+};
+
+// Called between batches of rows with the bytes read so far and the size of the file.
+using TDocumentProgress = std::function<void(uint64_t bytesRead, uint64_t bytesTotal)>;
+
+// Reads a saved experiment document into a tree of records: one unit record per device ID in
+// order of first appearance (each row without an ID opens a "SPECIAL" unit of its own), each
+// holding its rows in file order. Baseline rows (rtype 4) are skipped. A row's elapsed time
+// counts from the document's start stamp: that of the first unit row with an ID, until which
+// every row that opens a unit sets it provisionally. Texts that are not UTF-8 are read as
+// Windows-1252.
+//
+// Nothing is kept of a document that fails: a file that cannot be read or is not XML, a row
+// without `rtype`, or a number that does not parse (an `od` that does not parse counts as 0).
+TDocumentReadResult ReadDocument(const std::filesystem::path& path,
+                                 const TDocumentProgress& progress = {});
+
+// The rows of every unit of `document` that has an ID, copied into one list in time order
+// (Minutes); rows of equal time keep the order of their units and then of the file. The
+// "SPECIAL" units are left out: `experiment` and `staff` (when given) receive the experiment
+// name and operator of the last of them.
+std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string* experiment,
+                                           std::string* staff);
+
+} // namespace kyt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "link/xml_rec.h"
+#include "views/event_list_logic.h"
+#include "views/plot_frames.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kyt {
+
+class IView3dCalls;
+
+// A unit of a reopened document as its plots show it.
+struct TLoadedUnit {
+    const TXMLRec* Unit = nullptr;
+    const TXMLRec* FirstRow = nullptr;
+    int32_t Curve = -1; // its series in the four loaded stores
+};
+
+// Fills the four loaded stores (OD, Plots OD, growth rate, temperature) from `document`: one
+// series per unit with an ID, in document order, titled and coloured by its last row. Each row's
+// growth rate (d1) is set: -999 until its unit has two OD points. Returns the units plotted, for
+// the loaded unit panel and its curve list; nothing changes for a document without units.
+std::vector<TLoadedUnit> FillLoadedPlots(TXMLRec& document, TPlotFrames& frames);
+
+// The loaded event log from `document`: its rows in time order, then Show All. `experiment` and
+// `staff` receive the last header's experiment name and operator. `f3d` (may be null) gets the
+// rows for the 3D view.
+void FillLoadedEvents(const TXMLRec& document, TEventListLogic& log, IView3dCalls* f3d,
+                      std::string& experiment, std::string& staff);
+
+} // namespace kyt

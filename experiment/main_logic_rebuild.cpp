@@ -1,0 +1,89 @@
+#include "experiment/document_reader.h"
+#include "experiment/live_rebuild.h"
+#include "experiment/main_logic.h"
+#include "experiment/view3d_calls.h"
+
+namespace kyt {
+
+// The main window's reopened documents, rebuild of the live curves and deletion of a live point.
+
+TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
+    TStoreResult rewritten = fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
+    if (!rewritten)
+        return rewritten;
+    fContext.Events.LoadDataFromDBToLogger(false);
+    RebuildLivePlots();
+    return rewritten;
+}
+
+void TMainLogic::SetBaselineMeasurement(IBaselineMeasurement* baseline) {
+    TParserHooks hooks = fParser.Hooks();
+    hooks.baseline = baseline;
+    fParser.SetHooks(hooks);
+}
+
+void TMainLogic::RebuildLivePlots() {
+    const TDataTable& table = fContext.dm.DevData();
+    if (!table.Active())
+        return;
+    kyt::RebuildLivePlots(table, TCurveMap::Build(fContext.PortList, fDiscovery.SavedKytData()),
+                          fContext.Plots, FirstDataTimeStampReal());
+}
+
+void TMainLogic::DeletePoint(int32_t pointIndex, int32_t curve, uint64_t key) {
+    const std::string id =
+        TCurveMap::Build(fContext.PortList, fDiscovery.SavedKytData()).IDOf(curve);
+    TDataTable& table = fContext.dm.DevData();
+    if (table.Active())
+        DeleteDataRow(table, key, id);
+    RebuildLivePlots();
+    if (TDLQPort* port = fContext.PortList.FindID(id)) {
+        if (TRawData* raw = port->RawData())
+            raw->ClearGrowthRate();
+        const TSeriesStore& od = fContext.Plots.LiveOD;
+        if (!od.Has(port->CurveID()) || od.Series(port->CurveID()).Points.empty()) {
+            port->SetValue(0);
+            port->SetRealValue(0);
+        } else {
+            const double last = od.Series(port->CurveID()).Points.back().Y;
+            port->SetValue(last);
+            port->SetRealValue(last + port->Baseline());
+        }
+    }
+    fContext.Events.LoadDataFromDBToLogger(false);
+    if (fView3d) {
+        fView3d->DeletePoint(pointIndex, id);
+        fView3d->RecalculateBaseline();
+    }
+}
+
+void TMainLogic::OpenPendingDocuments(const std::function<void(uint64_t, uint64_t)>& progress,
+                                      const std::function<void(const TOpenedDocument&)>& opened) {
+    // No read inside another: what arrives meanwhile waits for the loop below.
+    if (fOpeningDocuments)
+        return;
+    fOpeningDocuments = true;
+    struct TDone {
+        bool& opening;
+        ~TDone() { opening = false; }
+    } done{fOpeningDocuments};
+    while (!fPendingDocuments.empty()) {
+        TOpenedDocument outcome;
+        outcome.Path = fPendingDocuments.front();
+        fPendingDocuments.erase(fPendingDocuments.begin());
+        if (!fXMLDocs.FindDoc(outcome.Path)) {
+            TDocumentReadResult read = ReadDocument(outcome.Path, progress);
+            if (read.Document) {
+                read.Document->SetFileName(TXMLRec::DocumentPath(outcome.Path));
+                outcome.Caption = read.Document->FileName() + " (Loaded)";
+                fXMLDocs.Push(std::move(read.Document));
+            } else {
+                outcome.Error = std::move(read.Error);
+            }
+        }
+        if (opened)
+            opened(outcome);
+    }
+}
+
+} // namespace kyt

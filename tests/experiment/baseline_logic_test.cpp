@@ -1,0 +1,222 @@
+// The baseline window's logic on the recording stand-in for the serial component
+// (tests/link/fake_comm32.cpp) and a manual scheduler: every frame and when it left.
+#include "experiment/baseline_logic.h"
+#include "link/comm32.h"
+#include "link/host_frames.h"
+#include "link/od_models.h"
+#include "tests/link/fake_comm32.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/queue_poster.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kyt {
+namespace {
+
+const std::string UnitA = "KYT00000000001";
+const std::string UnitB = "KYT00000000002";
+
+struct RecordingView final : IBaselineView {
+    void RowsChanged() override {}
+    void ShowMessage(const std::string& text, bool error) override {
+        messages.push_back((error ? "error: " : "") + text);
+    }
+    std::vector<std::string> messages;
+};
+
+class BaselineLogic : public ::testing::Test {
+protected:
+    BaselineLogic() {
+        for (const std::string& id : {UnitA, UnitB}) {
+            TDLQPort* port = ports.Give(std::make_unique<TDLQPort>());
+            port->SetPort(poster, "/dev/ttyACM" + id.substr(id.size() - 1), 9600, 100);
+            port->SetActive(port->Port()->StartComm());
+            port->SetIDDevice(id);
+            port->SetNickName("N" + id.substr(id.size() - 1));
+            port->SetWaveLen(600);
+            logic.Add(*port);
+        }
+    }
+    TDLQPort& Port(const std::string& id) { return *ports.FindID(id); }
+    // The frames the unit was sent since the last look, each with the time it left.
+    std::vector<std::pair<int64_t, std::string>> Sent(const std::string& id) {
+        std::vector<std::pair<int64_t, std::string>> sent;
+        const auto writes = test::FakeWritesOf(*Port(id).Port());
+        for (size_t i = seen[id]; i < writes.size(); ++i)
+            sent.emplace_back(times[id][i], Name(writes[i].bytes));
+        seen[id] = writes.size();
+        return sent;
+    }
+    static std::string Name(const std::vector<uint8_t>& frame) {
+        if (frame == RunDeviceFrame())
+            return "Run";
+        if (frame == StopDeviceFrame())
+            return "Stop";
+        if (frame == MeasureFrames()[1])
+            return "Measure"; // its first frame is Run
+        return "?";
+    }
+    // Steps the clock 10 ms at a time, noting when each frame left.
+    void Advance(int64_t ms) {
+        for (int64_t t = 0; t < ms; t += 10) {
+            scheduler.advanceMs(10);
+            for (const std::string& id : {UnitA, UnitB}) {
+                const size_t n = test::FakeWritesOf(*Port(id).Port()).size();
+                times[id].resize(n, scheduler.nowMs());
+            }
+        }
+    }
+    void Click(void (TBaselineLogic::*button)()) {
+        (logic.*button)();
+        for (const std::string& id : {UnitA, UnitB})
+            times[id].resize(test::FakeWritesOf(*Port(id).Port()).size(), scheduler.nowMs());
+    }
+    void Select(const std::string& id) {
+        for (TBaselineRow& row : logic.Rows())
+            row.Selected = row.Selected || row.ID == id;
+    }
+    const TBaselineRow& Row(const std::string& id) {
+        for (const TBaselineRow& row : logic.Rows())
+            if (row.ID == id)
+                return row;
+        throw std::logic_error("no row");
+    }
+
+    test::QueuePoster poster;
+    test::ManualScheduler scheduler;
+    TDLQPort ports;
+    RecordingView view;
+    std::vector<std::string> rewritten;
+    int applied = 0;
+    TBaselineLogic logic{ports, scheduler, view,
+                         [this](const TDLQPort& port) {
+                             rewritten.push_back(port.IDDevice());
+                             return true;
+                         },
+                         [this] { ++applied; }};
+    std::map<std::string, size_t> seen;
+    std::map<std::string, std::vector<int64_t>> times;
+};
+
+using Frames = std::vector<std::pair<int64_t, std::string>>;
+
+TEST_F(BaselineLogic, MeasureSpinsAsksAfterTenSecondsAndTheAnswerFillsTheCell) {
+    ASSERT_EQ(logic.Rows().size(), 2u);
+    EXPECT_EQ(Row(UnitA).Baseline, "0.00");
+    Select(UnitA);
+    Click(&TBaselineLogic::btnMeasureClick);
+    EXPECT_TRUE(logic.CheckForBaselineMeasuring(UnitA));
+    EXPECT_FALSE(logic.CheckForBaselineMeasuring(UnitB));
+    Advance(10100);
+    EXPECT_EQ(Sent(UnitA), (Frames{{0, "Run"}, {50, "Run"}, {10000, "Run"}, {10050, "Measure"}}));
+    EXPECT_TRUE(Sent(UnitB).empty());
+
+    EXPECT_FALSE(logic.CheckForMeasure(UnitB, 0.5)); // not pending: an experiment point
+    EXPECT_TRUE(logic.CheckForMeasure(UnitA, 0.1234L));
+    Click(&TBaselineLogic::btnStopClick); // nothing pending any more
+    Advance(100);
+    EXPECT_EQ(Row(UnitA).Baseline, "0.12");
+    EXPECT_EQ(Sent(UnitA), (Frames{{10100, "Stop"}, {10150, "Stop"}}));
+    EXPECT_FALSE(logic.CheckForBaselineMeasuring(UnitA));
+    EXPECT_TRUE(rewritten.empty()); // nothing applied until Set Baseline
+}
+
+TEST_F(BaselineLogic, MeasureTwiceWithinTenSecondsRestartsTheOneTimer) {
+    Select(UnitA);
+    Click(&TBaselineLogic::btnMeasureClick);
+    Advance(5000);
+    Click(&TBaselineLogic::btnMeasureClick);
+    Advance(14000);
+    EXPECT_EQ(Sent(UnitA), (Frames{{0, "Run"},
+                                   {50, "Run"},
+                                   {5000, "Run"},
+                                   {5050, "Run"},
+                                   {15000, "Run"},
+                                   {15050, "Measure"}}));
+}
+
+TEST_F(BaselineLogic, StopEndsAPendingRequest) {
+    Select(UnitA);
+    Click(&TBaselineLogic::btnMeasureClick);
+    Advance(1000);
+    Click(&TBaselineLogic::btnStopClick);
+    Advance(20000);
+    EXPECT_EQ(Sent(UnitA), (Frames{{0, "Run"}, {50, "Run"}, {1000, "Stop"}}));
+    EXPECT_FALSE(logic.CheckForBaselineMeasuring(UnitA));
+}
+
+TEST_F(BaselineLogic, ARequestWithoutAnswerOrWithoutODFails) {
+    Select(UnitA);
+    Select(UnitB);
+    Click(&TBaselineLogic::btnMeasureClick);
+    Advance(10100);
+    Sent(UnitA);
+    Sent(UnitB);
+    // Unit B could not read its OD: no baseline, the row fails, the unit stops.
+    EXPECT_TRUE(logic.CheckForMeasure(UnitB, NoOD));
+    EXPECT_EQ(Row(UnitB).Baseline, "0.00");
+    EXPECT_EQ(Row(UnitB).Mark, TBaselineMark::Failed);
+    // Unit A never answers: 60 s after its reading was asked for, it stops and is an experiment
+    // unit again.
+    Advance(60000);
+    EXPECT_FALSE(logic.CheckForBaselineMeasuring(UnitA));
+    EXPECT_EQ(Row(UnitA).Mark, TBaselineMark::Failed);
+    EXPECT_EQ(Sent(UnitA), (Frames{{70000, "Stop"}, {70050, "Stop"}}));
+    EXPECT_EQ(Row(UnitA).Baseline, "0.00");
+}
+
+TEST_F(BaselineLogic, SetBaselineAppliesEveryConnectedRowThenRebuildsOnce) {
+    TDLQPort& a = Port(UnitA);
+    a.SetRealValue(0.75);
+    a.SetValue(0.75);
+    TDLQPort& b = Port(UnitB);
+    b.SetWaveLen(0);
+    b.SetRealValue(0.5);
+    b.SetValue(0.5);
+    logic.Rows()[0].Baseline = "0.25";
+    logic.Rows()[1].Baseline = "0.25";
+    Click(&TBaselineLogic::btnSetBaselineClick);
+    EXPECT_FLOAT_EQ(a.Baseline(), 0.25f);
+    EXPECT_DOUBLE_EQ(double(a.Value()), 0.5);
+    EXPECT_FLOAT_EQ(b.Baseline(), 0.25f);
+    EXPECT_DOUBLE_EQ(double(b.Value()), 0.5); // wavelength 0: the shown OD stays
+    EXPECT_EQ(rewritten, (std::vector<std::string>{UnitA, UnitB}));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Row(UnitA).Mark, TBaselineMark::Set);
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Baseline for all devices is set."});
+
+    Click(&TBaselineLogic::btnResetClick);
+    EXPECT_FLOAT_EQ(a.Baseline(), 0.0f);
+    EXPECT_DOUBLE_EQ(double(a.Value()), 0.75);
+    EXPECT_EQ(Row(UnitB).Baseline, "0.00");
+    EXPECT_EQ(Row(UnitB).Mark, TBaselineMark::Reset);
+    EXPECT_EQ(applied, 2);
+}
+
+TEST_F(BaselineLogic, ABaselineThatIsNoNumberStopsAtItsRow) {
+    logic.Rows()[0].Baseline = "0.25";
+    logic.Rows()[1].Baseline = "x";
+    Click(&TBaselineLogic::btnSetBaselineClick);
+    EXPECT_FLOAT_EQ(Port(UnitA).Baseline(), 0.25f);
+    EXPECT_FLOAT_EQ(Port(UnitB).Baseline(), 0.0f);
+    EXPECT_EQ(applied, 1); // the rows before it are applied and rebuilt
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_TRUE(view.messages[0].starts_with("error: 'x'"));
+}
+
+TEST_F(BaselineLogic, AddListsAUnitOnceAndSelectAllTicksEveryRow) {
+    logic.Add(Port(UnitA));
+    EXPECT_EQ(logic.Rows().size(), 2u);
+    EXPECT_EQ(Row(UnitB).Name, "N2");
+    logic.btnSelectAllClick();
+    EXPECT_TRUE(Row(UnitA).Selected && Row(UnitB).Selected);
+    logic.btnDeselectAllClick();
+    EXPECT_FALSE(Row(UnitA).Selected || Row(UnitB).Selected);
+}
+
+} // namespace
+} // namespace kyt
