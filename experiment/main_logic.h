@@ -4,6 +4,7 @@
 #include "experiment/kyt_context.h"
 #include "experiment/main_pages.h"
 #include "experiment/store_result.h"
+#include "experiment/view3d_calls_adapter.h"
 #include "link/dlq_port.h"
 #include "link/frame_parser.h"
 #include "link/merge_hooks.h"
@@ -303,7 +304,8 @@ private:
     std::vector<std::string> fPendingDocuments;
     TSetupFrames* fSetupFrames = nullptr;
     uint64_t fEventRowKey = 0; // the row of the event being registered; 0: none
-    IView3dCalls* fView3d = nullptr;
+    T3DViewCalls fView3dCalls{fContext};
+    IView3dCalls* fView3d = &fView3dCalls;
     bool fOpeningDocuments = false;
     TProfilingFeed fProfilingFeed;
 };

@@ -7,8 +7,8 @@ namespace kyt {
 
 class TXMLRec;
 
-// What the reopened documents and the live rebuild ask of the 3D view. The main window hands
-// one over once the 3D view exists; until then the callers are given none and skip these calls.
+// What the reopened documents and the live rebuild ask of the 3D view: the context's view
+// (T3DViewCalls) in the program, a fake in tests; a caller given none skips these calls.
 class IView3dCalls {
 public:
     virtual ~IView3dCalls() = default;
