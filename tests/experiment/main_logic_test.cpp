@@ -620,6 +620,32 @@ TEST_F(MainLogic, ADeletedLivePointTakesItsOwnRowAndTheUnitsShownODFollows) {
     EXPECT_EQ(double(unit.RealValue()), 0.0);
 }
 
+TEST_F(MainLogic, TheLive3DGridLosesADeletedPointAndTakesTheRebuiltValues) {
+    ASSERT_TRUE(logic.Activate(""));
+    TDLQPort& unit = AddUnit("KYT20240001AA1");
+    unit.SetCurveID(Context().Plots.CreateLiveSeries(unit.IDDevice(), "A", 0));
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < 3; ++i) {
+        unit.SetPortEvent(TPortEvent::peData);
+        unit.SetRealValue(0.25f * float(i + 1));
+        unit.SetValue(0.25f * float(i + 1));
+        unit.SetLastActivity({StartTime.Time + i * 3600000, StartTime.Date});
+        uint64_t key = 0;
+        ASSERT_TRUE(logic.AppendDBRecord(&unit, &key));
+        keys.push_back(key);
+        Context().Plots.LiveOD.Addxy(unit.CurveID(), i, 0.25 * (i + 1), key);
+        Context().F3d.SaveRealTimeData(unit);
+    }
+    ASSERT_EQ(Context().F3d.RealTimeArray().size(), 3u);
+
+    Context().Plots.LiveOD.DeletePoint(unit.CurveID(), 1);
+    logic.DeletePoint(1, unit.CurveID(), keys[1]);
+    std::vector<double> values;
+    for (const Tdevice& d : Context().F3d.RealTimeArray().Points())
+        values.push_back(d.Value);
+    EXPECT_EQ(values, (std::vector<double>{0.25, 0.75}));
+}
+
 TEST_F(MainLogic, ANewBaselineShiftsTheRebuiltLiveCurve) {
     ASSERT_TRUE(logic.Activate(""));
     TDLQPort& unit = AddUnit("KYT20240001AA1");
