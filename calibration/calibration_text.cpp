@@ -1,5 +1,7 @@
 #include "calibration/calibration_text.h"
 
+#include "link/od_display_code.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -29,49 +31,17 @@ std::string GeneralText(long double x) {
         return x < 0 ? "-INF" : "INF";
     if (x == 0)
         return "0";
-
-    // d.dddddddddddddde±x: the rounded significant digits and the decimal exponent.
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, x,
-                                       std::chars_format::scientific, SignificantDigits - 1);
-    const std::string_view text(buffer, size_t(written.ptr - buffer));
-    const size_t e = text.find('e');
-    std::string_view mantissa = text.substr(0, e);
-    const bool negative = mantissa.front() == '-';
-    if (negative)
-        mantissa.remove_prefix(1);
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.')
-            digits += c;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-
-    std::string result = negative ? "-" : "";
-    if (exponent < -5 || exponent >= SignificantDigits) {
-        result += digits.substr(0, 1);
-        if (digits.size() > 1) {
-            result += '.';
-            result += digits.substr(1);
-        }
-        result += 'E';
-        result += std::to_string(exponent);
-    } else if (exponent < 0) {
-        result += "0.";
-        result.append(size_t(-exponent - 1), '0');
-        result += digits;
-    } else {
-        const size_t whole = size_t(exponent) + 1;
-        if (digits.size() <= whole) {
-            result += digits;
-            result.append(whole - digits.size(), '0');
-        } else {
-            result += digits.substr(0, whole);
-            result += '.';
-            result += digits.substr(whole);
-        }
+    const TSignificantDigits d = SignificantDigitsOf(x);
+    if (d.exponent >= -5 && d.exponent < SignificantDigits)
+        return FixedNotation(d);
+    std::string result = d.negative ? "-" : "";
+    result += d.digits.substr(0, 1);
+    if (d.digits.size() > 1) {
+        result += '.';
+        result += d.digits.substr(1);
     }
+    result += 'E';
+    result += std::to_string(d.exponent);
     return result;
 }
 

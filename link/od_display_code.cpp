@@ -19,9 +19,7 @@ std::string_view Copy(std::string_view text, size_t from, size_t count) {
 
 } // namespace
 
-std::string FixedGeneralText(long double x) {
-    if (x == 0)
-        return "0";
+TSignificantDigits SignificantDigitsOf(long double x) {
     // d.ddddddddddddddde±x: the rounded significant digits and where the point goes.
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, x,
@@ -29,34 +27,41 @@ std::string FixedGeneralText(long double x) {
     const std::string_view text(buffer, size_t(written.ptr - buffer));
     const size_t e = text.find('e');
     std::string_view mantissa = text.substr(0, e);
-    const bool negative = mantissa.front() == '-';
-    if (negative)
+    TSignificantDigits d;
+    d.negative = mantissa.front() == '-';
+    if (d.negative)
         mantissa.remove_prefix(1);
-    std::string digits;
     for (char c : mantissa)
         if (c != '.')
-            digits += c;
-    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+            d.digits += c;
+    d.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
+}
 
-    std::string result = negative ? "-" : "";
-    if (exponent < 0) {
+std::string FixedNotation(const TSignificantDigits& d) {
+    std::string result = d.negative ? "-" : "";
+    if (d.exponent < 0) {
         result += "0.";
-        result.append(size_t(-exponent - 1), '0');
-        result += digits;
+        result.append(size_t(-d.exponent - 1), '0');
+        result += d.digits;
     } else {
-        const size_t whole = size_t(exponent) + 1;
-        if (digits.size() <= whole) {
-            result += digits;
-            result.append(whole - digits.size(), '0');
+        const size_t whole = size_t(d.exponent) + 1;
+        if (d.digits.size() <= whole) {
+            result += d.digits;
+            result.append(whole - d.digits.size(), '0');
         } else {
-            result += digits.substr(0, whole);
+            result += d.digits.substr(0, whole);
             result += '.';
-            result += digits.substr(whole);
+            result += d.digits.substr(whole);
         }
     }
     return result;
+}
+
+std::string FixedGeneralText(long double x) {
+    return x == 0 ? "0" : FixedNotation(SignificantDigitsOf(x));
 }
 
 std::string ODDisplayCode(long double value) {

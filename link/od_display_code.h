@@ -4,6 +4,17 @@
 
 namespace kyt {
 
+// x rounded to at most 15 significant digits: its sign, the digits without trailing zeros and the
+// decimal exponent of the first digit (1.5E-7 gives "15" and -7). x must be finite and not 0.
+struct TSignificantDigits {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+TSignificantDigits SignificantDigitsOf(long double x);
+// Those digits in fixed notation: "0.00000015", "1500", "-2.5".
+std::string FixedNotation(const TSignificantDigits& d);
+
 // x in the shortest general form with at most 15 significant digits, "." as decimal separator
 // and trailing zeros dropped, but always in fixed notation: 0.25 -> "0.25", 0 -> "0",
 // 0.000001 -> "0.000001" (never "1E-6"). x must be finite.
