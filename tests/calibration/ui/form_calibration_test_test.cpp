@@ -20,6 +20,8 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace kyt {
 
@@ -85,6 +87,27 @@ private slots:
             QVERIFY2(f.Find<QPushButton>(QLatin1String(name)), name);
         QCOMPARE(f.Find<QPushButton>(QStringLiteral("btnMeasureAll"))->text(),
                  QStringLiteral("Measure all"));
+    }
+
+    void aDoubleClickOnACalibratedUnitOpensItsFile() {
+        Fixture f;
+        const std::filesystem::path demo = f.folder / "Calibrations" / "Demo";
+        std::filesystem::create_directories(demo);
+        std::ofstream(demo / "KYT00000000001.stdb") << "1\r\n";
+        // The window lists the calibrations present when it is made.
+        f.window = std::make_unique<TFormCalibrationTest>(f.globs, f.folder, f.scheduler, f.sound);
+        std::vector<std::filesystem::path> opened;
+        f.window->SetUnitFileOpener(
+            [&](const std::filesystem::path& file) { opened.push_back(file); });
+        f.window->show();
+        auto* calibrations = f.Find<QListWidget>(QStringLiteral("ListBoxCalibrationName"));
+        QCOMPARE(calibrations->count(), 1);
+        calibrations->setCurrentRow(0);
+        emit calibrations->itemDoubleClicked(calibrations->item(0));
+        auto* units = f.Find<QListWidget>(QStringLiteral("ListBoxCalibratedKYT"));
+        QCOMPARE(units->count(), 1);
+        emit units->itemDoubleClicked(units->item(0));
+        QCOMPARE(opened, std::vector<std::filesystem::path>{demo / "KYT00000000001.stdb"});
     }
 
     void addShowsTheDefaultTemplateAndLeavingTheTabWaitsForSave() {
