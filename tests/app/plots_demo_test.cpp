@@ -6,6 +6,7 @@
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
 #include "link/dlq_port.h"
+#include "tests/app/unitsim_process.h"
 #include "views/ui/graph_frame.h"
 
 #include <QDir>
@@ -32,16 +33,9 @@ private slots:
         qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
 
         QProcess unitsim;
-        unitsim.start(QStringLiteral(KYT_UNITSIM),
-                      {"--units", "4", "--dir", folder.filePath(QStringLiteral("units")),
-                       "--period-ms", "200", "--speed", "1200"});
-        QVERIFY(unitsim.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return unitsim.canReadLine(); }, 20000));
-        const QString line = QString::fromUtf8(unitsim.readLine()).trimmed();
-        QVERIFY2(line.startsWith(QLatin1String("KYT_SERIAL_PORTS=")), qPrintable(line));
-        std::vector<std::string> ports;
-        for (const QString& port : line.mid(17).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-            ports.push_back(port.toStdString());
+        const std::vector<std::string> ports =
+            test::StartFourSimulatedUnits(unitsim, folder.filePath(QStringLiteral("units")));
+        QVERIFY(!ports.empty());
 
         {
             TSystemCritical critical;
