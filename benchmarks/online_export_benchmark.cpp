@@ -1,25 +1,25 @@
-// The timed online export's cycle over a rack of 24 units with a million rows in the live table:
-// each file's time (workbook ".xlsx", document, PDF report, CSV; ".xls" is refused at that size),
-// the cycle's hold of the GUI thread (the writers run on it) and the peak resident set; and the
-// PDF report of 24 units with 100,000 points per curve (time, size).
+// The timed online export's cycle over a rack of 24 units with a million rows in the live table
+// and the live plots holding every point: each file's time (workbook ".xlsx", document, PDF
+// report, CSV; ".xls" is refused at that size), how long the cycle holds the GUI thread (the
+// snapshots and the PDF report at its start, the deletion at its end; the other files are written
+// on the worker meanwhile), the whole cycle and the peak resident set; and the PDF report of 24
+// units with 100,000 points per curve (time, size).
 
-#include "experiment/datapacket_writer.h"
-#include "experiment/dm.h"
-#include "experiment/event_log_walk.h"
-#include "link/kyt_globs.h"
-#include "views/event_list_logic.h"
-#include "views/event_log_csv.h"
+#include "experiment/kyt_context.h"
+#include "experiment/online_files.h"
+#include "platform/ui/qt_poster.h"
 #include "views/online_export.h"
 #include "views/ui/report_pdf.h"
-#include "views/workbook_export.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -85,35 +85,28 @@ TReportData RackReport() {
     return r;
 }
 
-struct Writers final : IOnlineWriters {
-    Tdm& dm;
-    TEventListLogic& log;
-    TReportJob& report;
-    std::map<TOnlineKind, double> seconds;
-    Writers(Tdm& d, TEventListLogic& l, TReportJob& r) : dm(d), log(l), report(r) {}
-    bool WriteOnline(TOnlineKind kind, const fs::path& path, std::string& error) override {
-        const auto start = std::chrono::steady_clock::now();
-        bool ok = false;
-        switch (kind) {
-        case TOnlineKind::Workbook:
-            ok = ExportWorkbook(path, {}, log, &error);
-            break;
-        case TOnlineKind::Document: {
-            const TStoreResult result = WriteDatapacketFile(path, dm.DevData());
-            ok = result.Ok;
-            error = result.Message;
-            break;
-        }
-        case TOnlineKind::Pdf:
-            ok = WriteReportPdf(report.Data, report.Pictures, path, &error);
-            break;
-        case TOnlineKind::Csv:
-            ok = CreateCSV(log, path, &error);
-            break;
-        }
-        seconds[kind] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return ok;
+// Keeps the outcomes and times the hand-over on the GUI thread.
+struct Timed final : IOnlineWriters {
+    IOnlineWriters& inner;
+    std::vector<TOnlineFile> files;
+    std::vector<TOnlineOutcome> outcomes;
+    bool ended = false;
+    explicit Timed(IOnlineWriters& w) : inner(w) {}
+    void WriteOnline(std::vector<TOnlineFile> f, TDone done) override {
+        files = f;
+        ended = false;
+        inner.WriteOnline(std::move(f), [this, done](std::vector<TOnlineOutcome> o) {
+            outcomes = o;
+            done(std::move(o));
+            ended = true;
+        });
+    }
+    void Finish() override { inner.Finish(); }
+    double Seconds(TOnlineKind kind) const {
+        for (size_t i = 0; i < files.size() && i < outcomes.size(); ++i)
+            if (files[i].Kind == kind)
+                return outcomes[i].Ok ? outcomes[i].Seconds : -1;
+        return 0;
     }
 };
 
@@ -126,36 +119,78 @@ struct SilentView final : IOnlineExportView {
 };
 
 void BM_OnlineCycle(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     const int64_t rows = state.range(0);
     const bool xls = state.range(1) != 0;
     const fs::path folder = fs::temp_directory_path() / "kyt-online-benchmark";
     fs::create_directories(folder);
-    Tdm dm;
+    SystemClock clock;
+    QtPoster poster;
+    KytContext context(clock, poster, folder / "data");
+    Tdm& dm = context.dm;
     dm.DevData().CreateDataSet();
     dm.DevData().Reserve(size_t(rows));
-    for (int64_t i = 0; i < rows; ++i)
-        dm.AppendDevDataRecord(UnitRow(i));
-    KytGlobs globs;
-    TEventListLogic log(true);
-    LoadDataFromDBToLogger(log, dm.DevData(), globs.PortList, {0, StartDay}, true);
+    std::array<int32_t, Units> curves{};
+    for (TGraphFrameCore* frame :
+         {&context.Plots.fPlotsOD, &context.Plots.fPlotsG1, &context.Plots.fPlotsG2})
+        for (int u = 0; u < Units; ++u)
+            curves[size_t(u)] = frame->Store().AddSeries("Flask " + std::to_string(u + 1), 0);
+    for (int64_t i = 0; i < rows; ++i) {
+        const TDevDataRecord row = UnitRow(i);
+        dm.AppendDevDataRecord(row);
+        if (row.event != int32_t(TPortEvent::peData))
+            continue;
+        const double hours = double(i) * 5 / 3600;
+        const int32_t curve = curves[size_t(i % Units)];
+        context.Plots.fPlotsOD.Store().Addxy(curve, hours, row.od);
+        context.Plots.fPlotsG1.Store().Addxy(curve, hours, 0.01);
+        context.Plots.fPlotsG2.Store().Addxy(curve, hours, 37);
+    }
+    LoadDataFromDBToLogger(context.Events, dm.DevData(), context.PortList, {0, StartDay}, true);
     std::unique_ptr<QCustomPlot> od(Chart(1000)), gr(Chart(1000)), temp(Chart(1000));
     TReportJob report{RackReport(), {od.get(), gr.get(), temp.get(), {}}};
-    Writers writers(dm, log, report);
+    TOnlineFiles files(context, [&report](const fs::path& path, std::string* error) {
+        return WriteReportPdf(report.Data, report.Pictures, path, error);
+    });
+    Timed writers(files);
     SilentView view;
-    SystemClock clock;
     TOnlineExport online(clock, writers, view, [] { return std::string("Rack"); });
     online.SetFolder(folder);
     online.bStartClick({true, true, true, true, xls ? 0 : 1, 0});
+    // The longest time the event loop did not get round: a timer that should tick every
+    // millisecond notes the gaps.
+    double start_s = 0, longest_s = 0;
+    Clock::time_point last;
+    const auto tick = [&] {
+        const Clock::time_point now = Clock::now();
+        longest_s = std::max(longest_s, std::chrono::duration<double>(now - last).count());
+        last = now;
+    };
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, tick);
+    probe.start();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
+        last = start;
         online.RunCycle();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        tick();
+        start_s = std::chrono::duration<double>(Clock::now() - start).count();
+        while (!writers.ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+        tick();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    state.counters["xlsx_or_xls_s"] = writers.seconds[TOnlineKind::Workbook];
-    state.counters["kyd_s"] = writers.seconds[TOnlineKind::Document];
-    state.counters["pdf_s"] = writers.seconds[TOnlineKind::Pdf];
-    state.counters["csv_s"] = writers.seconds[TOnlineKind::Csv];
+    probe.stop();
+    // A file that failed reads -1.
+    state.counters["xlsx_or_xls_s"] = writers.Seconds(TOnlineKind::Workbook);
+    state.counters["kyd_s"] = writers.Seconds(TOnlineKind::Document);
+    state.counters["pdf_s"] = writers.Seconds(TOnlineKind::Pdf);
+    state.counters["csv_s"] = writers.Seconds(TOnlineKind::Csv);
+    state.counters["gui_start_s"] = start_s;
+    state.counters["snapshots_s"] = start_s - writers.Seconds(TOnlineKind::Pdf);
+    state.counters["gui_longest_hold_s"] = longest_s;
     state.counters["peak_MB"] = PeakMb();
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -29,7 +29,7 @@ bool TSnapshotWriter::Ready() {
 }
 
 bool TSnapshotWriter::Start(TTableSnapshot snapshot, std::vector<std::filesystem::path> targets,
-                            TDone done) {
+                            TDone done, TWrite write) {
     if (!Ready())
         return false;
     const uint64_t job = ++started_;
@@ -37,32 +37,35 @@ bool TSnapshotWriter::Start(TTableSnapshot snapshot, std::vector<std::filesystem
     // The snapshot stays here and goes on this thread, after the worker has ended: the table
     // copies a chunk it shares only while a snapshot holds it.
     snapshot_.emplace(std::move(snapshot));
-    thread_ = std::thread(
-        [this, job, shared = shared_, snapshot = &*snapshot_, targets = std::move(targets)] {
-            TStoreResult result;
-            try {
-                result = write_(snapshot->Rows(), targets);
-            } catch (const std::exception& e) {
-                result = TStoreResult::Failure("Cannot write \"" + targets.front().string() +
-                                               "\": " + e.what());
-            }
+    if (!write)
+        write = write_;
+    thread_ = std::thread([this, job, shared = shared_, snapshot = &*snapshot_,
+                           targets = std::move(targets), write = std::move(write)] {
+        TStoreResult result;
+        try {
+            result = write(snapshot->Rows(), targets);
+        } catch (const std::exception& e) {
+            result = TStoreResult::Failure(
+                "Cannot write \"" + (targets.empty() ? std::string() : targets.front().string()) +
+                "\": " + e.what());
+        }
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->result = std::move(result);
+            shared->finished = job;
+        }
+        shared->ended.notify_all();
+        // The writer is alive as long as the worker runs: its destructor joins first.
+        poster_.post([this, shared] {
+            bool alive;
             {
                 std::lock_guard lock(shared->mutex);
-                shared->result = std::move(result);
-                shared->finished = job;
+                alive = shared->alive;
             }
-            shared->ended.notify_all();
-            // The writer is alive as long as the worker runs: its destructor joins first.
-            poster_.post([this, shared] {
-                bool alive;
-                {
-                    std::lock_guard lock(shared->mutex);
-                    alive = shared->alive;
-                }
-                if (alive)
-                    Deliver();
-            });
+            if (alive)
+                Deliver();
         });
+    });
     return true;
 }
 

@@ -44,11 +44,11 @@ public:
     // Hands over the outcome of a write that has ended; true when a write may start now.
     bool Ready();
 
-    // Writes `snapshot` to `targets` (see WriteDatapacketFiles) on the worker; `done` (when
-    // given) receives the outcome on the GUI thread, through the poster or from Wait. Returns
-    // false, starting nothing, while another write runs.
-    bool Start(TTableSnapshot snapshot, std::vector<std::filesystem::path> targets,
-               TDone done = {});
+    // Writes `snapshot` to `targets` on the worker, by `write` when given, else by the writer's
+    // own (see WriteDatapacketFiles); `done` (when given) receives the outcome on the GUI thread,
+    // through the poster or from Wait. Returns false, starting nothing, while another write runs.
+    bool Start(TTableSnapshot snapshot, std::vector<std::filesystem::path> targets, TDone done = {},
+               TWrite write = {});
     // Blocks until the write running now (if any) has ended, hands its outcome to its `done`
     // and returns it; success when nothing runs. With `whileWaiting`, that is called every
     // WaitSlice meanwhile; no write can start until Wait returns.

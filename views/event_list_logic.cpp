@@ -30,6 +30,20 @@ TEventLogRow RowOf(TEventListLogic& log, const Record& device, std::string_view 
 
 } // namespace
 
+std::unique_ptr<TEventListLogic> TEventListLogic::Copy() const {
+    auto copy = std::make_unique<TEventListLogic>(fLive);
+    copy->fRows = fRows;
+    copy->devArr = devArr;
+    copy->fUnits = fUnits;
+    copy->fTemp = fTemp;
+    copy->fStatus = fStatus;
+    copy->fData = fData;
+    copy->fConnect = fConnect;
+    copy->fTexts = fTexts;
+    copy->fTextIds = fTextIds;
+    return copy;
+}
+
 void TEventListLogic::Initialize() {
     fRows.clear();
     devArr.clear();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,9 @@ public:
     TEventListLogic& operator=(const TEventListLogic&) = delete;
 
     bool Live() const { return fLive; }
+    // The grid, units and kind boxes as they stand, without view or table: a copy to write out
+    // on another thread while this log goes on.
+    std::unique_ptr<TEventListLogic> Copy() const;
     void SetView(IEventListView* view) { fView = view; }
     void SetTable(IEventLogTable* table) { fTable = table; }
 

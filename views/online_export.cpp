@@ -110,7 +110,7 @@ void TOnlineExport::tPeriodTimer() {
         return;
     tick = tickSel;
     if (fWriting) {
-        // A writer let events run and the next cycle fell due meanwhile.
+        // The previous cycle is still being written: this one is left out.
         fView.ShowStatus("A cycle was skipped: the previous one was still being written.");
         return;
     }
@@ -133,26 +133,47 @@ std::string TOnlineExport::fileNameOf(TOnlineKind kind) const {
     return {};
 }
 
+TOnlineExport::~TOnlineExport() {
+    if (!fWriting)
+        return;
+    fClosing = true;
+    try {
+        fWriters.Finish();
+    } catch (const std::exception& e) {
+        std::cerr << "The online export's last cycle did not end: " << e.what() << '\n';
+    }
+}
+
 void TOnlineExport::RunCycle() {
     if (!fFolder || fWriting)
         return;
     fWriting = true;
     const fs::path folder = *fFolder;
+    std::vector<TOnlineFile> files;
+    for (const TOnlineKind kind : OnlineKinds)
+        if (Ticked(fChoices, kind))
+            files.push_back({kind, folder / fileNameOf(kind)});
+    try {
+        fWriters.WriteOnline(files, [this, folder, files](std::vector<TOnlineOutcome> outcomes) {
+            CycleWritten(folder, files, std::move(outcomes));
+        });
+    } catch (const std::exception& e) {
+        CycleWritten(folder, files,
+                     std::vector<TOnlineOutcome>(files.size(), TOnlineOutcome{false, e.what()}));
+    }
+}
+
+void TOnlineExport::CycleWritten(const fs::path& folder, const std::vector<TOnlineFile>& files,
+                                 std::vector<TOnlineOutcome> outcomes) {
+    if (!fWriting)
+        return; // a writer that answered twice
+    outcomes.resize(files.size(), TOnlineOutcome{false, "the file was not written"});
     std::vector<TWritten> written;
     std::vector<std::string> failures;
-    for (const TOnlineKind kind : OnlineKinds) {
-        if (!Ticked(fChoices, kind))
-            continue;
-        const fs::path path = folder / fileNameOf(kind);
-        std::string error;
-        bool ok = false;
-        try {
-            ok = fWriters.WriteOnline(kind, path, error);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& [kind, path] = files[i];
         std::string& failing = fFailing[IndexOf(kind)];
-        if (ok) {
+        if (outcomes[i].Ok) {
             std::error_code ec;
             TWritten file{kind, path, fs::file_size(path, ec), {}};
             if (!ec)
@@ -162,13 +183,12 @@ void TOnlineExport::RunCycle() {
             failing.clear();
             continue;
         }
-        if (error.empty())
-            error = "unknown error";
+        std::string error = outcomes[i].Error.empty() ? "unknown error" : outcomes[i].Error;
         const std::string text =
             "The online " + std::string(KindNames[IndexOf(kind)]) + " was not written: " + error;
         std::cerr << text << '\n';
         failures.push_back(text);
-        if (failing != error)
+        if (failing != error && !fClosing)
             fView.ShowFailure(text);
         failing = error;
         // The previous file of this kind stays until one replaces it.
@@ -194,6 +214,9 @@ void TOnlineExport::RunCycle() {
         fs::remove(old.Path, ec);
     }
     fLastCycle = std::move(written);
+    fWriting = false;
+    if (fClosing)
+        return;
 
     if (failures.empty()) {
         fView.ShowStatus("Last export at " + ClockText(fClock.now(), ':'));
@@ -203,7 +226,6 @@ void TOnlineExport::RunCycle() {
             status += "; " + failures[i];
         fView.ShowStatus(status);
     }
-    fWriting = false;
 }
 
 } // namespace kyt

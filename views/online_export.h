@@ -48,14 +48,28 @@ std::string OnlineFileName(std::string_view experimentName, TTimeStamp now,
 // Google Drive client. None when there is no such entry or `home` cannot be read.
 std::optional<std::filesystem::path> FindDefaultOnlineFolder(const std::filesystem::path& home);
 
-// Writes one file of a cycle whole or not at all (a temporary file renamed over the target).
+// One file of a cycle and what became of it.
+struct TOnlineFile {
+    TOnlineKind Kind;
+    std::filesystem::path Path;
+};
+struct TOnlineOutcome {
+    bool Ok = false;
+    std::string Error;  // why it was not written
+    double Seconds = 0; // how long writing it took
+};
+
+// Writes the files of a cycle, each whole or not at all (a temporary file renamed over the
+// target): a file that fails leaves the previous file of its name untouched.
 class IOnlineWriters {
 public:
+    using TDone = std::function<void(std::vector<TOnlineOutcome> outcomes)>;
     virtual ~IOnlineWriters() = default;
-    // False with the reason in `error` when the file could not be written; the previous file of
-    // that name is then untouched.
-    virtual bool WriteOnline(TOnlineKind kind, const std::filesystem::path& path,
-                             std::string& error) = 0;
+    // Writes `files` and hands their outcomes, in the same order, to `done` on the calling thread
+    // once all have ended: later, or before this returns.
+    virtual void WriteOnline(std::vector<TOnlineFile> files, TDone done) = 0;
+    // Blocks until the files being written (if any) have ended and their `done` has run.
+    virtual void Finish() = 0;
 };
 
 // What the export asks of its window and of the main window.
@@ -90,6 +104,11 @@ public:
     // `experimentName` gives the live experiment's name at the moment a file is named.
     TOnlineExport(const IClock& clock, IOnlineWriters& writers, IOnlineExportView& view,
                   std::function<std::string()> experimentName);
+    // A cycle still being written is finished first: its files are kept, the temporary ones
+    // never, and the previous cycle's go as usual; the view is told nothing more.
+    ~TOnlineExport();
+    TOnlineExport(const TOnlineExport&) = delete;
+    TOnlineExport& operator=(const TOnlineExport&) = delete;
 
     // The chosen folder; none until one is chosen.
     const std::optional<std::filesystem::path>& Folder() const { return fFolder; }
@@ -103,17 +122,22 @@ public:
     void tPeriodTimer();
 
     bool Running() const { return timerStatus; }
+    // A cycle's files are being written.
+    bool Writing() const { return fWriting; }
     int32_t Tick() const { return tick; }
     const std::string& ExcelExtension() const { return excelF; }
     // What the last cycle wrote (and what it kept of the one before, for files it failed to
     // replace): the next cycle deletes these.
     const std::vector<TWritten>& LastCycle() const { return fLastCycle; }
 
-    // Writes one cycle now (what the countdown does when it runs out).
+    // Starts writing one cycle now (what the countdown does when it runs out); the previous
+    // cycle's files are deleted once all of this one's have ended. Nothing while one is written.
     void RunCycle();
 
 private:
     std::string fileNameOf(TOnlineKind kind) const;
+    void CycleWritten(const std::filesystem::path& folder, const std::vector<TOnlineFile>& files,
+                      std::vector<TOnlineOutcome> outcomes);
 
     const IClock& fClock;
     IOnlineWriters& fWriters;
@@ -126,6 +150,7 @@ private:
     int32_t tickSel = 0;
     bool timerStatus = false;
     bool fWriting = false;
+    bool fClosing = false;
     std::vector<TWritten> fLastCycle;
     std::array<std::string, 4> fFailing; // each kind's error of its last attempt, empty when ok
 };

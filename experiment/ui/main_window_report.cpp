@@ -1,16 +1,13 @@
 // The main window's PDF report (tool bar "PDF") and the timed online export's files (tool bar
 // "Online", the indicator while it runs).
 
-#include "experiment/datapacket_writer.h"
+#include "experiment/online_files.h"
 #include "experiment/ui/main_window.h"
 #include "link/dlq_port.h"
-#include "views/event_log_csv.h"
-#include "views/online_export.h"
 #include "views/report_data.h"
 #include "views/ui/event_list_frame.h"
 #include "views/ui/graph_frame.h"
 #include "views/ui/report_sources.h"
-#include "views/workbook_curves.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,43 +20,6 @@
 namespace kyt {
 
 namespace {
-
-// Every file of a cycle is of the live experiment, whatever tab is shown: the workbook's curve
-// sheets from the live plots too.
-class TMainOnlineWriters final : public IOnlineWriters {
-public:
-    TMainOnlineWriters(KytContext& context, TfEventList* live) : fContext(context), fLive(live) {}
-
-    bool WriteOnline(TOnlineKind kind, const std::filesystem::path& path,
-                     std::string& error) override {
-        switch (kind) {
-        case TOnlineKind::Workbook: {
-            const TPlotFrames& plots = fContext.Plots;
-            return ExportWorkbook(path,
-                                  WorkbookCurvesOf(plots.fPlotsOD, plots.fPlotsG1, plots.fPlotsG2),
-                                  fContext.Events, &error);
-        }
-        case TOnlineKind::Document: {
-            const TStoreResult result = WriteDatapacketFile(path, fContext.dm.DevData());
-            error = result.Message;
-            return result.Ok;
-        }
-        case TOnlineKind::Pdf:
-            if (!fLive) {
-                error = "There is no event log to report.";
-                return false;
-            }
-            return fLive->CreatePdf(path, &error);
-        case TOnlineKind::Csv:
-            return CreateCSV(fContext.Events, path, &error);
-        }
-        return false;
-    }
-
-private:
-    KytContext& fContext;
-    TfEventList* fLive;
-};
 
 QCustomPlot* ChartOf(TfrGraphFrame* frame) {
     return frame ? frame->Chart() : nullptr;
@@ -137,7 +97,13 @@ void TFMain::CreateReports() {
 
 IOnlineWriters& TFMain::OnlineWriters() {
     if (!fOnlineWriters)
-        fOnlineWriters = std::make_shared<TMainOnlineWriters>(Context(), fEvents);
+        fOnlineWriters = std::make_shared<TOnlineFiles>(
+            Context(), [this](const std::filesystem::path& path, std::string* error) {
+                if (fEvents)
+                    return fEvents->CreatePdf(path, error);
+                *error = "There is no event log to report.";
+                return false;
+            });
     return *fOnlineWriters;
 }
 

@@ -21,18 +21,43 @@ TTimeStamp At(int h, int m, int s) {
     return {((h * 60 + m) * 60 + s) * 1000, Dec10};
 }
 
-// Writes a small file per kind, or fails the kinds told to.
+// Writes a small file per kind, or fails the kinds told to; with `deferred`, the cycle ends only
+// when the test calls End (as the worker thread's hand-over does).
 struct FakeWriters : IOnlineWriters {
     std::vector<std::string> calls;
     std::set<TOnlineKind> failing;
-    bool WriteOnline(TOnlineKind kind, const fs::path& path, std::string& error) override {
-        calls.push_back(path.filename().string());
-        if (failing.count(kind)) {
-            error = "disk full";
-            return false;
+    bool deferred = false;
+    std::vector<TOnlineFile> pending;
+    TDone done;
+    int finished = 0;
+
+    void WriteOnline(std::vector<TOnlineFile> files, TDone whenDone) override {
+        for (const TOnlineFile& file : files)
+            calls.push_back(file.Path.filename().string());
+        pending = std::move(files);
+        done = std::move(whenDone);
+        if (!deferred)
+            End();
+    }
+    void Finish() override {
+        ++finished;
+        End();
+    }
+    void End() {
+        if (!done)
+            return;
+        std::vector<TOnlineOutcome> outcomes;
+        for (const TOnlineFile& file : pending) {
+            if (failing.count(file.Kind)) {
+                outcomes.push_back({false, "disk full", 0});
+                continue;
+            }
+            std::ofstream(file.Path) << "cycle output " << calls.size();
+            outcomes.push_back({true, {}, 0});
         }
-        std::ofstream(path) << "cycle output " << calls.size();
-        return true;
+        auto handOver = std::move(done);
+        done = nullptr;
+        handOver(std::move(outcomes));
     }
 };
 
@@ -202,20 +227,47 @@ TEST_F(OnlineExportTest, AFailingFileStopsNeitherTheOthersNorTheCountdown) {
     EXPECT_EQ(view.status, "Last export at 16:30");
 }
 
-TEST_F(OnlineExportTest, CycleDueWhileOneIsWrittenIsSkipped) {
-    struct Reentrant : FakeWriters {
-        TOnlineExport* online = nullptr;
-        bool WriteOnline(TOnlineKind kind, const fs::path& path, std::string& error) override {
-            online->RunCycle(); // events run while a writer works
-            return FakeWriters::WriteOnline(kind, path, error);
-        }
-    } reentrant;
-    TOnlineExport export2{clock, reentrant, view, [] { return "X"; }};
-    reentrant.online = &export2;
-    export2.SetFolder(folder.path());
-    ASSERT_TRUE(export2.bStartClick({false, false, true, false, 0, 0}));
-    export2.RunCycle();
-    EXPECT_EQ(reentrant.calls.size(), 1u);
+// The files are written on a worker: the cycle ends when they all have, and only then are the
+// previous cycle's files deleted; a cycle due meanwhile is skipped, and closing waits for the
+// files being written.
+TEST_F(OnlineExportTest, CycleEndsWhenItsFilesHaveBeenWritten) {
+    online.SetFolder(folder.path());
+    ASSERT_TRUE(online.bStartClick({false, true, true, false, 0, 0}));
+    clock.set(At(16, 15, 0));
+    online.RunCycle();
+    writers.deferred = true;
+    Seconds(300); // 16:20
+    EXPECT_TRUE(online.Writing());
+    // Nothing deleted yet: the new files are not there.
+    EXPECT_EQ(Files(), (std::set<std::string>{"Run 7(16_15).xls", "Run 7(16_15).kyd"}));
+    online.RunCycle();
+    Seconds(300); // due while the 16:20 files are still being written
+    EXPECT_EQ(writers.calls.size(), 4u);
+    EXPECT_EQ(view.status, "A cycle was skipped: the previous one was still being written.");
+    writers.End();
+    EXPECT_FALSE(online.Writing());
+    EXPECT_EQ(Files(), (std::set<std::string>{"Run 7(16_20).xls", "Run 7(16_20).kyd"}));
+    EXPECT_EQ(view.status, "Last export at 16:25");
+    Seconds(300); // the next one runs again
+    EXPECT_EQ(writers.calls.size(), 6u);
+
+    {
+        // Closing while the 16:30 files are written: they are finished and kept, the 16:20 ones
+        // go, and the closing window is told nothing.
+        FakeView closing;
+        FakeWriters closingWriters;
+        closingWriters.deferred = true;
+        auto last =
+            std::make_unique<TOnlineExport>(clock, closingWriters, closing, [] { return "Z"; });
+        last->SetFolder(folder.path());
+        ASSERT_TRUE(last->bStartClick({false, false, true, false, 0, 0}));
+        last->RunCycle();
+        EXPECT_TRUE(last->Writing());
+        last.reset();
+        EXPECT_EQ(closingWriters.finished, 1);
+        EXPECT_TRUE(closing.status.empty());
+    }
+    EXPECT_TRUE(Files().count("Z(16_30).kyd"));
 }
 
 } // namespace

@@ -65,14 +65,18 @@ private slots:
         TFMain main(critical, [] { return std::vector<std::string>{}; });
         main.Activate({});
         QTemporaryDir out;
+        // Every file of a cycle, the workbook, the document and the CSV file on the worker.
+        std::vector<TOnlineFile> files;
         for (const auto& [kind, name] :
              {std::pair{TOnlineKind::Workbook, "a.xlsx"}, std::pair{TOnlineKind::Document, "a.kyd"},
-              std::pair{TOnlineKind::Pdf, "a.pdf"}, std::pair{TOnlineKind::Csv, "a.csv"}}) {
-            std::string error;
-            QVERIFY2(main.OnlineWriters().WriteOnline(
-                         kind, out.filePath(QLatin1String(name)).toStdString(), error),
-                     error.c_str());
-            QVERIFY(QFileInfo(out.filePath(QLatin1String(name))).size() > 0);
+              std::pair{TOnlineKind::Pdf, "a.pdf"}, std::pair{TOnlineKind::Csv, "a.csv"}})
+            files.push_back({kind, out.filePath(QLatin1String(name)).toStdString()});
+        std::optional<std::vector<TOnlineOutcome>> outcomes;
+        main.OnlineWriters().WriteOnline(files, [&](auto o) { outcomes = std::move(o); });
+        QTRY_VERIFY_WITH_TIMEOUT(outcomes.has_value(), 60000);
+        for (size_t i = 0; i < files.size(); ++i) {
+            QVERIFY2((*outcomes)[i].Ok, (*outcomes)[i].Error.c_str());
+            QVERIFY(std::filesystem::file_size(files[i].Path) > 0);
         }
 
         SystemClock clock;

@@ -27,14 +27,19 @@ struct FixedClock final : IClock {
 
 struct Writers final : IOnlineWriters {
     bool fail = false;
-    bool WriteOnline(TOnlineKind, const std::filesystem::path& path, std::string& error) override {
-        if (fail) {
-            error = "folder gone";
-            return false;
+    void WriteOnline(std::vector<TOnlineFile> files, TDone done) override {
+        std::vector<TOnlineOutcome> outcomes;
+        for (const TOnlineFile& file : files) {
+            if (fail) {
+                outcomes.push_back({false, "folder gone", 0});
+                continue;
+            }
+            std::ofstream(file.Path) << "x";
+            outcomes.push_back({true, {}, 0});
         }
-        std::ofstream(path) << "x";
-        return true;
+        done(std::move(outcomes));
     }
+    void Finish() override {}
 };
 
 struct Parties {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "experiment/snapshot_writer.h"
+#include "views/online_export.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kyt {
+
+struct KytContext;
+
+// The timed online export's files of the live experiment, whatever tab is shown. The workbook
+// (with the curve sheets of the live plots), the document and the CSV file are written on one
+// worker thread from a snapshot taken when the cycle starts: the live table's, a copy of the live
+// log's grid and the plots' points. The PDF report paints the windows' charts, so it is written
+// on the calling (GUI) thread meanwhile. A cycle's outcomes come back once all its files ended.
+class TOnlineFiles final : public IOnlineWriters {
+public:
+    // Writes the PDF report to a path; false with the reason in the string.
+    using TWritePdf = std::function<bool(const std::filesystem::path& path, std::string* error)>;
+
+    // `context` outlives this; its poster hands the worker's outcome back.
+    TOnlineFiles(KytContext& context, TWritePdf writePdf);
+    // Waits for the files being written; their outcome is then not handed over.
+    ~TOnlineFiles() override;
+
+    void WriteOnline(std::vector<TOnlineFile> files, TDone done) override;
+    void Finish() override;
+
+private:
+    struct TCycle;
+    // Hands the cycle's outcomes over once its PDF and its worker files have all ended.
+    static void Ended(const std::shared_ptr<TCycle>& cycle);
+
+    KytContext& fContext;
+    TWritePdf fWritePdf;
+    TSnapshotWriter fWorker;
+};
+
+} // namespace kyt
