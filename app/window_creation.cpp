@@ -66,6 +66,7 @@ const std::array<WindowSlot, 25> creationOrder = {{
          auto* view = new TF3d(context.F3d, context.Clock, w.FMain->Logic().ApplDir(), w.FMain);
          w.F3d = view;
          w.FMain->Set3DWindow(view);
+         w.FMain->SetReport3DSource(view);
      }},
     {"TOnlineExcel",
      [](AppWindows& w, TSystemCritical&) {

@@ -617,6 +617,42 @@ void T3DView::Changed() {
         fWindow->ViewChanged();
 }
 
+// --- what is shown
+
+T3DView::TShown T3DView::SaveShown() const {
+    return {fColumns,       fDistance, fOrder,     fCycleCount, fCycleCountMax, fRows,
+            fGlobalPeriod,  fOD,       fGrowth,    fXMax,       fViewIndex,     fODGrowthrate,
+            EdtName,        fSort,     fPositions, fOptions,    fScaleWidth,    fScaleDepth,
+            fZScaleApplied, fAlpha,    fCamera,    fLiveBuilt};
+}
+
+void T3DView::RestoreShown(TShown shown) {
+    fColumns = std::move(shown.Columns);
+    fDistance = std::move(shown.Distance);
+    fOrder = std::move(shown.Order);
+    fCycleCount = std::move(shown.CycleCount);
+    fCycleCountMax = shown.CycleCountMax;
+    fRows = shown.Rows;
+    fGlobalPeriod = shown.GlobalPeriod;
+    fOD = std::move(shown.OD);
+    fGrowth = std::move(shown.Growth);
+    fXMax = shown.XMax;
+    fZDirty = true;
+    fViewIndex = shown.ViewIndex;
+    fODGrowthrate = std::move(shown.ODGrowthrate);
+    EdtName = std::move(shown.EdtName);
+    fSort = shown.Sort;
+    fPositions = std::move(shown.Positions);
+    fOptions = std::move(shown.Options);
+    fScaleWidth = shown.ScaleWidth;
+    fScaleDepth = shown.ScaleDepth;
+    fZScaleApplied = shown.ZScaleApplied;
+    fAlpha = shown.Alpha;
+    fCamera = shown.Camera;
+    fLiveBuilt = shown.LiveBuilt;
+    Changed();
+}
+
 // --- saved views
 
 TSave3D T3DView::Position3DPack() const {

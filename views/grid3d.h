@@ -211,6 +211,14 @@ public:
     void Position3DStore(const std::string& caption);
     const std::vector<TSave3D>& Position3D() const { return fSaved; }
 
+    // --- what is shown, kept aside while another grid is pictured
+    struct TShown;
+    // The grid, the view, its options and positions as they stand; not the stored measurements
+    // nor the saved views.
+    TShown SaveShown() const;
+    // Shows again what SaveShown kept.
+    void RestoreShown(TShown shown);
+
 private:
     void Add(const T3DUnit& unit, const Tdevice& d, bool record);
     void Resize(int32_t rows, int32_t columns);
@@ -252,6 +260,25 @@ private:
     // How many live points the grid was built from, when it was built from them alone and
     // nothing changed them since; -1 otherwise. The live rebuild then only adds the new ones.
     int64_t fLiveBuilt = -1;
+};
+
+struct T3DView::TShown {
+    std::vector<TDevSortName> Columns;
+    std::vector<int32_t> Distance, Order, CycleCount;
+    int32_t CycleCountMax = -3, Rows = 0, GlobalPeriod = 9999;
+    std::vector<long double> OD, Growth;
+    long double XMax = 0;
+    int32_t ViewIndex = 0;
+    std::string ODGrowthrate, EdtName;
+    TSortMode Sort = TSortMode::Manual;
+    std::vector<TPositionRow> Positions;
+    TOptions Options;
+    int32_t ScaleWidth = 2;
+    long double ScaleDepth = 1;
+    bool ZScaleApplied = false;
+    long double Alpha = 1;
+    TMatrix4 Camera;
+    int64_t LiveBuilt = -1;
 };
 
 // Rounds to the nearest multiple of 10^-decimals, ties to even.

@@ -37,6 +37,29 @@ int32_t Enter3DTab(T3DView* view, const std::string& caption) {
     return index;
 }
 
+void WithLive3DTab(T3DView* view, const std::string& caption,
+                   const std::function<void()>& picture) {
+    if (!view) {
+        picture();
+        return;
+    }
+    if (caption.find("(Loaded)") == std::string::npos)
+        view->Position3DStore(caption);
+    T3DView::TShown shown = view->SaveShown();
+    try {
+        view->Draw3DRealTimeRefresh();
+        if (view->Position3D().empty())
+            view->Position3DLoadDefault();
+        else
+            view->Position3DUnPack(0);
+        picture();
+    } catch (...) {
+        view->RestoreShown(std::move(shown));
+        throw;
+    }
+    view->RestoreShown(std::move(shown));
+}
+
 void Close3DTab(T3DView* view, const std::string& caption) {
     if (!view || caption.find("(Loaded)") == std::string::npos)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ void Leave3DTab(T3DView* view, const std::string& caption);
 // Tab `caption` became active: the view saved for it, if any, comes back (the live tab's after
 // the live grid is rebuilt). Its saved-view index, -1 when none.
 int32_t Enter3DTab(T3DView* view, const std::string& caption);
+// A picture of the live experiment while tab `caption` is active: the live grid in the live tab's
+// saved view (view 0; the view shown is stored as that first when the live tab is active; the
+// default view when none is saved) while `picture` runs; then the tab's grid and view as they
+// were.
+void WithLive3DTab(T3DView* view, const std::string& caption, const std::function<void()>& picture);
 // Tab `caption` closes: its saved view goes with it.
 void Close3DTab(T3DView* view, const std::string& caption);
 

@@ -4,6 +4,8 @@
 #include "views/grid3d_documents.h"
 #include "views/plot_frames.h"
 
+#include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -433,6 +435,83 @@ TEST(Grid3D, DocumentTabsKeepTheirViews) {
     Close3DTab(&v, live); // the live tab's view stays
     EXPECT_EQ(v.Position3D().size(), 1u);
     EXPECT_EQ(Enter3DTab(nullptr, live), -1);
+}
+
+// The report's live picture while a document is shown: the live grid in the live tab's view, then
+// the document's grid (with its handed-over growth values) and view exactly as they were.
+TEST(Grid3D, LivePictureShowsTheLiveGridThenWhatWasShown) {
+    TDLQPort list;
+    TDLQPort& a = AddPort(list, "IDA", "A", 0);
+    TDLQPort& b = AddPort(list, "IDB", "B", 1);
+    T3DView v;
+    for (int i = 0; i < 3; ++i) {
+        a.SetValue(0.1L * (i + 1));
+        v.SaveRealTimeData(a);
+        v.SaveRealTimeData(b);
+    }
+    auto r = std::make_unique<TXMLRec>();
+    r->SetNickName("D");
+    r->SetIDDevice("IDD");
+    r->SetValue(0.5f);
+    r->SetPortEvent(TPortEvent::peData);
+    const std::vector<const TXMLRec*> doc{r.get(), r.get()};
+    const std::string live = "Live", loaded = "/d/run.kyd (Loaded)";
+
+    // No saved view at all: the live grid in the default view, and nothing is stored.
+    Build3DFromDocument(&v, doc, -1);
+    v.SetScaleX(15);
+    WithLive3DTab(&v, loaded, [&] {
+        EXPECT_EQ(v.rowsCount(), 3);
+        EXPECT_EQ(v.Options().X, 6);
+    });
+    EXPECT_TRUE(v.Position3D().empty());
+    EXPECT_EQ(v.Options().X, 15);
+
+    v.SetScaleX(9);
+    Leave3DTab(&v, live); // the live tab's view 0
+    Build3DFromDocument(&v, doc, Enter3DTab(&v, loaded));
+    v.SetScaleX(15);
+    v.SetRG3DView(1);
+    v.EditGrowRateArrayOL()[1] = 0.42L; // handed over by the reopened curves
+    std::array<float, 16> turned{};
+    turned[0] = turned[5] = turned[10] = turned[15] = 0.5f;
+    v.Camera() = TMatrix4(turned);
+    const auto od = v.OpticalDensityArrayOL();
+    const auto growth = v.GrowRateArrayOL();
+    const auto positions = v.VLEPosition().size();
+
+    int pictures = 0;
+    WithLive3DTab(&v, loaded, [&] {
+        ++pictures;
+        EXPECT_EQ(v.rowsCount(), 3);
+        EXPECT_EQ(v.columnsCount(), 2);
+        EXPECT_EQ(v.Options().X, 9);
+        EXPECT_EQ(v.RG3DView(), 0);
+        EXPECT_NE(v.Camera().Data(), turned);
+    });
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(v.rowsCount(), 2);
+    EXPECT_EQ(v.columnsCount(), 1);
+    EXPECT_EQ(v.OpticalDensityArrayOL(), od);
+    EXPECT_EQ(v.GrowRateArrayOL(), growth);
+    EXPECT_EQ(v.Options().X, 15);
+    EXPECT_EQ(v.RG3DView(), 1);
+    EXPECT_EQ(v.Camera().Data(), turned);
+    EXPECT_EQ(v.VLEPosition().size(), positions);
+    EXPECT_EQ(v.Position3D().size(), 1u); // nothing stored for the document
+    EXPECT_EQ(v.LoadedXMLArray().size(), 2u);
+
+    // A picture that fails leaves what was shown too.
+    EXPECT_THROW(WithLive3DTab(&v, loaded, [] { throw std::runtime_error("no GL"); }),
+                 std::runtime_error);
+    EXPECT_EQ(v.rowsCount(), 2);
+    EXPECT_EQ(v.Camera().Data(), turned);
+
+    // With the live tab shown, its view as it stands is stored as the live tab's first.
+    Enter3DTab(&v, live);
+    v.SetScaleX(11);
+    WithLive3DTab(&v, live, [&] { EXPECT_EQ(v.Options().X, 11); });
+    EXPECT_EQ(v.Position3D()[0].X, 11);
 }
 
 TEST(Grid3D, LiveRefreshAddingNewPointsEqualsAFullRebuild) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/grid3d.h"
+#include "views/ui/report_sources.h"
 
 #include <QImage>
 #include <QWidget>
@@ -32,7 +33,7 @@ class T3DOffscreen;
 // main window laid over its pages (a top-level window cannot be placed over another under every
 // display server). The drawing needs OpenGL; where the platform has none (offscreen tests) a
 // placeholder stands in its place and pictures are empty.
-class TF3d : public QWidget, public I3DWindow {
+class TF3d : public QWidget, public I3DWindow, public IReport3DSource {
     Q_OBJECT
 public:
     // `view` and `clock` must outlive the window; screenshots go under `applDir`.
@@ -50,6 +51,11 @@ public:
     // The scene as a picture (also when the window is hidden); null without OpenGL.
     QImage ScreenshotBMP();
     void OpenScreenshotFolder();
+
+    // The PDF report's pictures (f3d_report.cpp).
+    QImage LivePicture() override;
+    QImage DocumentPicture() override;
+    std::string DurationTime() override;
 
     T3DView& View() { return fView; }
     QWidget* Canvas() const { return fCanvas; }

@@ -1,3 +1,4 @@
+#include "link/dlq_port.h"
 #include "platform/clock.h"
 #include "views/grid3d.h"
 #include "views/scene3d.h"
@@ -91,6 +92,39 @@ private slots:
         QImage saved(QString::fromStdString(file.string()));
         QCOMPARE(saved.size(), picture.size());
         QVERIFY(file.string().find("ScreenShots") != std::string::npos);
+    }
+
+    // The report's pictures while a document is shown: the live experiment's grid, after which
+    // the document pictures exactly as before.
+    void reportPicturesTheLiveGridThenTheDocumentAgain() {
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        window.resize(1200, 700);
+        TDLQPort ports;
+        auto unit = std::make_unique<TDLQPort>();
+        unit->SetIDDevice("IDL");
+        unit->SetNickName("L");
+        TDLQPort& live = *unit;
+        ports.Give(std::move(unit));
+        for (int i = 0; i < 12; ++i) {
+            live.SetValue(0.05L * i);
+            view.SaveRealTimeData(live);
+        }
+        view.ActiveTabCaption = [] { return std::string("/d/run.kyd (Loaded)"); };
+        Feed(view); // the document's grid
+        view.SetRG3DView(1);
+        const std::string duration = window.DurationTime();
+        const QImage document = window.DocumentPicture();
+        QVERIFY(!document.isNull());
+
+        const QImage picture = window.LivePicture();
+        QVERIFY(!picture.isNull());
+        QVERIFY(picture != document);
+        QCOMPARE(view.RG3DView(), 1);
+        QCOMPARE(window.DurationTime(), duration);
+        QVERIFY(window.DocumentPicture() == document);
     }
 
     void tooNarrowWindowGivesNoPicture() {
