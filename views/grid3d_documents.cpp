@@ -43,8 +43,14 @@ void WithLive3DTab(T3DView* view, const std::string& caption,
         picture();
         return;
     }
-    if (caption.find("(Loaded)") == std::string::npos)
+    if (caption.find("(Loaded)") == std::string::npos) {
+        // The live tab: its grid brought up to date (only the points since the last rebuild are
+        // added) in the view it shows, which is its view 0 from now on.
         view->Position3DStore(caption);
+        view->Draw3DRealTimeRefresh1();
+        picture();
+        return;
+    }
     T3DView::TShown shown = view->SaveShown();
     try {
         view->Draw3DRealTimeRefresh();

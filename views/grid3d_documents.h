@@ -21,10 +21,10 @@ void Leave3DTab(T3DView* view, const std::string& caption);
 // Tab `caption` became active: the view saved for it, if any, comes back (the live tab's after
 // the live grid is rebuilt). Its saved-view index, -1 when none.
 int32_t Enter3DTab(T3DView* view, const std::string& caption);
-// A picture of the live experiment while tab `caption` is active: the live grid in the live tab's
-// saved view (view 0; the view shown is stored as that first when the live tab is active; the
-// default view when none is saved) while `picture` runs; then the tab's grid and view as they
-// were.
+// A picture of the live experiment while tab `caption` is active. With the live tab, its view as
+// it stands is stored as view 0 and `picture` runs on the live grid brought up to date. With a
+// document's, `picture` runs on the live grid in view 0 (the default view when none is saved),
+// then the document's grid and view are shown again as they were.
 void WithLive3DTab(T3DView* view, const std::string& caption, const std::function<void()>& picture);
 // Tab `caption` closes: its saved view goes with it.
 void Close3DTab(T3DView* view, const std::string& caption);

@@ -507,10 +507,15 @@ TEST(Grid3D, LivePictureShowsTheLiveGridThenWhatWasShown) {
     EXPECT_EQ(v.rowsCount(), 2);
     EXPECT_EQ(v.Camera().Data(), turned);
 
-    // With the live tab shown, its view as it stands is stored as the live tab's first.
+    // With the live tab shown, its view as it stands is stored as the live tab's first, and the
+    // picture has the point that came since the grid was built.
     Enter3DTab(&v, live);
     v.SetScaleX(11);
-    WithLive3DTab(&v, live, [&] { EXPECT_EQ(v.Options().X, 11); });
+    v.SaveRealTimeData(a);
+    WithLive3DTab(&v, live, [&] {
+        EXPECT_EQ(v.Options().X, 11);
+        EXPECT_EQ(v.rowsCount(), 4);
+    });
     EXPECT_EQ(v.Position3D()[0].X, 11);
 }
 
