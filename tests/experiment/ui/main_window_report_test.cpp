@@ -9,6 +9,8 @@
 #include "views/ui/online_excel.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -103,6 +105,33 @@ private slots:
         main.findChild<QToolButton*>(QStringLiteral("tbStop"))->click();
         QVERIFY(!online.Export().Running());
         QVERIFY(!indicator->isVisible());
+    }
+
+    // Closing while a cycle is written waits for its files: each is whole, none is a temporary
+    // one, and the window says nothing more.
+    void closingWhileACycleIsWritten() {
+        QTemporaryDir out;
+        {
+            TSystemCritical critical;
+            TFMain main(critical, [] { return std::vector<std::string>{}; });
+            main.Activate({});
+            SystemClock clock;
+            TOnlineExcelParties parties;
+            parties.ShowFailure = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+            TOnlineExcel online(
+                clock, main.OnlineWriters(), [] { return "Run"; }, parties, folder.path());
+            online.Export().SetFolder(out.path().toStdString());
+            online.findChild<QCheckBox*>(QStringLiteral("cbCSV"))->setChecked(true);
+            online.findChild<QPushButton*>(QStringLiteral("bStart"))->click();
+            online.Export().RunCycle();
+            QVERIFY(online.Export().Writing());
+        }
+        const QStringList names = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(names.size(), 4);
+        for (const QString& name : names) {
+            QVERIFY2(name.startsWith(QLatin1String("Run(")), qPrintable(name));
+            QVERIFY(QFileInfo(out.filePath(name)).size() > 0);
+        }
     }
 
 private:
