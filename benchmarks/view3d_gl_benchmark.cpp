@@ -1,12 +1,20 @@
 // One frame of the 3D view of a full rack (24 units, 100,000 rows), drawn into the offscreen
-// framebuffer and read back, as the screenshot does. Needs an X display with OpenGL: run under
-// xvfb-run -a (Mesa's software renderer).
+// framebuffer and read back, as the screenshot does; and the PDF report's picture of the live rack
+// while a document is shown (the live grid rebuilt in the live tab's view, pictured, the
+// document's put back), 24 units of 41,667 points: a live table of a million rows. Needs an X
+// display with OpenGL: run under xvfb-run -a (Mesa's software renderer).
+#include "link/dlq_port.h"
+#include "platform/clock.h"
 #include "views/grid3d.h"
 #include "views/ui/f3d_canvas.h"
+#include "views/ui/f3d_window.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +40,38 @@ void BM_OneFrame(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_OneFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LivePictureWhileADocumentShows(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    SystemClock clock;
+    T3DView view;
+    TDLQPort ports;
+    std::vector<TDLQPort*> units;
+    for (int u = 0; u < 24; ++u) {
+        auto port = std::make_unique<TDLQPort>();
+        port->SetIDDevice("KYT" + std::to_string(1000 + u));
+        port->SetNickName("Tube " + std::to_string(u));
+        port->SetPeriodValue(2);
+        units.push_back(port.get());
+        ports.Give(std::move(port));
+    }
+    for (int i = 0; i < rows; ++i)
+        for (int u = 0; u < 24; ++u) {
+            units[size_t(u)]->SetValue(0.1L + 0.00002L * i + 0.01L * u);
+            view.SaveRealTimeData(*units[size_t(u)]);
+        }
+    view.ActiveTabCaption = [] { return std::string("/d/run.kyd (Loaded)"); };
+    QTemporaryDir folder;
+    TF3d window(view, clock, folder.path().toStdString(), nullptr);
+    window.resize(1280, 760);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(window.LivePicture());
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_LivePictureWhileADocumentShows)
+    ->Arg(41667)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kyt
