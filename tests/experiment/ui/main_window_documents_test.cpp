@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -141,6 +142,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
         QCOMPARE(tabs->count(), 2);
         QCOMPARE(main->Logic().fXMLDocs.StackCount(), 1);
+    }
+
+    void openChoosesADocumentRemembersItAndOpensIt() {
+        const QString path = Path(QStringLiteral("chosen.kyd"));
+        QVERIFY(WriteDocument(path, "Chosen"));
+        QTimer::singleShot(0, this, [path] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(window);
+                    dialog && dialog->isVisible()) {
+                    dialog->selectFile(path);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                }
+        });
+        main->findChild<QAction*>(QStringLiteral("Open1"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->count(), 2, 60000);
+        QCOMPARE(tabs->tabText(1), path + QStringLiteral(" (Loaded)"));
+        QCOMPARE(Edit("sedSavedExp"), QStringLiteral("Chosen"));
+        QCOMPARE(QString::fromStdString(main->Context().Store.GetFileDir()), path);
     }
 
     void nestedPathsOpenSideBySideAndClosingATabFreesItsOwnDocument() {
