@@ -193,8 +193,10 @@ TFMain::~TFMain() {
     fLogic.FormDestroy();
     // The other windows and the pages go while what they use is still here, and without
     // calling back into a window that is half gone.
-    for (QObject* child : findChildren<QObject*>())
+    for (QObject* child : findChildren<QObject*>()) {
         QObject::disconnect(child, nullptr, this, nullptr);
+        QObject::disconnect(child, nullptr, fDocuments, nullptr);
+    }
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isWindow())
             delete child;
