@@ -18,11 +18,13 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -167,8 +169,28 @@ private slots:
             };
             QVERIFY(fiveMinutes());
             QCOMPARE(Names(out.path()), cycle(20));
+            // The next cycle runs while a document is shown: its files are still the live
+            // experiment's, and the document's 3D grid and view are as they were.
+            const QString saved = folder.filePath(QStringLiteral("saved.kyd"));
+            QVERIFY(main.SaveTo(saved));
+            main.OnDocumentHandedOver(saved);
+            auto* tabs = main.findChild<QTabBar*>(QStringLiteral("DocPageControl"));
+            QVERIFY(tabs);
+            QVERIFY(QTest::qWaitFor([&] { return tabs->count() == 2; }, 60000));
+            QCOMPARE(tabs->currentIndex(), 1);
+            const T3DView& view = context.F3d;
+            const int32_t documentRows = view.rowsCount();
+            const std::vector<long double> documentGrid = view.OpticalDensityArrayOL();
+            const std::array<float, 16> documentCamera = view.Camera().Data();
             QVERIFY(fiveMinutes());
             QCOMPARE(Names(out.path()), cycle(25));
+            QCOMPARE(view.rowsCount(), documentRows);
+            QVERIFY(view.OpticalDensityArrayOL() == documentGrid);
+            QVERIFY(view.Camera().Data() == documentCamera);
+            const QString onlinePdf = out.filePath(QString::fromStdString(OnlineFileName(
+                context.CurrentExperiment.experiment, {(16 * 60 + 25) * 60000, 739960}, ".pdf")));
+            QVERIFY(Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), onlinePdf})
+                        .contains(QRegularExpression("\\n\\s+3\\s+\\d+\\s+image")));
             for (const std::string& name : cycle(25))
                 QVERIFY(std::filesystem::file_size(
                             out.filePath(QString::fromStdString(name)).toStdString()) > 0);
