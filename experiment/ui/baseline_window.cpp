@@ -79,10 +79,15 @@ TFBaseline::TFBaseline(TMainLogic& main, QWidget* parent)
     SG->setHorizontalHeaderLabels({tr("ID"), tr("Name"), tr("Baseline"), tr("Select")});
     SG->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     SG->verticalHeader()->setVisible(false);
+    // The grid's small type fits a whole device ID into its 110 pixels.
+    QFont small = SG->font();
+    small.setPointSize(8);
+    SG->setFont(small);
     SG->setColumnWidth(colID, 110);
-    SG->setColumnWidth(colName, 80);
-    SG->setColumnWidth(colBaseline, 64);
+    SG->setColumnWidth(colName, 76);
+    SG->setColumnWidth(colBaseline, 60);
     SG->horizontalHeader()->setStretchLastSection(true);
+    SG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SG->setSelectionMode(QAbstractItemView::SingleSelection);
     SG->setEditTriggers(QAbstractItemView::AllEditTriggers);
     SG->setItemDelegateForColumn(colBaseline, new TBaselineEditor(SG));
