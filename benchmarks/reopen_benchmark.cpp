@@ -8,6 +8,8 @@
 #include "experiment/loaded_document.h"
 #include "platform/clock.h"
 #include "platform/poster.h"
+#include "views/grid3d.h"
+#include "views/grid3d_documents.h"
 
 #include <filesystem>
 #include <functional>
@@ -51,6 +53,14 @@ void Fill(TDataTable& table, int64_t rows) {
 fs::path Document(int64_t rows) {
     const fs::path file =
         fs::temp_directory_path() / ("kyt-reopen-bench-" + std::to_string(::getpid()) + ".kyd");
+    // Written once for every benchmark of the run, removed when the program ends.
+    static const struct TRemove {
+        fs::path file;
+        ~TRemove() {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+    } remove{file};
     if (!fs::exists(file)) {
         Tdm dm;
         Fill(dm.DevData(), rows);
@@ -92,9 +102,45 @@ void BM_ReadAndFillDocument(benchmark::State& state) {
         benchmark::DoNotOptimize(log.RowCount());
     }
     Memory(state, file);
-    fs::remove(file);
 }
 BENCHMARK(BM_ReadAndFillDocument)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The two halves of a reopen: the read (which the main window runs on a worker thread) and the
+// fill of the loaded plots, event log and 3D grid (on the GUI thread).
+void BM_ReadDocument(benchmark::State& state) {
+    const fs::path file = Document(state.range(0));
+    for (auto _ : state) {
+        TDocumentReadResult read = ReadDocument(file);
+        benchmark::DoNotOptimize(read.Document);
+    }
+    Memory(state, file);
+}
+BENCHMARK(BM_ReadDocument)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_FillLoadedDocument(benchmark::State& state) {
+    const fs::path file = Document(state.range(0));
+    TDocumentReadResult read = ReadDocument(file);
+    if (!read.Document) {
+        state.SkipWithError(read.Error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        TPlotFrames frames;
+        FillLoadedPlots(*read.Document, frames);
+        TEventListLogic log(false);
+        std::string experiment, staff;
+        FillLoadedEvents(*read.Document, log, nullptr, experiment, staff);
+        T3DView view;
+        std::vector<const TXMLRec*> rows;
+        const std::unique_ptr<TXMLRec> merged = MergeDocumentRows(*read.Document, nullptr, nullptr);
+        for (const TXMLRec* row = merged->Next(); row != merged.get(); row = row->Next())
+            rows.push_back(row);
+        Build3DFromDocument(&view, rows, -1);
+        benchmark::DoNotOptimize(log.RowCount());
+    }
+    Memory(state, file);
+}
+BENCHMARK(BM_FillLoadedDocument)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 class NoPoster final : public IPoster {
 public:

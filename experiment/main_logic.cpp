@@ -159,10 +159,6 @@ void TMainLogic::ptmrTimer() {
     fDiscovery.ptmrTimer();
 }
 
-void TMainLogic::TimerLoadingProgressTimer() {
-    // Reopening documents moves the loading window's bar here.
-}
-
 void TMainLogic::timerSwapTimer() {
     if (fSetupFrames)
         fSetupFrames->timerSwapTimer();

@@ -150,8 +150,6 @@ public:
     void TimerWatchDogTimer();
     // End of the 10-second probe window of new ports.
     void ptmrTimer();
-    // Every 100 ms while a document loads.
-    void TimerLoadingProgressTimer();
     // Steps of the setup-frame swap animation.
     void timerSwapTimer();
     // The setup frames, whose swap the timer animates (canSwap and frameAnimationCount are their

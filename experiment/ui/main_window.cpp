@@ -3,6 +3,7 @@
 #include "experiment/system_critical.h"
 #include "experiment/ui/dev_frame.h"
 #include "experiment/ui/dev_main_frame.h"
+#include "experiment/ui/main_window_documents.h"
 #include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
 #include "experiment/ui/setup_shell.h"
@@ -175,6 +176,8 @@ TFMain::TFMain(TSystemCritical& systemCritical, TPortSource ports, QWidget* pare
     BuildMenus();
     BuildPages();
     BuildTimers();
+    fDocuments = new TDocumentTabsShell(*this);
+    SetReportDocumentSource(fDocuments);
     fSetup->Start();
     // Keys for the whole window (Ctrl+T), the name edits' refused characters and the mouse
     // wheel over profiling windows are looked at before any control gets them.
@@ -190,8 +193,10 @@ TFMain::~TFMain() {
     fLogic.FormDestroy();
     // The other windows and the pages go while what they use is still here, and without
     // calling back into a window that is half gone.
-    for (QObject* child : findChildren<QObject*>())
+    for (QObject* child : findChildren<QObject*>()) {
         QObject::disconnect(child, nullptr, this, nullptr);
+        QObject::disconnect(child, nullptr, fDocuments, nullptr);
+    }
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isWindow())
             delete child;
@@ -408,7 +413,7 @@ QWidget* TFMain::BuildMainPage() {
                                    fSetup->CreateLivePanel(tsMain), tsMain));
     connect(sedExp, &QLineEdit::textChanged, this, [this](const QString& text) {
         fLogic.sedExpChange(text.toStdString());
-        DocPageControl->setTabText(DocPageControl->currentIndex(), text);
+        DocPageControl->setTabText(0, text);
     });
     connect(sedStaff, &QLineEdit::textChanged, this,
             [this](const QString& text) { fLogic.sedStaffChange(text.toStdString()); });
@@ -585,7 +590,7 @@ void TFMain::BuildTimers() {
     connect(TimerWatchDog, &QTimer::timeout, this, [this] { fLogic.TimerWatchDogTimer(); });
     TimerLoadingProgress = timer(QStringLiteral("TimerLoadingProgress"), 100);
     connect(TimerLoadingProgress, &QTimer::timeout, this,
-            [this] { fLogic.TimerLoadingProgressTimer(); });
+            [this] { fDocuments->TimerLoadingProgressTimer(); });
     timerSwap = timer(QStringLiteral("timerSwap"), 1);
     connect(timerSwap, &QTimer::timeout, this, [this] { fLogic.timerSwapTimer(); });
     fSetup->SetSwapTimer(timerSwap);
@@ -614,6 +619,7 @@ void TFMain::Activate(const QString& commandLineDocument) {
         return;
     if (!commandLineDocument.isEmpty())
         RecordDocument(commandLineDocument, true);
+    fDocuments->DocumentsQueued();
     StartHotPlug();
     std::string failures = fLogic.DataFolderError();
     if (!activated)
@@ -633,6 +639,7 @@ void TFMain::BringToFront() {
 void TFMain::OnDocumentHandedOver(const QString& path) {
     BringToFront();
     RecordDocument(path, fLogic.OnSecondInstanceofApplication(path.toStdString()));
+    fDocuments->DocumentsQueued();
 }
 
 QStringList TFMain::PendingDocuments() const {
@@ -709,6 +716,7 @@ void TFMain::tbLoadClick() {
         !remembered)
         ShowStoreFailure(remembered.Message);
     RecordDocument(fileName, fLogic.OpenDocument(fileName.toStdString()));
+    fDocuments->DocumentsQueued();
 }
 
 void TFMain::Manual1Click() {
@@ -812,7 +820,7 @@ void TFMain::ShowPage(TMainPage page) {
 
 void TFMain::ShowExperimentName(const std::string& name) {
     sedExp->setText(FromUtf8(name));
-    DocPageControl->setTabText(DocPageControl->currentIndex(), FromUtf8(name));
+    DocPageControl->setTabText(0, FromUtf8(name));
     sedSavedExp->clear();
     sedSavedStaff->clear();
 }

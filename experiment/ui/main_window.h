@@ -40,6 +40,7 @@ class TFBaseline;
 class TFPresets;
 class TfEventList;
 class TFProgress;
+class TDocumentTabsShell;
 class TSetupShell;
 class TfrGraphFrame;
 class TSystemCritical;
@@ -51,6 +52,7 @@ class TSystemCritical;
 // awake.
 class TFMain : public QMainWindow, private IMainView, private IPagePictures, private IPointDeleter {
     Q_OBJECT
+    friend class TDocumentTabsShell; // main_window_documents.cpp
 
 public:
     // Creation: the data folder under DocumentsFolder(), the program's process-wide objects, the
@@ -242,6 +244,7 @@ private:
     IReport3DSource* fReport3D = nullptr;
     IReportDocumentSource* fReportDocuments = nullptr;
     std::shared_ptr<IOnlineWriters> fOnlineWriters;
+    TDocumentTabsShell* fDocuments = nullptr;
     QTimer* fOnlineBlink = nullptr;
 };
 
