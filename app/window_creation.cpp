@@ -15,6 +15,7 @@
 #include "calibration/ui/param_dialog.h"
 #include "calibration/ui/reg_func_dialog.h"
 #include "calibration/ui/select_dialog.h"
+#include "experiment/ui/baseline_window.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/presets_window.h"
@@ -172,7 +173,12 @@ const std::array<WindowSlot, 25> creationOrder = {{
      }},
     {"TFLoadingProgress",
      [](AppWindows& w, TSystemCritical&) { w.FLoadingProgress = new TFLoadingProgress(w.FMain); }},
-    {"TFBaseline", {}},
+    {"TFBaseline",
+     [](AppWindows& w, TSystemCritical&) {
+         auto* baseline = new TFBaseline(w.FMain->Logic(), w.FMain);
+         w.FBaseline = baseline;
+         w.FMain->SetBaselineWindow(baseline);
+     }},
 }};
 
 } // namespace

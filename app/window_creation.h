@@ -10,6 +10,7 @@ class QWidget;
 namespace kyt {
 
 class TF3d;
+class TFBaseline;
 class TFGraphScale;
 class TFMain;
 class TFormCalibrationError;
@@ -33,6 +34,7 @@ struct AppWindows {
     QWidget* FPresets = nullptr;
     QWidget* FProgress = nullptr;
     QWidget* FLoadingProgress = nullptr;
+    TFBaseline* FBaseline = nullptr;
     TFWarning* FWarning = nullptr;
     TFGraphScale* FGraphScale = nullptr;
     TFormCalibrationTest* FormCalibrationTest = nullptr;

@@ -16,8 +16,7 @@ std::string BaselineText(double value) {
 }
 
 TBaselineLogic::TBaselineLogic(const TDLQPort& ports, IScheduler& scheduler, IBaselineView& view,
-                               std::function<bool(const TDLQPort&)> rewrite,
-                               std::function<void()> applied)
+                               TRewrite rewrite, std::function<void()> applied)
     : fPorts(ports), fScheduler(scheduler), fView(view), fRewrite(std::move(rewrite)),
       fApplied(std::move(applied)),
       fSender(scheduler, [this](const std::string& id) { return Connected(id); }) {}
@@ -130,55 +129,73 @@ void TBaselineLogic::btnStopClick() {
     }
 }
 
+size_t TBaselineLogic::ConnectedRows() const {
+    size_t units = 0;
+    for (const TBaselineRow& row : fRows)
+        units += Connected(row.ID) ? 1 : 0;
+    return units;
+}
+
 void TBaselineLogic::btnSetBaselineClick() {
-    bool any = false;
+    const bool applied = Apply(
+        TBaselineMark::Set, [](TBaselineRow& row, TDLQPort& port) -> std::optional<std::string> {
+            const std::optional<float> baseline = ParseSingleText(row.Baseline);
+            if (!baseline || !std::isfinite(*baseline))
+                return "'" + row.Baseline + "' is not a valid floating point value";
+            port.SetBaseline(*baseline);
+            if (port.WaveLen() != 0)
+                port.SetValue(port.RealValue() - *baseline);
+            return std::nullopt;
+        });
+    if (applied)
+        fView.ShowMessage("Baseline for all devices is set.", false);
+}
+
+void TBaselineLogic::btnResetClick() {
+    // Also the cells of units that went away.
+    for (TBaselineRow& row : fRows)
+        row.Baseline = BaselineText(0);
+    Apply(TBaselineMark::Reset, [](TBaselineRow&, TDLQPort& port) -> std::optional<std::string> {
+        port.SetBaseline(0);
+        port.SetValue(port.RealValue());
+        return std::nullopt;
+    });
+}
+
+bool TBaselineLogic::Apply(
+    TBaselineMark mark,
+    const std::function<std::optional<std::string>(TBaselineRow&, TDLQPort&)>& change) {
+    const size_t units = ConnectedRows();
+    size_t done = 0;
+    bool changed = false;
+    std::optional<std::string> failure;
+    fView.ShowProgress(0, units);
     for (TBaselineRow& row : fRows) {
         TDLQPort* port = Connected(row.ID);
         if (!port)
             continue;
-        const std::optional<float> baseline = ParseSingleText(row.Baseline);
-        if (!baseline || !std::isfinite(*baseline)) {
-            // Rows before this one are applied already.
-            if (any && fApplied)
-                fApplied();
-            fView.ShowMessage("'" + row.Baseline + "' is not a valid floating point value", true);
-            return;
+        // Rows before a failing one stay applied.
+        if ((failure = change(row, *port)))
+            break;
+        changed = true;
+        if (fRewrite) {
+            if (TStoreResult rewritten = fRewrite(*port); !rewritten) {
+                row.Mark = TBaselineMark::Failed;
+                failure = rewritten.Message;
+                break;
+            }
         }
-        port->SetBaseline(*baseline);
-        if (port->WaveLen() != 0)
-            port->SetValue(port->RealValue() - *baseline);
-        row.Mark = TBaselineMark::Set;
-        if (fRewrite)
-            fRewrite(*port);
-        any = true;
+        row.Mark = mark;
+        fView.ShowProgress(++done, units);
     }
-    if (any && fApplied)
+    if (changed && fApplied)
         fApplied();
-    if (fView3d)
+    if (changed && fView3d)
         fView3d->RecalculateBaseline();
     fView.RowsChanged();
-    fView.ShowMessage("Baseline for all devices is set.", false);
-}
-
-void TBaselineLogic::btnResetClick() {
-    bool any = false;
-    for (TBaselineRow& row : fRows) {
-        if (TDLQPort* port = Connected(row.ID)) {
-            port->SetBaseline(0);
-            port->SetValue(port->RealValue());
-            row.Mark = TBaselineMark::Reset;
-            if (fRewrite)
-                fRewrite(*port);
-            any = true;
-        }
-    }
-    for (TBaselineRow& row : fRows)
-        row.Baseline = BaselineText(0);
-    if (any && fApplied)
-        fApplied();
-    if (fView3d)
-        fView3d->RecalculateBaseline();
-    fView.RowsChanged();
+    if (failure)
+        fView.ShowMessage(*failure, true);
+    return !failure;
 }
 
 void TBaselineLogic::SelectAll(bool selected) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "experiment/setup_frame_parties.h"
+#include "experiment/store_result.h"
 #include "link/dlq_port.h"
 #include "link/paced_sender.h"
 #include "link/parser_hooks.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ public:
     virtual ~IBaselineView() = default;
     virtual void RowsChanged() = 0;
     virtual void ShowMessage(const std::string& text, bool error) = 0;
+    // Set Baseline and Reset: `position` of `maximum` units' rows rewritten.
+    virtual void ShowProgress(size_t position, size_t maximum) = 0;
 };
 
 // The baseline window without its widgets: the listed units, the pending baseline points and the
@@ -44,10 +48,12 @@ public:
     // How long the unit is waited for after its reading was asked for; then the request fails.
     static constexpr int64_t AnswerTimeoutMs = 60000;
 
-    // `rewrite` gives the unit's rows of the live table the port's baseline; `applied` runs once
-    // after the rows of every unit are rewritten (the log reload and the curve rebuild).
+    // `rewrite` gives the unit's rows of the live table the port's baseline (a failure stops at
+    // that unit and is shown); `applied` runs once after the rows of every unit are rewritten
+    // (the log reload and the curve rebuild).
+    using TRewrite = std::function<TStoreResult(const TDLQPort&)>;
     TBaselineLogic(const TDLQPort& ports, IScheduler& scheduler, IBaselineView& view,
-                   std::function<bool(const TDLQPort&)> rewrite, std::function<void()> applied);
+                   TRewrite rewrite, std::function<void()> applied);
     ~TBaselineLogic() override;
 
     void SetView3d(IView3dCalls* view3d) { fView3d = view3d; }
@@ -81,11 +87,18 @@ private:
     void Timeout(const std::string& ID);
     void Forget(const std::string& ID);
     void SelectAll(bool selected);
+    size_t ConnectedRows() const;
+    // Runs `change` on every row of a connected unit, then rewrites that unit's rows and marks
+    // the row; stops at the first failure (the change's text or the rewrite's, whose row is
+    // marked failed), which is shown. Then the rebuild, once, when a unit changed. False: it
+    // stopped.
+    bool Apply(TBaselineMark mark,
+               const std::function<std::optional<std::string>(TBaselineRow&, TDLQPort&)>& change);
 
     const TDLQPort& fPorts;
     IScheduler& fScheduler;
     IBaselineView& fView;
-    std::function<bool(const TDLQPort&)> fRewrite;
+    TRewrite fRewrite;
     std::function<void()> fApplied;
     TPacedSender fSender;
     IView3dCalls* fView3d = nullptr;

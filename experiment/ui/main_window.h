@@ -36,6 +36,7 @@ class IOnlineWriters;
 class IReport3DSource;
 class IReportDocumentSource;
 class TF3d;
+class TFBaseline;
 class TFPresets;
 class TfEventList;
 class TFProgress;
@@ -85,6 +86,9 @@ public:
         fShowCalibration = std::move(show);
         fCalibrationPortsChanged = std::move(portsChanged);
     }
+    // The baseline window: tbBaseline shows it, and the setup frames list their units in it
+    // (main_window_baseline.cpp).
+    void SetBaselineWindow(TFBaseline* window);
     // The progress window shown while new ports are probed.
     void SetProgressWindow(TFProgress* progress);
     // The presets window: Edit, Presets shows it; what it saves or closes goes to the setup

@@ -97,6 +97,12 @@ void TSetupShell::SetCalibrationUnits(ICalibrationUnits* units) {
         fFrames->SetParties(fParties);
 }
 
+void TSetupShell::SetBaselineUnits(IBaselineUnits* units) {
+    fParties.baseline = units;
+    if (fFrames)
+        fFrames->SetParties(fParties);
+}
+
 QWidget* TSetupShell::Child(const QString& name) const {
     return fBox ? fBox->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly) : nullptr;
 }

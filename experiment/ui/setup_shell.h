@@ -48,6 +48,8 @@ public:
     void Start();
     // The calibration window's list of units, told of every frame added or removed.
     void SetCalibrationUnits(ICalibrationUnits* units);
+    // The baseline window's list of units, told of every frame added.
+    void SetBaselineUnits(IBaselineUnits* units);
 
     TSetupFrames& Frames() { return *fFrames; }
     TfDevMainFrame* LivePanel() const { return fLivePanel; }

@@ -25,7 +25,11 @@ struct RecordingView final : IBaselineView {
     void ShowMessage(const std::string& text, bool error) override {
         messages.push_back((error ? "error: " : "") + text);
     }
+    void ShowProgress(size_t position, size_t maximum) override {
+        progress.emplace_back(position, maximum);
+    }
     std::vector<std::string> messages;
+    std::vector<std::pair<size_t, size_t>> progress;
 };
 
 class BaselineLogic : public ::testing::Test {
@@ -91,11 +95,14 @@ protected:
     TDLQPort ports;
     RecordingView view;
     std::vector<std::string> rewritten;
+    std::string rewriteFailsFor; // this unit's rows cannot be rewritten
     int applied = 0;
     TBaselineLogic logic{ports, scheduler, view,
                          [this](const TDLQPort& port) {
+                             if (port.IDDevice() == rewriteFailsFor)
+                                 return TStoreResult::Failure("the live table is unreadable");
                              rewritten.push_back(port.IDDevice());
-                             return true;
+                             return TStoreResult::Success();
                          },
                          [this] { ++applied; }};
     std::map<std::string, size_t> seen;
@@ -188,6 +195,7 @@ TEST_F(BaselineLogic, SetBaselineAppliesEveryConnectedRowThenRebuildsOnce) {
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(Row(UnitA).Mark, TBaselineMark::Set);
     EXPECT_EQ(view.messages, std::vector<std::string>{"Baseline for all devices is set."});
+    EXPECT_EQ(view.progress, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}}));
 
     Click(&TBaselineLogic::btnResetClick);
     EXPECT_FLOAT_EQ(a.Baseline(), 0.0f);
@@ -206,6 +214,20 @@ TEST_F(BaselineLogic, ABaselineThatIsNoNumberStopsAtItsRow) {
     EXPECT_EQ(applied, 1); // the rows before it are applied and rebuilt
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_TRUE(view.messages[0].starts_with("error: 'x'"));
+}
+
+// Rows that could not be rewritten are never reported as set.
+TEST_F(BaselineLogic, ARewriteThatFailsStopsAndIsShownInsteadOfSuccess) {
+    rewriteFailsFor = UnitB;
+    logic.Rows()[0].Baseline = "0.25";
+    logic.Rows()[1].Baseline = "0.5";
+    Click(&TBaselineLogic::btnSetBaselineClick);
+    EXPECT_EQ(rewritten, std::vector<std::string>{UnitA});
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(Row(UnitA).Mark, TBaselineMark::Set);
+    EXPECT_EQ(Row(UnitB).Mark, TBaselineMark::Failed);
+    EXPECT_EQ(view.messages, std::vector<std::string>{"error: the live table is unreadable"});
+    EXPECT_EQ(view.progress.back(), (std::pair<size_t, size_t>{1, 2}));
 }
 
 TEST_F(BaselineLogic, AddListsAUnitOnceAndSelectAllTicksEveryRow) {
