@@ -11,10 +11,7 @@ TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineV
           [&main](const TDLQPort& port) {
               return main.Context().Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
           },
-          [&main] {
-              main.Context().Events.LoadDataFromDBToLogger(false);
-              main.RebuildLivePlots();
-          }) {
+          [&main] { main.ReloadLiveAfterRewrite(); }) {
     fLogic.SetView3d(&fView3d);
     fMain.SetBaselineMeasurement(&fLogic);
 }

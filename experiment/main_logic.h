@@ -183,6 +183,9 @@ public:
     // Gives every unit row of the port's unit the port's current baseline, then reloads the
     // live event log and rebuilds the live curves.
     TStoreResult AppendDBEBaseline(const TDLQPort& port);
+    // Reloads the live event log and rebuilds the live curves after the live table's rows were
+    // rewritten (once after several units' baselines, not once per unit).
+    void ReloadLiveAfterRewrite();
     // Refills the live curves from the live table (hours from FirstDataTimeStampReal()).
     void RebuildLivePlots();
     // The delete command of a live OD plot: point `pointIndex` of curve `curve`, showing the

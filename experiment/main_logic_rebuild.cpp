@@ -11,9 +11,13 @@ TStoreResult TMainLogic::AppendDBEBaseline(const TDLQPort& port) {
     TStoreResult rewritten = fContext.Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
     if (!rewritten)
         return rewritten;
+    ReloadLiveAfterRewrite();
+    return rewritten;
+}
+
+void TMainLogic::ReloadLiveAfterRewrite() {
     fContext.Events.LoadDataFromDBToLogger(false);
     RebuildLivePlots();
-    return rewritten;
 }
 
 void TMainLogic::SetBaselineMeasurement(IBaselineMeasurement* baseline) {
