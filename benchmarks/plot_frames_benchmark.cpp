@@ -1,7 +1,9 @@
 // Live plots of a full rack: 24 units, each with its OD, growth-rate and temperature curve of
-// 100,000 points. Measures a full replot of each live chart against a bare QCustomPlot holding
-// the same data with the same pens and pointers (their ratio is the frame's own cost), one point
-// per series with auto zoom on, and the process's peak memory.
+// 4,000, 40,000 or 100,000 points (a reopened 100,000-row document holds about 4,000 a unit; a
+// live run reaches 40,000 after four weeks of a point a minute). Measures a full replot of each
+// live chart against a bare QCustomPlot holding the same data with the same pens and pointers
+// and QCustomPlot's defaults, one point per series with auto zoom on, and the process's peak
+// memory.
 #include "platform/clock.h"
 #include "views/plot_frames.h"
 #include "views/ui/graph_frame.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -21,7 +24,7 @@ namespace kyt {
 namespace {
 
 constexpr int Units = 24;
-constexpr int Points = 100000;
+constexpr int MostPoints = 100000;
 constexpr QSize ChartSize(800, 500);
 
 struct Rack {
@@ -31,7 +34,7 @@ struct Rack {
     TfrGraphFrame* frames[3] = {};
     QCustomPlot bare[3];
 
-    Rack() {
+    explicit Rack(int points) {
         TGraphFrameCore* cores[3] = {&plots.fPlotsOD, &plots.fPlotsG1, &plots.fPlotsG2};
         const char* names[3] = {"PlotsOD", "PlotsG1", "PlotsG2"};
         for (int c = 0; c < 3; ++c) {
@@ -45,14 +48,21 @@ struct Rack {
             const uint32_t color = 0x101010u * uint32_t(u % 15 + 1);
             plots.CreateLiveSeries("KYT" + std::to_string(u), "KYT " + std::to_string(u), color);
         }
-        // Filled as the merge fills them: one point after another, every series, every chart.
-        for (int i = 0; i < Points; ++i) {
+        // Filled as the merge fills them: one point after another, every series, every chart;
+        // a point a minute with the noise of a real reading (the growth rate, a slope of noisy
+        // readings, is the noisiest).
+        uint32_t noise = 1;
+        const auto next = [&noise] {
+            noise = noise * 1664525u + 1013904223u;
+            return double(noise >> 8) / double(1u << 23) - 1;
+        };
+        for (int i = 0; i < points; ++i) {
             const double hours = i / 60.0;
             for (int u = 0; u < Units; ++u) {
                 const double od = 0.1 + 0.01 * u + std::log1p(hours);
-                plots.fPlotsOD.Addxy(u, hours, od);
-                plots.fPlotsG1.Addxy(u, hours, 0.5 / (1 + hours));
-                plots.fPlotsG2.Addxy(u, hours, 37 + 0.1 * std::sin(i * 0.01 + u));
+                plots.fPlotsOD.Addxy(u, hours, od + 0.01 * next());
+                plots.fPlotsG1.Addxy(u, hours, 0.5 / (1 + hours) + 0.5 * next());
+                plots.fPlotsG2.Addxy(u, hours, 37 + 0.1 * std::sin(i * 0.01 + u) + 0.05 * next());
             }
         }
         for (int c = 0; c < 3; ++c) {
@@ -62,8 +72,8 @@ struct Rack {
             for (int u = 0; u < Units; ++u) {
                 QCPGraph* graph = chart.addGraph();
                 QVector<double> keys, values;
-                keys.reserve(Points);
-                values.reserve(Points);
+                keys.reserve(points);
+                values.reserve(points);
                 for (const TPlotPoint& p : store.Series(u).Points) {
                     keys.append(p.X);
                     values.append(p.Y);
@@ -92,35 +102,47 @@ struct Rack {
     }
 };
 
-Rack& TheRack() {
-    static Rack rack;
-    return rack;
+// One rack for each size, made when first asked for and kept for the run.
+std::map<int, std::unique_ptr<Rack>> racks;
+
+Rack& TheRack(int points) {
+    std::unique_ptr<Rack>& rack = racks[points];
+    if (!rack)
+        rack = std::make_unique<Rack>(points);
+    return *rack;
+}
+
+// Chart (0 OD, 1 growth rate, 2 temperature) by points per series.
+void ChartsAndSizes(benchmark::internal::Benchmark* b) {
+    for (int points : {4000, 40000, MostPoints})
+        for (int chart = 0; chart < 3; ++chart)
+            b->Args({chart, points});
 }
 
 void BM_FrameReplot(benchmark::State& state) {
-    Rack& rack = TheRack();
+    Rack& rack = TheRack(int(state.range(1)));
     QCustomPlot* chart = rack.frames[state.range(0)]->Chart();
     for (auto _ : state)
         chart->replot(QCustomPlot::rpImmediateRefresh);
     state.counters["width"] = chart->width();
     state.counters["height"] = chart->height();
 }
-BENCHMARK(BM_FrameReplot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameReplot)->Apply(ChartsAndSizes)->Unit(benchmark::kMillisecond);
 
 void BM_BareReplot(benchmark::State& state) {
-    QCustomPlot& chart = TheRack().bare[state.range(0)];
+    QCustomPlot& chart = TheRack(int(state.range(1))).bare[state.range(0)];
     for (auto _ : state)
         chart.replot(QCustomPlot::rpImmediateRefresh);
     state.counters["width"] = chart.width();
     state.counters["height"] = chart.height();
 }
-BENCHMARK(BM_BareReplot)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReplot)->Apply(ChartsAndSizes)->Unit(benchmark::kMillisecond);
 
 void BM_AddxyAutoZoom(benchmark::State& state) {
-    Rack& rack = TheRack();
+    Rack& rack = TheRack(MostPoints);
     TGraphFrameCore& od = rack.plots.fPlotsOD;
     od.SetAllowToAutoZoom(true);
-    double hours = Points / 60.0;
+    double hours = MostPoints / 60.0;
     for (auto _ : state) {
         hours += 1 / 60.0;
         for (int u = 0; u < Units; ++u)
@@ -131,17 +153,26 @@ void BM_AddxyAutoZoom(benchmark::State& state) {
 BENCHMARK(BM_AddxyAutoZoom)->Unit(benchmark::kMicrosecond);
 
 void BM_PeakMemory(benchmark::State& state) {
-    TheRack();
+    TheRack(MostPoints);
     for (auto _ : state)
         benchmark::DoNotOptimize(&state);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024;
-    state.counters["points"] = double(Units) * 3 * Points;
+    double points = 0;
+    for (const auto& [perSeries, rack] : racks)
+        points += double(Units) * 3 * perSeries;
+    state.counters["points"] = points;
 }
 BENCHMARK(BM_PeakMemory)->Iterations(1);
 
 } // namespace
+
+// The charts go before the application object does.
+void ReleaseRacks() {
+    racks.clear();
+}
+
 } // namespace kyt
 
 int main(int argc, char** argv) {
@@ -151,5 +182,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    kyt::ReleaseRacks();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/paste_guard.h"
 #include "views/ui/chart_data.h"
+#include "views/ui/graph_frame_chart.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,19 +40,6 @@ QString FromUtf8(const std::string& text) {
 QColor Rgb(uint32_t color) {
     return QColor(int(color >> 16 & 0xFF), int(color >> 8 & 0xFF), int(color & 0xFF));
 }
-
-// A unit's line: its legend symbol is a solid swatch of its colour.
-class TSeriesGraph final : public QCPGraph {
-public:
-    using QCPGraph::QCPGraph;
-
-protected:
-    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(pen().color());
-        painter->drawRect(rect.adjusted(-1, -1, 0, 0));
-    }
-};
 
 // The plot choice: its list is filled when it drops down.
 class TPlotsBox final : public QComboBox {
@@ -97,7 +85,7 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    Chart1 = new QCustomPlot(this);
+    Chart1 = new TFrameChart(this);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setBackground(Qt::white);
     Chart1->setNoAntialiasingOnDrag(true);
@@ -380,8 +368,12 @@ void TfrGraphFrame::LayOut() {
                              width(), PanelRisePx);
 }
 
+QCustomPlot* TfrGraphFrame::Chart() const {
+    return Chart1;
+}
+
 void TfrGraphFrame::Replot() {
-    Chart1->replot(QCustomPlot::rpQueuedReplot);
+    Chart1->Invalidate();
 }
 
 void TfrGraphFrame::RebuildGraphs() {

@@ -22,6 +22,7 @@ class QTimer;
 namespace kyt {
 
 class TCurveEditing;
+class TFrameChart;
 
 class TChartData;
 class TfrGraphFrame;
@@ -47,7 +48,7 @@ public:
     ~TfrGraphFrame() override;
 
     TGraphFrameCore& Core() { return fCore; }
-    QCustomPlot* Chart() const { return Chart1; }
+    QCustomPlot* Chart() const;
     // The chart title shown (the core's).
     QString Title() const;
     void SetChartTitle(const QString& title, const QString& leftAxisTitle = {});
@@ -116,7 +117,7 @@ private:
     QPointer<QWidget> fHost;
     QPointer<QWidget> fOwner;
 
-    QCustomPlot* Chart1 = nullptr;
+    TFrameChart* Chart1 = nullptr;
     QCPGraph* fCaptions = nullptr;
     QPushButton* btnAutoScale = nullptr;
     QPushButton* bScale = nullptr;
