@@ -88,7 +88,7 @@ private slots:
                     p->SetCoefficients({{20, 1, 50000, 0, 1}});
                     const std::string& id = p->IDDevice();
                     p->SetNickName("KYT " + id.substr(10, 4));
-                    context.Plots.CreateLiveSeries(id, p->NickName(), 0x2060E0);
+                    context.Plots.CreateLiveSeries(id, p->NickName(), p->Color());
                     ready.insert(id);
                 }
                 return ready.size() == 4;

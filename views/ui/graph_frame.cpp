@@ -53,6 +53,27 @@ protected:
     }
 };
 
+// The frame picks its label steps (and, scaling itself, its ranges) by the length its axes got
+// once laid out, but a layout makes its ticks before that: a layout whose size changed the axes is
+// made again, so that every drawing, on screen or into a report at another size, carries the
+// ticks of its own size and not those of the previous layout.
+class TChart final : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+    bool axesChanged = false;
+
+protected:
+    void updateLayout() override {
+        // A few passes: the new labels' width moves the axes again at most by a little.
+        for (int pass = 0; pass < 3; ++pass) {
+            axesChanged = false;
+            QCustomPlot::updateLayout();
+            if (!axesChanged)
+                return;
+        }
+    }
+};
+
 // The plot choice: its list is filled when it drops down.
 class TPlotsBox final : public QComboBox {
 public:
@@ -97,7 +118,7 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    Chart1 = new QCustomPlot(this);
+    Chart1 = new TChart(this);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setBackground(Qt::white);
     Chart1->setNoAntialiasingOnDrag(true);
@@ -467,6 +488,7 @@ void TfrGraphFrame::AxesChanged() {
     Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
     ShowAxis(Chart1->yAxis, fCore.LeftAxis());
     fApplying = false;
+    static_cast<TChart*>(Chart1)->axesChanged = true;
     Replot();
 }
 
