@@ -22,6 +22,7 @@
 #include "experiment/ui/progress_window.h"
 #include "experiment/ui/setup_pictures.h"
 #include "link/ui/firmware_warning.h"
+#include "link/ui/qt_scheduler.h"
 #include "link/ui/tracer_window.h"
 #include "views/ui/f3d_window.h"
 #include "views/ui/graph_scale_dialog.h"
@@ -159,8 +160,11 @@ const std::array<WindowSlot, 25> creationOrder = {{
      [](AppWindows& w, TSystemCritical&) {
          // Without a parent: the results review, modal to the calibration window, must not
          // block the editor it opens. It goes with the main window.
-         auto* editor =
-             new TFormEditor(std::make_unique<TPortListUnit>(w.FMain->Context().PortList));
+         // The scheduler is the main window's child: freed after the editor, which goes when
+         // the main window's destruction begins.
+         auto* scheduler = new QtScheduler(w.FMain);
+         auto* editor = new TFormEditor(
+             std::make_unique<TPortListUnit>(w.FMain->Context().PortList, *scheduler));
          QObject::connect(w.FMain, &QObject::destroyed, editor, [editor] { delete editor; });
          w.FormEditor = editor;
          w.FormCalibrationResults->SetEditor(editor);

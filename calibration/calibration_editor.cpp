@@ -60,14 +60,20 @@ bool TPortListUnit::Connected(const std::string& id) {
     return fPorts.FindID(id) != nullptr;
 }
 
+TPortListUnit::TPortListUnit(TDLQPort& portList, IScheduler& scheduler)
+    : fPorts(portList),
+      fSender(scheduler, [&portList](const std::string& id) { return portList.FindID(id); }) {}
+
 void TPortListUnit::Measure(const std::string& id) {
-    if (TDLQPort* port = fPorts.FindID(id))
-        port->Measure();
+    if (!fPorts.FindID(id))
+        return;
+    fSender.Queue(id, [](TDLQPort& port) { port.SendMeasureFrame(0); });
+    fSender.Queue(id, [](TDLQPort& port) { port.SendMeasureFrame(1); });
 }
 
 void TPortListUnit::StopDevice(const std::string& id) {
-    if (TDLQPort* port = fPorts.FindID(id))
-        port->StopDevice();
+    if (fPorts.FindID(id))
+        fSender.Queue(id, [](TDLQPort& port) { port.StopDevice(); });
 }
 
 TFormEditorLogic::TFormEditorLogic(IEditorView& view, IPoster& poster, IEditorUnit& unit,

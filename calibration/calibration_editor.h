@@ -3,6 +3,7 @@
 #include "calibration/battery_runner.h"
 #include "calibration/formula_class.h"
 #include "calibration/stored_fit.h"
+#include "link/paced_sender.h"
 #include "link/parser_hooks.h"
 #include "platform/poster.h"
 
@@ -44,16 +45,18 @@ public:
     virtual void StopDevice(const std::string& id) = 0;
 };
 
-// The connected ports of PortList.
+// The connected ports of PortList. A reading's two frames leave one gap apart on `scheduler`,
+// never by holding up the calling (GUI) thread.
 class TPortListUnit final : public IEditorUnit {
 public:
-    explicit TPortListUnit(TDLQPort& portList) : fPorts(portList) {}
+    TPortListUnit(TDLQPort& portList, IScheduler& scheduler);
     bool Connected(const std::string& id) override;
     void Measure(const std::string& id) override;
     void StopDevice(const std::string& id) override;
 
 private:
     TDLQPort& fPorts;
+    TPacedSender fSender;
 };
 
 class IEditorView {

@@ -3,12 +3,12 @@
 // live curve down by it. Screenshots of the Plots page and the baseline window go to
 // "screenshots" under the working directory.
 #include "app/window_creation.h"
-#include "calibration/calibration_file.h"
 #include "experiment/setup_frames.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/baseline_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/setup_shell.h"
+#include "tests/app/simulated_rack_program.h"
 #include "tools/unitsim/simulated_rack.h"
 
 #include <QCheckBox>
@@ -47,41 +47,17 @@ private:
                 y.push_back(point.Y);
         return y;
     }
-    static void Screenshot(QWidget* widget, const QString& file) {
-        QTest::qWait(300);
-        QDir().mkpath(QStringLiteral("screenshots"));
-        const QString path = QDir(QStringLiteral("screenshots")).absoluteFilePath(file);
-        QVERIFY(widget->grab().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
 
 private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
-        const QString documents = folder.filePath(QStringLiteral("documents"));
-        qputenv("KYT_DATA_DIR", documents.toUtf8());
-        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
-        // The identity calibration: a unit's OD is its curve's.
-        const std::filesystem::path calibrations =
-            std::filesystem::path(documents.toStdString()) / "KYT" / "Calibrations" / "Sim";
-        std::filesystem::create_directories(calibrations);
-        for (size_t n = 1; n <= 2; ++n) {
-            std::vector<TCalibrationBlock> blocks;
-            for (const char* volume : {"10", "20"})
-                blocks.push_back({{std::string("@") + volume, "50000", "Std#,0,1", "\"Std OD\",0,1",
-                                   "\"Unit OD\",0,1", "Linear (GJ) y=a+b*x", "a=0,b=1"}});
-            std::string error;
-            QVERIFY2(WriteCalibrationFile(calibrations / (unitsim::RackUnitID(n) + ".stdb"), blocks,
-                                          &error),
-                     error.c_str());
-        }
+        const std::string error = test::PrepareProgramFolder(folder, 2);
+        QVERIFY2(error.empty(), error.c_str());
         unitsim::RackConfig config;
         config.units = 2;
         config.statusInterval = 300ms;
         config.timeScale = 1200; // a reading every half second
-        rack = std::make_unique<unitsim::SimulatedRack>(config);
-        rack->Start();
-        qputenv("KYT_SERIAL_PORTS", QByteArray::fromStdString(rack->SerialPorts()));
+        rack = test::StartRack(config);
 
         windows = CreateWindows(critical);
         windows.FMain->resize(1400, 800);
@@ -140,8 +116,8 @@ private slots:
 
         auto* pages = windows.FMain->findChild<QTabWidget*>(QStringLiteral("sPageControl"));
         pages->setCurrentWidget(windows.FMain->findChild<QWidget*>(QStringLiteral("tsPlots")));
-        Screenshot(windows.FMain, QStringLiteral("baseline-set-plots.png"));
-        Screenshot(window, QStringLiteral("baseline-window.png"));
+        test::SaveScreenshot(windows.FMain, QStringLiteral("baseline-set-plots.png"));
+        test::SaveScreenshot(window, QStringLiteral("baseline-window.png"));
     }
 };
 

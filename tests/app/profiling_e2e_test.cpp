@@ -1,7 +1,6 @@
 // The whole program against two simulated units: a profiling program runs on both, started and
 // stopped by the rack's Run and Stop, and an advanced series gives one point, the mean.
 #include "app/window_creation.h"
-#include "calibration/calibration_file.h"
 #include "experiment/dm.h"
 #include "experiment/setup_frames.h"
 #include "experiment/system_critical.h"
@@ -9,6 +8,7 @@
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/profiling_window.h"
 #include "experiment/ui/setup_shell.h"
+#include "tests/app/simulated_rack_program.h"
 #include "tools/unitsim/simulated_rack.h"
 
 #include <QCheckBox>
@@ -62,29 +62,13 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
-        const QString documents = folder.filePath(QStringLiteral("documents"));
-        qputenv("KYT_DATA_DIR", documents.toUtf8());
-        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
-        const std::filesystem::path calibrations =
-            std::filesystem::path(documents.toStdString()) / "KYT" / "Calibrations" / "Sim";
-        std::filesystem::create_directories(calibrations);
-        for (size_t n = 1; n <= Units; ++n) {
-            std::vector<TCalibrationBlock> blocks;
-            for (const char* volume : {"10", "20"})
-                blocks.push_back({{std::string("@") + volume, "50000", "Std#,0,1", "\"Std OD\",0,1",
-                                   "\"Unit OD\",0,1", "Linear (GJ) y=a+b*x", "a=0,b=1"}});
-            std::string error;
-            QVERIFY2(WriteCalibrationFile(calibrations / (unitsim::RackUnitID(n) + ".stdb"), blocks,
-                                          &error),
-                     error.c_str());
-        }
+        const std::string error = test::PrepareProgramFolder(folder, Units);
+        QVERIFY2(error.empty(), error.c_str());
         unitsim::RackConfig config;
         config.units = Units;
         config.statusInterval = 300ms;
         config.timeScale = 600;
-        rack = std::make_unique<unitsim::SimulatedRack>(config);
-        rack->Start();
-        qputenv("KYT_SERIAL_PORTS", QByteArray::fromStdString(rack->SerialPorts()));
+        rack = test::StartRack(config);
 
         windows = CreateWindows(critical);
         windows.FMain->resize(1400, 800);

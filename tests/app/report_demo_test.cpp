@@ -79,21 +79,8 @@ private slots:
             QVERIFY(TF3d::GLAvailable());
 
             std::set<std::string> ready;
-            const auto setUp = [&]() -> bool {
-                TDLQPort& list = context.PortList;
-                for (TDLQPort* p = list.Next(); p != &list; p = p->Next()) {
-                    if (p->DevType() != TDevType::dtKYT || p->CurveID() < 0 ||
-                        ready.count(p->IDDevice()))
-                        continue;
-                    p->SetCoefficients({{20, 1, 50000, 0, 1}});
-                    const std::string& id = p->IDDevice();
-                    p->SetNickName("KYT " + id.substr(10, 4));
-                    context.Plots.CreateLiveSeries(id, p->NickName(), 0x2060E0);
-                    ready.insert(id);
-                }
-                return ready.size() == 4;
-            };
-            QVERIFY(QTest::qWaitFor(setUp, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return test::TakeUpSimulatedUnits(context, ready, 4); },
+                                    30000));
             // Calibration rows set by hand: the rack is started directly (see the 3D demo).
             main.Logic().Control().RunAllDevices();
             QVERIFY(

@@ -2,7 +2,6 @@
 // commands reaching the units, real ODs, a swap, an edited preset and the profiling windows.
 // Screenshots of the Setup and Main pages go to "screenshots" under the working directory.
 #include "app/window_creation.h"
-#include "calibration/calibration_file.h"
 #include "experiment/dm.h"
 #include "experiment/setup_frames.h"
 #include "experiment/system_critical.h"
@@ -11,6 +10,7 @@
 #include "experiment/ui/presets_window.h"
 #include "experiment/ui/profiling_window.h"
 #include "experiment/ui/setup_shell.h"
+#include "tests/app/simulated_rack_program.h"
 #include "tools/unitsim/simulated_rack.h"
 
 #include <QComboBox>
@@ -53,18 +53,7 @@ private:
     void Screenshot(const char* page, const QString& file) {
         auto* pages = windows.FMain->findChild<QTabWidget*>(QStringLiteral("sPageControl"));
         pages->setCurrentWidget(windows.FMain->findChild<QWidget*>(QLatin1String(page)));
-        QTest::qWait(300);
-        QDir().mkpath(QStringLiteral("screenshots"));
-        const QString path = QDir(QStringLiteral("screenshots")).absoluteFilePath(file);
-        QVERIFY(windows.FMain->grab().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
-    }
-    static void ScreenshotOf(QWidget* window, const QString& file) {
-        QTest::qWait(300);
-        QDir().mkpath(QStringLiteral("screenshots"));
-        const QString path = QDir(QStringLiteral("screenshots")).absoluteFilePath(file);
-        QVERIFY(window->grab().save(path));
-        qInfo("screenshot: %s", qPrintable(path));
+        test::SaveScreenshot(windows.FMain, file);
     }
     static bool Has(const unitsim::SimulatedUnit& unit, HostCommand command, size_t from) {
         return unit.WaitForFrame(command, 15s, from).has_value();
@@ -73,30 +62,13 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(folder.isValid());
-        const QString documents = folder.filePath(QStringLiteral("documents"));
-        qputenv("KYT_DATA_DIR", documents.toUtf8());
-        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
-        // A calibration for the simulator: the identity line, so a unit's OD is the curve's.
-        const std::filesystem::path calibrations =
-            std::filesystem::path(documents.toStdString()) / "KYT" / "Calibrations" / "Sim";
-        std::filesystem::create_directories(calibrations);
-        for (size_t n = 1; n <= 3; ++n) {
-            std::vector<TCalibrationBlock> blocks;
-            for (const char* volume : {"10", "20"})
-                blocks.push_back({{std::string("@") + volume, "50000", "Std#,0,1", "\"Std OD\",0,1",
-                                   "\"Unit OD\",0,1", "Linear (GJ) y=a+b*x", "a=0,b=1"}});
-            std::string error;
-            QVERIFY2(WriteCalibrationFile(calibrations / (unitsim::RackUnitID(n) + ".stdb"), blocks,
-                                          &error),
-                     error.c_str());
-        }
+        const std::string error = test::PrepareProgramFolder(folder, 3);
+        QVERIFY2(error.empty(), error.c_str());
         unitsim::RackConfig config;
         config.units = 3;
         config.statusInterval = 300ms;
         config.timeScale = 600; // a ten-minute interval every second
-        rack = std::make_unique<unitsim::SimulatedRack>(config);
-        rack->Start();
-        qputenv("KYT_SERIAL_PORTS", QByteArray::fromStdString(rack->SerialPorts()));
+        rack = test::StartRack(config);
 
         windows = CreateWindows(critical);
         windows.FMain->resize(1400, 800);
@@ -243,7 +215,7 @@ private slots:
         list->setCurrentIndex(list->findText(QStringLiteral("Demo")));
         Click(window, "btnLoad");
         QCOMPARE(logic.Program(), typed);
-        ScreenshotOf(window, QStringLiteral("profiling-loaded.png"));
+        test::SaveScreenshot(window, QStringLiteral("profiling-loaded.png"));
 
         // Clone to All: the other units' windows open with a copy.
         Click(frame, "bWriteAll");
@@ -255,7 +227,7 @@ private slots:
             QCOMPARE(other->FProfilingFrame1()->Logic().Program(), typed);
             QCOMPARE(other->FProfilingFrame1()->Logic().currentStep, 1);
             if (i == 2)
-                ScreenshotOf(other, QStringLiteral("profiling-cloned.png"));
+                test::SaveScreenshot(other, QStringLiteral("profiling-cloned.png"));
         }
     }
 

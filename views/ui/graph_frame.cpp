@@ -459,6 +459,7 @@ void TfrGraphFrame::AxesChanged() {
     Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
     ShowAxis(Chart1->yAxis, fCore.LeftAxis());
     fApplying = false;
+    Chart1->axesChanged = true;
     Replot();
 }
 

@@ -21,8 +21,14 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
     // caps, which shows as its join would; exports keep the polyline.
     setPlottingHint(QCP::phFastPolylines);
     // Any replot, ours or a direct one, brings the chart up to date.
-    connect(this, &QCustomPlot::beforeReplot, this, [this] { fStale = false; });
-    connect(this, &QCustomPlot::afterReplot, this, [this] { fLastReplot.start(); });
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        fStale = false;
+        fReplotting = true;
+    });
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        fReplotting = false;
+        fLastReplot.start();
+    });
 }
 
 void TFrameChart::Invalidate() {
@@ -47,13 +53,24 @@ void TFrameChart::Flush() {
 }
 
 void TFrameChart::Replot() {
-    // A chart laid out at a new size takes the label steps of that size, which may change its
-    // margins once more: those rounds are laid out, not drawn.
-    for (int round = 0; round < LayoutRounds && fStale; ++round) {
-        fStale = false;
-        updateLayout();
-    }
     replot(rpQueuedRefresh);
+}
+
+void TFrameChart::updateLayout() {
+    // The frame picks its label steps (and, scaling itself, its ranges) by the length its axes
+    // got once laid out, but a layout makes its ticks before that: a layout whose size changed
+    // the axes is made again, so that every drawing, on screen or into a report at another size,
+    // carries the ticks of its own size. A few passes: the new labels' width moves the axes again
+    // at most by a little.
+    for (int pass = 0; pass < LayoutRounds; ++pass) {
+        axesChanged = false;
+        QCustomPlot::updateLayout();
+        if (!axesChanged)
+            break;
+    }
+    // What the layout changed is drawn by the replot it belongs to.
+    if (fReplotting)
+        fStale = false;
 }
 
 void TFrameChart::resizeEvent(QResizeEvent*) {

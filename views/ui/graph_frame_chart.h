@@ -20,11 +20,14 @@ public:
     void Invalidate();
     // Out of date: a replot is owed.
     bool Stale() const { return fStale; }
+    // Set when the frame showed new axes; a layout that changed them is made again.
+    bool axesChanged = false;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void updateLayout() override;
 
 private:
     void Schedule();
@@ -32,6 +35,7 @@ private:
     void Replot();
 
     bool fStale = false;
+    bool fReplotting = false;
     bool fScheduled = false;
     QElapsedTimer fLastReplot;
 };

@@ -102,6 +102,9 @@ private:
         fPainter.setClipRect(QRectF(0, 0, place.W, place.H));
         chart->toPainter(&fPainter, int(place.W), int(place.H));
         fPainter.restore();
+        // Drawn, the chart stays laid out at the place's size (its axes, their steps, what the
+        // mouse hits); laid out at its own again, the window shows it as before.
+        chart->replot();
     }
 
     // Our banner across the top and the logo at its right end, on every page.

@@ -1,8 +1,12 @@
 // The PDF report read back with poppler-utils: pages, fonts, texts and their places, colours,
 // and a failed write.
 
+#include "tests/support/manual_clock.h"
+#include "views/plot_frames.h"
+#include "views/ui/graph_frame.h"
 #include "views/ui/report_pdf.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,6 +67,16 @@ std::vector<std::vector<Word>> WordsByPage(const QString& bbox) {
                 {m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
     }
     return pages;
+}
+
+// The words lying within a place given in 1/96 inch.
+QStringList WordsIn(const std::vector<Word>& words, const TReportPlace& place) {
+    QStringList inside;
+    for (const Word& w : words)
+        if (w.x >= 28.35 + 0.75 * place.X && w.x <= 28.35 + 0.75 * (place.X + place.W) &&
+            w.y >= 28.35 + 0.75 * place.Y && w.y <= 28.35 + 0.75 * (place.Y + place.H))
+            inside << w.text;
+    return inside;
 }
 
 // Distance in pt from the nearest word `text` to a place given in 1/96 inch.
@@ -215,6 +229,96 @@ private slots:
                                                   int(37.8 + L::Picture14.Y + 200));
         QVERIFY2(blue.red() < 16 && blue.green() < 16 && blue.blue() > 239,
                  qPrintable(blue.name()));
+    }
+
+    // The window's charts as a report finds them: they choose their label steps by their axes'
+    // length, and two of them lie on pages never shown, so never laid out at a real size. Each
+    // prints the labels of its place; the one on screen is laid out as before afterwards.
+    void windowChartsPrintTheTickLabelsOfTheirPlace() {
+        TPlotFrames plots;
+        test::ManualClock clock;
+        QTemporaryDir dir;
+        const std::filesystem::path applDir = dir.path().toStdString();
+        struct Chart {
+            TGraphFrameCore& core;
+            const char* host;
+            bool shown;
+            TAxisRange left;
+            QStringList leftLabels;
+            int page;
+            TReportPlace place;
+        } charts[] = {
+            {plots.fPlotsOD,
+             "PlotsOD",
+             true,
+             {0, 2},
+             {"0", "0.5", "1", "1.5", "2"},
+             0,
+             L::Picture3},
+            {plots.fPlotsG1,
+             "PlotsG1",
+             false,
+             {0, 100},
+             {"0", "20", "40", "60", "80", "100"},
+             1,
+             L::Picture6},
+            {plots.fPlotsG2,
+             "PlotsG2",
+             false,
+             {20, 40},
+             {"20", "25", "30", "35", "40"},
+             1,
+             L::Picture7},
+        };
+        std::vector<std::unique_ptr<QFrame>> panels;
+        std::vector<TfrGraphFrame*> frames;
+        plots.CreateLiveSeries("KYT-1-00000001", "KYT 0001", 0x2040FF);
+        for (const Chart& c : charts) {
+            auto& panel = panels.emplace_back(std::make_unique<QFrame>());
+            panel->setObjectName(QLatin1String(c.host));
+            panel->resize(600, 400);
+            auto* frame = new TfrGraphFrame(c.core, panel.get(), clock, applDir);
+            frame->setGeometry(panel->rect());
+            frame->Initialize();
+            frames.push_back(frame);
+            if (c.shown)
+                panel->show();
+        }
+        for (double hours : {0.5, 1.5, 3.5})
+            plots.fPlotsOD.Addxy(0, hours, hours / 4);
+        for (const Chart& c : charts)
+            c.core.SetRanges({0, 4}, c.left);
+        QCustomPlot* shown = frames[0]->Chart();
+        QVERIFY(QTest::qWaitForWindowExposed(panels[0].get()));
+        shown->replot();
+        const QRect axesOnScreen = shown->axisRect()->rect();
+        const double stepOnScreen = plots.fPlotsOD.LeftAxis().Increment;
+
+        const QString path = dir.filePath(QStringLiteral("ticks.pdf"));
+        QVERIFY(WriteReportPdf(Run7({FlaskA()}),
+                               {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}},
+                               path.toStdString(), nullptr));
+        const auto words = WordsByPage(
+            Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+        QCOMPARE(words.size(), size_t(4));
+        for (const Chart& c : charts) {
+            const QStringList inside = WordsIn(words[size_t(c.page)], c.place);
+            QStringList expected = c.leftLabels;
+            expected << "0.0"
+                     << "0.5"
+                     << "1.0"
+                     << "1.5"
+                     << "2.0"
+                     << "3.5"
+                     << "4.0"
+                     << "Hours";
+            for (const QString& label : expected)
+                QVERIFY2(inside.contains(label),
+                         qPrintable(QStringLiteral("%1 lacks \"%2\": %3")
+                                        .arg(QLatin1String(c.host), label, inside.join(u' '))));
+        }
+        QCOMPARE(shown->axisRect()->rect(), axesOnScreen);
+        QCOMPARE(plots.fPlotsOD.LeftAxis().Increment, stepOnScreen);
     }
 
     void fifthPageOnlyWithoutABox() {
