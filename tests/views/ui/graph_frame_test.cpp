@@ -164,6 +164,37 @@ private slots:
         QCOMPARE(a->graph(2)->data().data(), b->graph(2)->data().data());
     }
 
+    void aChartIsDrawnOnceForManyChangesAndNotWhileHidden() {
+        TPlotFrames plots;
+        Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        plots.CreateLiveSeries("A", "KYT A", 0xFF);
+        QCustomPlot* chart = od.frame->Chart();
+        int replots = 0;
+        connect(chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+        QTest::qWait(500);
+        replots = 0;
+        // Points, a new size and Auto at once: one drawing.
+        for (int i = 0; i < 20; ++i)
+            plots.fPlotsOD.Addxy(0, i * 0.1, 1 + i * 0.01);
+        od.panel.resize(640, 420);
+        od.frame->setGeometry(od.panel.rect());
+        plots.fPlotsOD.AutoClick();
+        QTRY_COMPARE(replots, 1);
+        QTest::qWait(500);
+        QCOMPARE(replots, 1);
+        // Hidden: not drawn, however much changes; drawn once when it shows again.
+        od.panel.hide();
+        replots = 0;
+        for (int i = 20; i < 40; ++i)
+            plots.fPlotsOD.Addxy(0, i * 0.1, 1 + i * 0.01);
+        QTest::qWait(500);
+        QCOMPARE(replots, 0);
+        od.panel.show();
+        QTRY_COMPARE(replots, 1);
+        QTest::qWait(500);
+        QCOMPARE(replots, 1);
+    }
+
     void pressOnAPointOffersDeleteAndTheHintTellsItsValue() {
         TPlotFrames plots;
         Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
