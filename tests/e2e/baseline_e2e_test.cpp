@@ -147,7 +147,7 @@ protected:
     }
     // Asks the unit for one reading outside the baseline window and waits for its point. On a
     // heavily loaded machine the program can read the answer in one piece with the unit's next
-    // status packet and keep only the first of the two; the unit is then asked again.
+    // status packet, which then registers no reading; the unit is asked again.
     void Record(const SimulatedUnit& unit) {
         const size_t before = ODPoints(unit).size();
         const auto recorded = [&] { return ODPoints(unit).size() > before; };
