@@ -10,13 +10,6 @@
 
 namespace kyt {
 
-bool ChunkPassesGate(std::span<const uint8_t> chunk) {
-    const size_t len = chunk.size();
-    if (len < MinPacketLength || len > MaxPacketLength)
-        return false;
-    return chunk[len - 2] == FrameCheckSum(chunk.data(), int32_t(len - 2));
-}
-
 ReceivePath::ReceivePath(KytGlobs& globs, const IClock& clock, IPoster& poster,
                          const std::filesystem::path& dataFolder)
     : fGlobs(globs), fClock(clock), fPoster(poster),
@@ -49,27 +42,40 @@ void ReceivePath::commReceiveData(const uint8_t* Buffer, uint16_t BufferLength) 
     TDLQPort* const port = std::exchange(fCurrPort, nullptr);
     if (!port || !Buffer)
         return;
-    const std::span<const uint8_t> chunk(Buffer, BufferLength);
-    if (!ChunkPassesGate(chunk))
-        return;
+    std::vector<uint8_t>& held = fHeld[port->PortName()];
+    const size_t heldLength = held.size();
+    std::vector<uint8_t> bytes = std::move(held);
+    held.clear();
+    bytes.insert(bytes.end(), Buffer, Buffer + BufferLength);
+    const TFraming framing = SplitPackets(bytes, heldLength);
+    held.assign(bytes.end() - std::ptrdiff_t(framing.held), bytes.end());
 
     std::exception_ptr failure;
-    Trace(*port, chunk, failure);
-    Queue(*port, chunk, failure);
-    if (port->DevFrame() && fOnCheckParameters) {
+    for (const TFramedPiece& piece : framing.pieces) {
+        const std::span<const uint8_t> span(bytes.data() + piece.begin, piece.end - piece.begin);
+        if (piece.packet)
+            TakePacket(*port, span, failure);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ReceivePath::TakePacket(TDLQPort& port, std::span<const uint8_t> packet,
+                             std::exception_ptr& failure) {
+    Trace(port, packet, failure);
+    Queue(port, packet, failure);
+    if (port.DevFrame() && fOnCheckParameters) {
         try {
-            fOnCheckParameters(*port, chunk);
+            fOnCheckParameters(port, packet);
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
     }
-    if (port->RXEventCounter() == 0)
-        port->SetFirstDataTimeStamp(fFirstDataTimeStampReal);
-    port->SetRXEventCounter(port->RXEventCounter() + 1);
+    if (port.RXEventCounter() == 0)
+        port.SetFirstDataTimeStamp(fFirstDataTimeStampReal);
+    port.SetRXEventCounter(port.RXEventCounter() + 1);
     PostDataMessage();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void ReceivePath::RxData(TDLQPort& dlqp, const uint8_t* pbuf, int32_t len) {

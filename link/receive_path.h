@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/packet_framing.h"
 #include "link/trace_log.h"
 #include "platform/clock.h"
 
@@ -7,9 +8,11 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kyt {
 
@@ -18,17 +21,11 @@ class TComm32;
 class TDLQPort;
 struct KytGlobs;
 
-// Smallest and largest chunk that can be a unit packet.
-inline constexpr size_t MinPacketLength = 4;
-inline constexpr size_t MaxPacketLength = 512;
-
-// Whether a received chunk may be a unit packet: MinPacketLength to MaxPacketLength bytes whose
-// last-but-one byte is the checksum of the bytes before it.
-bool ChunkPassesGate(std::span<const uint8_t> chunk);
-
-// Where every chunk a port's reader delivers arrives, on the GUI thread: the chunk is tested,
-// traced, queued on its port with its arrival time, and a data message is posted whose handler
-// (the frame parser) drains the queues of all ports.
+// Where every chunk a port's reader delivers arrives, on the GUI thread: the chunk is split into
+// packets by their framing (a reader held up on a busy machine hands on several packets, or
+// parts of them, in one chunk), and each packet is traced, queued on its port with its arrival
+// time, and announced by a data message whose handler (the frame parser) drains the queues of
+// all ports. A port's bytes that may still become a packet are held for its next chunk.
 //
 // A chunk that passes the test is always queued and always gets its message: trouble with the
 // trace log is handled by the log itself, and an exception from a step on the way (the trace
@@ -78,6 +75,7 @@ private:
     void Trace(TDLQPort& dlqp, std::span<const uint8_t> chunk, std::exception_ptr& failure);
     void Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk, std::exception_ptr& failure);
     void PostDataMessage();
+    void TakePacket(TDLQPort& port, std::span<const uint8_t> packet, std::exception_ptr& failure);
 
     KytGlobs& fGlobs;
     const IClock& fClock;
@@ -89,6 +87,8 @@ private:
     bool fDataAvailable = false;
     std::function<void()> fOnDataMessage;
     std::function<void(TDLQPort&, std::span<const uint8_t>)> fOnCheckParameters;
+    // Per port name: received bytes that may still become a packet.
+    std::map<std::string, std::vector<uint8_t>> fHeld;
     // Posted work and component callbacks hold it weakly, so they find out when the path is gone.
     std::shared_ptr<ReceivePath*> fAlive;
 };

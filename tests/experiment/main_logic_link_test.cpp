@@ -16,8 +16,11 @@
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,21 @@ std::vector<uint8_t> Status(const std::string& id, char run = '0',
                             const std::string& firmware = "9H") {
     return BuildUnitPacket({"T370", "V2000", "P10", "v2000", std::string("s") + run, "t370", "d12",
                             "o20", "I?" + id + firmware});
+}
+
+// A 47-byte data packet: a measurement at `frequency` Hz.
+std::vector<uint8_t> Data(const std::string& id, int frequency, char run = '0') {
+    std::string f = std::to_string(frequency);
+    f.insert(0, 5 - f.size(), '0');
+    return BuildUnitPacket(
+        {"GL600", "T370", "V2000", std::string("s") + run, "F" + f, "I?" + id + "9H"});
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> packets) {
+    std::vector<uint8_t> stream;
+    for (const auto& p : packets)
+        stream.insert(stream.end(), p.begin(), p.end());
+    return stream;
 }
 
 struct FakeWarning final : IFirmwareWarning {
@@ -150,6 +168,78 @@ TEST_F(MainLogicLink, TheFirstPacketAfterAConnectionGetsItsODOnceTheUnitIsFound)
         dataRows += table.Text(row, DevDataField::ID) == UnitA &&
                     table.AsInteger(row, DevDataField::event) == int(TPortEvent::peData);
     EXPECT_EQ(dataRows, 2u);
+}
+
+// A reader held up on a busy machine hands on what piled up: several packets, or parts of them,
+// in one chunk. Each packet is still registered, wherever the stream was cut.
+TEST(MainLogicLinkStream, PacketsHandedOnTogetherOrInPiecesAreEachRegistered) {
+    struct Core {
+        test::TempFolder documents;
+        test::ManualClock clock;
+        test::QueuePoster poster;
+        test::FakeMainView view;
+        TSystemCritical critical;
+        TMainLogic logic{view,   critical,         clock,
+                         poster, documents.path(), [] { return std::vector<std::string>{LineA}; }};
+        Core() {
+            EXPECT_TRUE(logic.Activate(""));
+            view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{20, 1, 20000, 0, 1}}); };
+            Receive(Status(UnitA));
+            poster.drain();
+        }
+        void Receive(std::span<const uint8_t> chunk) {
+            ReceivePath& path = logic.Context().Receiver;
+            path.commPortNotify(LineA);
+            path.commReceiveData(chunk.data(), uint16_t(chunk.size()));
+        }
+        // Event and OD (hundredths) of the unit's rows after the first.
+        std::vector<std::pair<int, int>> Rows() {
+            poster.drain();
+            const TDataTable& table = logic.Context().dm.DevData();
+            std::vector<std::pair<int, int>> rows;
+            for (size_t row = 0; row < table.RecordCount(); ++row)
+                if (table.Text(row, DevDataField::ID) == UnitA)
+                    rows.emplace_back(table.AsInteger(row, DevDataField::event),
+                                      int(std::lround(table.AsFloat(row, DevDataField::od) * 100)));
+            if (!rows.empty())
+                rows.erase(rows.begin()); // the connection
+            return rows;
+        }
+    };
+    const int data = int(TPortEvent::peData), stat = int(TPortEvent::peStat);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        std::vector<std::pair<int, int>> rows;
+    };
+    const Case cases[] = {
+        {"a data and a status packet",
+         Joined({Data(UnitA, 10000), Status(UnitA, '1')}),
+         {{data, 30}, {stat, 30}}},
+        {"two data packets",
+         Joined({Data(UnitA, 10000), Data(UnitA, 2000)}),
+         {{data, 30}, {data, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Core one;
+            one.Receive(c.stream);
+            EXPECT_EQ(one.Rows(), c.rows) << "in one chunk";
+        }
+        for (size_t cut = 1; cut < c.stream.size(); ++cut) {
+            Core core;
+            const std::span<const uint8_t> all(c.stream);
+            core.Receive(all.first(cut));
+            core.Receive(all.subspan(cut));
+            EXPECT_EQ(core.Rows(), c.rows) << "cut at " << cut;
+        }
+        Core reader; // as the reader cuts a stream that piled up: 64 bytes at most
+        for (size_t at = 0; at < c.stream.size(); at += 64)
+            reader.Receive(std::span<const uint8_t>(c.stream).subspan(
+                at, std::min<size_t>(64, c.stream.size() - at)));
+        EXPECT_EQ(reader.Rows(), c.rows) << "64-byte reads";
+    }
 }
 
 TEST_F(MainLogicLink, APortHasNoCurveUntilItsUnitIsFoundSoItsFirstPointsGoNowhere) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "link/packet_framing.h"
 #include "tools/unitsim/simulated_unit.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,7 +42,8 @@ public:
     }
 
     // One read as the program's reader cuts them: at most 64 bytes, ended by 100 ms without a
-    // byte. nullopt when nothing came within `timeout`.
+    // byte (on a loaded machine parts of several packets). nullopt when nothing came within
+    // `timeout`.
     std::optional<std::vector<uint8_t>> ReadChunk(std::chrono::milliseconds timeout = 10s) {
         if (!waitReadable(timeout))
             return std::nullopt;
@@ -62,7 +65,44 @@ public:
         return chunk;
     }
 
-    // The next chunk that `match` accepts, skipping others.
+    // A packet as the program's receive path frames it from what the host reads, however the
+    // reads happened to cut the stream, with the bytes before it that began no packet.
+    struct Framed {
+        std::vector<uint8_t> before;
+        std::vector<uint8_t> packet;
+    };
+    std::optional<Framed> ReadFramed(std::chrono::milliseconds timeout = 10s) {
+        const auto deadline = SteadyClock::now() + timeout;
+        while (framed_.empty()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            if (left <= 0ms)
+                return std::nullopt;
+            const auto chunk = ReadChunk(left);
+            if (!chunk)
+                continue;
+            std::vector<uint8_t> bytes = std::move(held_);
+            const std::size_t heldLength = bytes.size();
+            bytes.insert(bytes.end(), chunk->begin(), chunk->end());
+            const TFraming framing = SplitPackets(bytes, heldLength);
+            for (const TFramedPiece& piece : framing.pieces) {
+                std::vector<uint8_t> part(bytes.begin() + std::ptrdiff_t(piece.begin),
+                                          bytes.begin() + std::ptrdiff_t(piece.end));
+                if (!piece.packet) {
+                    refused_.insert(refused_.end(), part.begin(), part.end());
+                    continue;
+                }
+                framed_.push_back({std::move(refused_), std::move(part)});
+                refused_.clear();
+            }
+            held_.assign(bytes.end() - std::ptrdiff_t(framing.held), bytes.end());
+        }
+        Framed next = std::move(framed_.front());
+        framed_.pop_front();
+        return next;
+    }
+
+    // The next packet that `match` accepts, skipping others.
     template <typename Match>
     std::optional<std::vector<uint8_t>> NextPacket(Match match,
                                                    std::chrono::milliseconds timeout = 10s) {
@@ -70,9 +110,9 @@ public:
         while (SteadyClock::now() < deadline) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-            auto chunk = ReadChunk(left);
-            if (chunk && match(*chunk))
-                return chunk;
+            auto framed = ReadFramed(left);
+            if (framed && match(framed->packet))
+                return std::move(framed->packet);
         }
         return std::nullopt;
     }
@@ -105,6 +145,9 @@ private:
     }
 
     int fd_;
+    std::vector<uint8_t> held_;
+    std::vector<uint8_t> refused_;
+    std::deque<Framed> framed_;
 };
 
 // The bytes of a packet from `first`, `count` of them, as text.

@@ -161,10 +161,11 @@ TEST(SimulatedUnit, WritesNothingWithoutAHostAndDropsWhatAHostLeftUnread) {
     std::this_thread::sleep_for(100ms);
 
     HostSide second(unit.SlavePath());
-    const auto chunk = second.ReadChunk();
-    ASSERT_TRUE(chunk);
-    EXPECT_EQ(chunk->size(), StatusPacketLength);
-    EXPECT_EQ((*chunk)[0], 'T');
+    const auto first = second.ReadFramed();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->before.empty());
+    EXPECT_EQ(first->packet.size(), StatusPacketLength);
+    EXPECT_EQ(first->packet[0], 'T');
 }
 
 TEST(SimulatedUnit, RunAndStopFramesFlipTheRunBitOfTheNextStatus) {
@@ -390,31 +391,34 @@ TEST(SimulatedUnit, PacketFaultsDamageTheNextPacket) {
     struct Case {
         const char* name;
         std::function<void(SimulatedUnit&)> inject;
-        std::function<void(const Bytes&)> check;
+        std::function<void(const Bytes& before, const Bytes& packet)> check;
     };
     const Case cases[] = {
         {"bad checksum", [](SimulatedUnit& u) { u.InjectBadChecksum(); },
-         [](const Bytes& b) {
-             EXPECT_EQ(b.size(), StatusPacketLength);
-             EXPECT_FALSE(checksumRight(b));
+         [](const Bytes& before, const Bytes&) {
+             EXPECT_EQ(before.size(), StatusPacketLength);
+             EXPECT_FALSE(checksumRight(before));
          }},
         {"short packet", [](SimulatedUnit& u) { u.InjectShortPacket(); },
-         [](const Bytes& b) {
-             EXPECT_EQ(b, (Bytes{'T', '3', '7'}));
+         [](const Bytes& before, const Bytes&) {
+             EXPECT_EQ(before, (Bytes{'T', '3', '7'}));
          }},
         {"rejected firmware", [](SimulatedUnit& u) { u.SetFirmwareVersion("9K"); },
-         [](const Bytes& b) {
+         [](const Bytes& before, const Bytes& b) {
+             EXPECT_TRUE(before.empty());
              EXPECT_EQ(Field(b, 53, 2), "9K");
              EXPECT_TRUE(checksumRight(b));
          }},
         {"no gap", [](SimulatedUnit& u) { u.InjectMergedPackets(); },
-         [](const Bytes& b) {
-             // The host's read stops at 64 bytes, inside the second packet.
-             EXPECT_EQ(b.size(), 64u);
-             EXPECT_EQ(Field(b, StatusPacketLength, 4), "T370");
+         [](const Bytes& before, const Bytes& b) {
+             // Both packets are whole although no silence lies between them.
+             EXPECT_TRUE(before.empty());
+             EXPECT_EQ(b.size(), StatusPacketLength);
+             EXPECT_TRUE(checksumRight(b));
          }},
         {"non-digit run bit", [](SimulatedUnit& u) { u.InjectNonDigitRunBit(); },
-         [](const Bytes& b) {
+         [](const Bytes& before, const Bytes& b) {
+             EXPECT_TRUE(before.empty());
              EXPECT_EQ(b.size(), StatusPacketLength);
              EXPECT_FALSE(std::isdigit(b[22]));
              EXPECT_TRUE(checksumRight(b));
@@ -426,9 +430,9 @@ TEST(SimulatedUnit, PacketFaultsDamageTheNextPacket) {
         c.inject(unit);
         unit.Start();
         HostSide host(unit.SlavePath());
-        const auto faulty = host.ReadChunk();
+        const auto faulty = host.ReadFramed();
         ASSERT_TRUE(faulty);
-        c.check(*faulty);
+        c.check(faulty->before, faulty->packet);
         // Then the unit is well again.
         const auto next = host.NextStatus();
         ASSERT_TRUE(next);
