@@ -188,9 +188,21 @@ void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) 
 
     if (BaselinePending(P))
         mustReg = false;
-    P.SetPortEvent(event);
     P.SetMustReg(mustReg);
-    if (mustReg)
+    const bool ownDataRow = mustReg && S.DataAvailable() && event != TPortEvent::peData;
+    if (ownDataRow) {
+        // The other event keeps its row, and the reading gets a data row of the same time:
+        // everything rebuilt from the data rows (curves, growth rate, reopened documents, the 3D
+        // view's points) must find every reading.
+        P.SetDataAvailable(false);
+        P.SetPortEvent(event);
+        Register(P);
+        P.SetDataAvailable(true);
+        P.SetPortEvent(TPortEvent::peData);
+        Register(P);
+    }
+    P.SetPortEvent(event);
+    if (mustReg && !ownDataRow)
         Register(P);
 }
 

@@ -127,12 +127,13 @@ protected:
     void Settle() {
         poster.drainUntil([] { return false; }, 400ms);
     }
-    // The unit's rows of the live table that hold the tube's OD.
+    // The unit's data rows of the live table that hold the tube's OD.
     size_t RowsWithOD(const SimulatedUnit& unit) {
         const TDataTable& table = logic.Context().dm.DevData();
         size_t rows = 0;
         for (size_t row = 0; row < table.RecordCount(); ++row)
             rows += table.Text(row, DevDataField::ID) == unit.State().deviceID &&
+                    table.AsInteger(row, DevDataField::event) == int(TPortEvent::peData) &&
                     std::abs(table.AsFloat(row, DevDataField::od) - TubeOD) < 0.01;
         return rows;
     }

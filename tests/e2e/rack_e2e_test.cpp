@@ -276,17 +276,24 @@ TEST_F(RackEndToEnd, AUnitBackOnAnotherLineKeepsItsFirstPacketsValuesOverItsReme
     EXPECT_NEAR(back->RawData()->GetGrowthRate(), slope + (0.2 - slope) * 0.75, 1e-5);
     EXPECT_EQ(Entry(line.path()), (TDevListItem{line.path(), "Vornalix", true}));
 
-    // The reconnection is the unit's last row of the live table, with the packet's values.
+    // The reconnection and then its reading are the unit's last rows of the live table, of the
+    // same time, with the packet's values.
     const TDataTable& table = logic.Context().dm.DevData();
-    size_t last = table.RecordCount();
+    std::vector<size_t> rows;
     for (size_t row = 0; row < table.RecordCount(); ++row)
         if (table.Text(row, DevDataField::ID) == id)
-            last = row;
-    ASSERT_LT(last, table.RecordCount());
-    EXPECT_EQ(table.AsInteger(last, DevDataField::event), int(TPortEvent::peConnect));
-    EXPECT_FLOAT_EQ(table.AsFloat(last, DevDataField::od), 0.9f);
-    EXPECT_EQ(table.AsInteger(last, DevDataField::WaveLen), 600);
-    EXPECT_EQ(table.Text(last, DevDataField::Port), line.path());
+            rows.push_back(row);
+    ASSERT_GE(rows.size(), 2u);
+    const size_t connect = rows[rows.size() - 2], reading = rows.back();
+    EXPECT_EQ(table.AsInteger(connect, DevDataField::event), int(TPortEvent::peConnect));
+    EXPECT_EQ(table.AsInteger(reading, DevDataField::event), int(TPortEvent::peData));
+    EXPECT_EQ(table.AsInteger(reading, DevDataField::Time),
+              table.AsInteger(connect, DevDataField::Time));
+    for (const size_t last : {connect, reading}) {
+        EXPECT_FLOAT_EQ(table.AsFloat(last, DevDataField::od), 0.9f);
+        EXPECT_EQ(table.AsInteger(last, DevDataField::WaveLen), 600);
+        EXPECT_EQ(table.Text(last, DevDataField::Port), line.path());
+    }
 }
 
 // Unplugged during a run and plugged back, a unit takes up its part again: Stop reaches it and

@@ -3,6 +3,8 @@
 // registered events written to the live data table. The serial components record what they are
 // given (tests/link/fake_comm32.cpp), so every frame a packet causes can be read back.
 #include "experiment/dm.h"
+#include "experiment/document_reader.h"
+#include "experiment/loaded_document.h"
 #include "experiment/main_logic.h"
 #include "experiment/system_critical.h"
 #include "link/comm32.h"
@@ -14,6 +16,8 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
+#include "views/grid3d.h"
+#include "views/plot_frames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +244,54 @@ TEST(MainLogicLinkStream, PacketsHandedOnTogetherOrInPiecesAreEachRegistered) {
                 at, std::min<size_t>(64, c.stream.size() - at)));
         EXPECT_EQ(reader.Rows(), c.rows) << "64-byte reads";
     }
+}
+
+// A reading that came with a run change is a point of its own everywhere: rebuilt, reopened, and
+// in the 3D view, which a deletion keeps in step with the plot.
+TEST_F(MainLogicLink, AReadingThatCameWithARunChangeStaysThroughRebuildReopenAndDeletion) {
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{20, 1, 20000, 0, 1}}); };
+    Receive(LineA, Status(UnitA));
+    poster.drain();
+    // The shell makes the unit's live series when it is found.
+    ASSERT_EQ(logic.Context().Plots.CreateLiveSeries(UnitA, "A", 0), Port(LineA)->CurveID());
+    // ODs 0.30, 0.60 (with the run bit), 0.90 and 1.20, a minute apart.
+    for (const auto& [frequency, run] :
+         {std::pair{10000, '0'}, {5000, '1'}, {2500, '1'}, {1250, '1'}}) {
+        clock.advanceMs(60000);
+        Receive(LineA, Data(UnitA, frequency, run));
+        poster.drain();
+    }
+    const int32_t curve = Port(LineA)->CurveID();
+    const auto hundredths = [](const std::vector<TPlotPoint>& points) {
+        std::vector<long> ods;
+        for (const TPlotPoint& p : points)
+            ods.push_back(std::lround(p.Y * 100));
+        return ods;
+    };
+    const TSeriesStore& od = logic.Context().Plots.LiveOD;
+    EXPECT_EQ(hundredths(od.Series(curve).Points), (std::vector<long>{30, 60, 90, 120}));
+    logic.RebuildLivePlots();
+    EXPECT_EQ(hundredths(od.Series(curve).Points), (std::vector<long>{30, 60, 90, 120}));
+
+    const fs::path target = documents.path() / "run.kyd";
+    ASSERT_TRUE(logic.Save(target, nullptr));
+    TDocumentReadResult reopened = ReadDocument(target);
+    ASSERT_TRUE(reopened.Document) << reopened.Error;
+    TPlotFrames frames;
+    const std::vector<TLoadedUnit> units = FillLoadedPlots(*reopened.Document, frames);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(hundredths(frames.SavedODStore.Series(units[0].Curve).Points),
+              (std::vector<long>{30, 60, 90, 120}));
+
+    // After the rebuild, deleting the third point takes the same reading from both views.
+    const uint64_t key = od.Series(curve).Points[2].Key;
+    logic.Context().Plots.LiveOD.DeletePoint(curve, 2);
+    logic.DeletePoint(2, curve, key);
+    std::vector<long> threeD;
+    for (const Tdevice& d : logic.Context().F3d.RealTimeArray().Points())
+        threeD.push_back(std::lround(double(d.Value) * 100));
+    EXPECT_EQ(hundredths(od.Series(curve).Points), (std::vector<long>{30, 60, 120}));
+    EXPECT_EQ(threeD, (std::vector<long>{30, 60, 120}));
 }
 
 TEST_F(MainLogicLink, APortHasNoCurveUntilItsUnitIsFoundSoItsFirstPointsGoNowhere) {

@@ -13,6 +13,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/queue_poster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -122,30 +123,44 @@ protected:
     test::FakeSavedKytData saved;
 };
 
-TEST_F(StateMergeTest, EachUpdateYieldsOneEventTheLatestKindWinning) {
+// An update's event is the latest kind; a reading that came with another event gets a data row
+// of its own, of the same time, after the event's row.
+TEST_F(StateMergeTest, EachUpdateYieldsItsEventAndEveryReadingADataRow) {
+    using E = TPortEvent;
     struct Case {
         const char* name;
         Terms packet;
-        std::optional<TPortEvent> registered;
+        std::optional<TPortEvent> event;
+        std::vector<TPortEvent> rows;
     };
     const Case cases[] = {
-        {"nothing new", Status('0'), std::nullopt},
-        {"new OD", WithOD(Status('0'), "1230"), TPortEvent::peData},
-        {"run bit changed", Status('1'), TPortEvent::peStat},
-        {"new OD and run bit", WithOD(Status('1'), "1230"), TPortEvent::peStat},
-        {"new OD and temperature", WithOD(Status('0', UnitA, "375"), "1230"), TPortEvent::peTemp},
-        {"all three", WithOD(Status('1', UnitA, "375"), "1230"), TPortEvent::peTemp},
+        {"nothing new", Status('0'), std::nullopt, {}},
+        {"new OD", WithOD(Status('0'), "1230"), E::peData, {E::peData}},
+        {"run bit changed", Status('1'), E::peStat, {E::peStat}},
+        {"new OD and run bit", WithOD(Status('1'), "1230"), E::peStat, {E::peStat, E::peData}},
+        {"new OD and temperature",
+         WithOD(Status('0', UnitA, "375"), "1230"),
+         E::peTemp,
+         {E::peTemp, E::peData}},
+        {"all three", WithOD(Status('1', UnitA, "375"), "1230"), E::peTemp, {E::peTemp, E::peData}},
     };
     int n = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TDLQPort* port = AddUnit("/dev/ttyKYT" + std::to_string(++n), UnitA);
         registrar.Clear();
         Receive(*port, c.packet);
-        EXPECT_EQ(port->MustReg(), c.registered.has_value()) << c.name;
-        EXPECT_EQ(port->PortEvent(), c.registered.value_or(TPortEvent::peNone)) << c.name;
-        EXPECT_EQ(registrar.Events(),
-                  c.registered ? std::vector<TPortEvent>{*c.registered} : std::vector<TPortEvent>{})
-            << c.name;
+        EXPECT_EQ(port->MustReg(), c.event.has_value());
+        EXPECT_EQ(port->PortEvent(), c.event.value_or(TPortEvent::peNone));
+        EXPECT_EQ(registrar.Events(), c.rows);
+        // Only the data row carries the reading: one 3D point, one OD point per plot.
+        const bool reading = std::find(c.rows.begin(), c.rows.end(), E::peData) != c.rows.end();
+        EXPECT_EQ(registrar.PointsOf(TLivePlot::OD).size(), reading ? 1u : 0u);
+        EXPECT_EQ(std::count(registrar.calls.begin(), registrar.calls.end(), "3d"), reading);
+        for (const FakeRegistrar::Row& row : registrar.rows) {
+            EXPECT_EQ(row.time, clock.now());
+            EXPECT_EQ(row.data, row.event == E::peData);
+        }
         globs.PortList.Next()->RemoveAndFree();
     }
 }
@@ -282,12 +297,13 @@ TEST_F(StateMergeTest, RegistrationCallsComeInOrder) {
     TDLQPort* port = AddUnit("/dev/ttyKYT1", UnitA, TPortState::posRunning, 1);
     port->SetCurveID(2);
 
-    // First OD with a temperature change (36.5 lies away from 37.0: half a degree counts).
+    // First OD with a temperature change (36.5 lies away from 37.0: half a degree counts): the
+    // temperature's row, then the reading's.
     Receive(*port, WithOD(Status('1', UnitA, "365"), "0100"));
-    EXPECT_EQ(registrar.calls,
-              (std::vector<std::string>{"row temperature", "3d", "plot MainOD", "plot OD",
-                                        "plot Temperature", "log item", "log row",
-                                        "plot Temperature", "profiling"}));
+    EXPECT_EQ(registrar.calls, (std::vector<std::string>{
+                                   "row temperature", "log item", "log row", "plot Temperature",
+                                   "row data", "3d", "plot MainOD", "plot OD", "plot Temperature",
+                                   "log item", "log row", "profiling"}));
 
     // The second OD brings the first growth rate.
     registrar.Clear();
