@@ -2,6 +2,7 @@
 
 #include "experiment/datapacket_reader.h"
 #include "experiment/dm.h"
+#include "experiment/experiment_start.h"
 #include "experiment/field_text.h"
 #include "platform/windows1252.h"
 
@@ -110,6 +111,8 @@ public:
         } else {
             row->SetFirstDataTimeStamp(fStart);
         }
+        if (t == HeaderRowType && row->PortEvent() == StartRowEvent)
+            fRunStart = row->LastActivity();
         if (t == HeaderRowType) {
             unit->Setexperiment(row->experiment());
             unit->SetNickName(row->NickName());
@@ -117,6 +120,20 @@ public:
         }
         rows.Give(std::move(row));
         return true;
+    }
+
+    // A document that holds the experiment's start counts every row's hours from it; one written
+    // before it was kept counts from its first unit row.
+    void Finish() {
+        if (!fRunStart)
+            return;
+        fDocument.SetFirstDataTimeStamp(*fRunStart);
+        for (TXMLRec* unit = fDocument.Next(); unit != &fDocument; unit = unit->Next()) {
+            unit->SetFirstDataTimeStamp(*fRunStart);
+            if (TXMLRec* rows = unit->rxqueue())
+                for (TXMLRec* row = rows->Next(); row != rows; row = row->Next())
+                    row->SetFirstDataTimeStamp(*fRunStart);
+        }
     }
 
 private:
@@ -173,6 +190,7 @@ private:
     TTimeStamp fStamp;
     TTimeStamp fStart;
     bool fStartTaken = false;
+    std::optional<TTimeStamp> fRunStart;
 };
 
 } // namespace
@@ -212,6 +230,7 @@ TDocumentReadResult ReadDocument(const std::filesystem::path& path,
         result.Error = "Can not open document " + name + ": " + badNumber;
         return result;
     }
+    builder.Finish();
     document->SetFileName(name);
     result.Document = std::move(document);
     return result;

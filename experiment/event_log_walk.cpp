@@ -2,13 +2,13 @@
 
 #include "experiment/device_growth_rate.h"
 #include "experiment/dm.h"
+#include "experiment/experiment_start.h"
 #include "experiment/kyt_context.h"
 #include "link/dlq_port.h"
 #include "link/kyt_helpers.h"
 
 #include <cstdio>
 #include <map>
-#include <optional>
 
 namespace kyt {
 
@@ -17,7 +17,6 @@ void LoadDataFromDBToLogger(TEventListLogic& log, const TDataTable& DevData,
     namespace F = DevDataField;
     std::map<std::string, TDeviceGrowthRate, std::less<>> rates;
     log.BeginRebuild();
-    std::optional<TTimeStamp> start;
     int64_t counter = 0;
     try {
         for (size_t i = 0; i < DevData.RecordCount(); ++i) {
@@ -29,11 +28,8 @@ void LoadDataFromDBToLogger(TEventListLogic& log, const TDataTable& DevData,
             const std::string_view id = DevData.Text(i, F::ID);
             const float od = DevData.AsFloat(i, F::od);
             const float baseline = DevData.AsFloat(i, F::Baseline);
-            if (!start)
-                start = stamp;
-            const float hours = static_cast<float>(
-                static_cast<long double>(std::llabs(MsBetween(*start, stamp))) / 3600000);
-            const float signedHours = MsBetween(*start, stamp) < 0 ? -hours : hours;
+            // The hours every view and file gives the row.
+            const float hours = static_cast<float>(HoursSinceStart(experimentStart, stamp));
 
             TDeviceGrowthRate* rate = nullptr;
             if (auto found = rates.find(id); found != rates.end())
@@ -51,10 +47,7 @@ void LoadDataFromDBToLogger(TEventListLogic& log, const TDataTable& DevData,
                     rate->Add(v, hours);
                 }
                 if (raw)
-                    raw->SetGrowthRateAndTime(
-                        static_cast<float>(
-                            static_cast<long double>(MsBetween(experimentStart, stamp)) / 3600000),
-                        static_cast<float>(v));
+                    raw->SetGrowthRateAndTime(hours, static_cast<float>(v));
             }
 
             if (!ShowAll && (event == TPortEvent::peNone || !log.Shows(id, event)))
@@ -66,7 +59,7 @@ void LoadDataFromDBToLogger(TEventListLogic& log, const TDataTable& DevData,
             row.DeviceID = log.Intern(id);
             row.Volume = log.Intern(DevData.AsString(i, F::Volume));
             row.Stamp = stamp;
-            row.Hours = signedHours;
+            row.Hours = hours;
             row.Temperature = DevData.AsFloat(i, F::Temperature);
             const bool noWaveLen = DevData.AsString(i, F::WaveLen) == "0";
             row.OD = noWaveLen ? od : static_cast<float>(static_cast<long double>(od) - baseline);

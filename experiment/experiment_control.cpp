@@ -35,6 +35,8 @@ void TExperimentControl::RunAllDevices() {
     using enum TPortState;
     fView.SetRunButtons(true, false, false);
     fContext.CurrentExperiment.state = posActive;
+    // A reading that arrives before the units confirm the run is already the experiment's.
+    TakeExperimentStart();
     ForceStartAllDevices();
     ForEachPort(fContext.PortList, [](TDLQPort& port) {
         const TPortState state = port.PortState();
@@ -145,14 +147,21 @@ void TExperimentControl::StartStopButtons() {
             continue;
         }
         noneRun = false;
-        if (!fFirstDataTimeStampRealStart) {
-            fFirstDataTimeStampRealStart = true;
-            const TTimeStamp now = fContext.Clock.now();
-            fContext.Receiver.SetFirstDataTimeStampReal(now);
-            ForEachPort(ports, [now](TDLQPort& p) { p.SetFirstDataTimeStamp(now); });
-        }
+        TakeExperimentStart();
     }
     fView.SetRunButtons(allRun, false, noneRun);
+}
+
+void TExperimentControl::TakeExperimentStart() {
+    if (fFirstDataTimeStampRealStart)
+        return;
+    fFirstDataTimeStampRealStart = true;
+    const TTimeStamp now = fContext.Clock.now();
+    fContext.Receiver.SetFirstDataTimeStampReal(now);
+    ForEachPort(fContext.PortList, [now](TDLQPort& p) { p.SetFirstDataTimeStamp(now); });
+    // A document keeps the start, so that it reopens with the hours it was shown with.
+    fContext.Store.AppendDBStart(fContext.CurrentExperiment.experiment,
+                                 fContext.CurrentExperiment.staff);
 }
 
 } // namespace kyt

@@ -70,15 +70,16 @@ public:
     void ForceStartOneDeviceFromKYT(const std::string& ID) override;
     void ForceStopOneDeviceFromKYT(const std::string& ID) override;
     // Tool bar from the units' reported run bits: Stop down when none runs, Run down when all
-    // run, Pause up. The first unit seen running stamps the experiment start, once, on every
-    // port.
+    // run, Pause up. A unit seen running before any Run stamps the experiment start.
     void StartStopButtons() override;
 
-    // The experiment start has been stamped by the first running unit.
+    // The experiment start has been stamped (at Run, or by a unit that ran first).
     bool FirstDataTimeStampRealStart() const { return fFirstDataTimeStampRealStart; }
 
 private:
     void Animate(const std::string& ID, bool run);
+    // Once: the experiment starts now, on every port and in the live table.
+    void TakeExperimentStart();
 
     KytContext& fContext;
     IExperimentControlView& fView;

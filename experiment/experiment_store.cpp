@@ -1,6 +1,7 @@
 #include "experiment/experiment_store.h"
 
 #include "experiment/datapacket_reader.h"
+#include "experiment/experiment_start.h"
 #include "experiment/ini_file.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_cleanup.h"
@@ -172,6 +173,14 @@ TStoreResult TExperimentStore::AppendDBHeader(std::string_view experiment, std::
     table.SetString(row, F::Experiment, experiment);
     table.SetString(row, F::NickName, staff);
     table.SetInteger(row, F::rtype, HeaderRowType);
+    return TStoreResult::Success();
+}
+
+TStoreResult TExperimentStore::AppendDBStart(std::string_view experiment, std::string_view staff) {
+    if (TStoreResult appended = AppendDBHeader(experiment, staff); !appended)
+        return appended;
+    TDataTable& table = dm_.DevData();
+    table.SetInteger(table.RecordCount() - 1, DevDataField::event, int32_t(StartRowEvent));
     return TStoreResult::Success();
 }
 

@@ -57,6 +57,8 @@ public:
     // nothing is written and the reason comes back.
     // Appends a header row: now, the experiment name and the operator, rtype 3.
     TStoreResult AppendDBHeader(std::string_view experiment, std::string_view staff);
+    // A header row that marks now as the experiment's start (event StartRowEvent).
+    TStoreResult AppendDBStart(std::string_view experiment, std::string_view staff);
     // Appends one unit row with the given values; `key` (when given) receives its row key.
     TStoreResult AppendDBRecord(const TDevDataRecord& record, uint64_t* key = nullptr);
     // Sets `Baseline` of every unit row (rtype below 3) of the device `idDevice` (exact ID) in

@@ -2,6 +2,7 @@
 
 #include "experiment/device_growth_rate.h"
 #include "experiment/dm.h"
+#include "experiment/experiment_start.h"
 #include "link/kyt_helpers.h"
 
 #include <unordered_map>
@@ -33,10 +34,6 @@ std::string TCurveMap::IDOf(int32_t curve) const {
     return {};
 }
 
-double HoursBetween(TTimeStamp from, TTimeStamp to) {
-    return double(MsBetween(from, to)) / 3600000.0;
-}
-
 void RebuildLivePlots(const TDataTable& table, const TCurveMap& curves, TPlotFrames& frames,
                       TTimeStamp start) {
     namespace F = DevDataField;
@@ -63,7 +60,7 @@ void RebuildLivePlots(const TDataTable& table, const TCurveMap& curves, TPlotFra
         if (curve < 0)
             continue;
         const double h =
-            HoursBetween(start, {table.AsInteger(row, F::Time), table.AsInteger(row, F::Date)});
+            HoursSinceStart(start, {table.AsInteger(row, F::Time), table.AsInteger(row, F::Date)});
         const double t = table.AsFloat(row, F::Temperature);
         const auto event = TPortEvent(table.AsInteger(row, F::event));
         if (event == TPortEvent::peTemp) {

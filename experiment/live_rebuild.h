@@ -28,9 +28,6 @@ private:
     std::vector<std::pair<std::string, int32_t>> fPairs;
 };
 
-// Hours from `from` to `to`: the whole milliseconds between them / 3600000.
-double HoursBetween(TTimeStamp from, TTimeStamp to);
-
 // Refills the three live curves (OD, growth rate, temperature) of every unit from the live table,
 // with hours counted from `start` (the experiment start, as the live points have them). Only unit
 // rows (rtype below 3) of units with a curve are plotted; each OD point carries its row's key.

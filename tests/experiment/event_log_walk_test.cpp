@@ -93,13 +93,14 @@ TEST_F(LogFixture, ShowAllGivesTheTextsOfEveryUnitRow) {
     Rebuild(true);
     ASSERT_EQ(log.RowCount(), 5u);
     EXPECT_EQ(log.Cell(0, 6), "t°C");
-    const V first{"1",    "Flask A", "COM3", "10/Dec 2026 14:05", "0.0", "10",   "37.00",
+    // Hours count from the experiment's start, half an hour before the first row.
+    const V first{"1",    "Flask A", "COM3", "10/Dec 2026 14:05", "0.5", "10",   "37.00",
                   "0.20", "",        "Run",  "Running",           "850", "data", "KYTA0000000001",
                   "0.10"};
     for (int c = 0; c < EventLogColumns; ++c)
         EXPECT_EQ(log.Cell(1, c), first[size_t(c)]) << c;
     EXPECT_EQ(Column(0), (V{"1", "2", "3", "4"}));
-    EXPECT_EQ(Column(4), (V{"0.0", "0.5", "1.0", "1.5"}));
+    EXPECT_EQ(Column(4), (V{"0.5", "1.0", "1.5", "2.0"}));
     EXPECT_EQ(Column(7), (V{"0.20", "0.20", "0.40", "0.80"}));
     EXPECT_EQ(Column(8), (V{"", "", "0.200", "0.350"}));
     EXPECT_EQ(Column(12), (V{"data", "temp", "data", "data"}));
@@ -116,11 +117,11 @@ TEST_F(LogFixture, CsvOfTheRebuiltLog) {
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(bytes, "\xEF\xBB\xBF#,Name,Port,hh:mm,Hours,Volume,t°C,OD,Gr.rate,\"Dev. state\","
                      "\"Port state\",\"λ,nm\",Event,\"Device ID\",Baseline\r\n"
-                     "1,\"Flask A\",COM3,\"10/Dec 2026 14:05\",0.0,10,37.00,0.20,,Run,Running,850,"
+                     "1,\"Flask A\",COM3,\"10/Dec 2026 14:05\",0.5,10,37.00,0.20,,Run,Running,850,"
                      "data,KYTA0000000001,0.10\r\n"
-                     "3,\"Flask A\",COM3,\"10/Dec 2026 15:05\",1.0,10,37.00,0.40,0.200,Run,Running,"
+                     "3,\"Flask A\",COM3,\"10/Dec 2026 15:05\",1.5,10,37.00,0.40,0.200,Run,Running,"
                      "850,data,KYTA0000000001,0.10\r\n"
-                     "4,\"Flask A\",COM3,\"10/Dec 2026 15:35\",1.5,10,37.00,0.80,0.350,Run,Running,"
+                     "4,\"Flask A\",COM3,\"10/Dec 2026 15:35\",2.0,10,37.00,0.80,0.350,Run,Running,"
                      "850,data,KYTA0000000001,0.10\r\n");
 }
 

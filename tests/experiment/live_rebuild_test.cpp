@@ -1,4 +1,5 @@
 #include "experiment/dm.h"
+#include "experiment/experiment_start.h"
 #include "experiment/live_rebuild.h"
 
 #include <string>
@@ -84,9 +85,9 @@ TEST_F(LiveRebuild, ZeroTimeStepsTakeNoSlope) {
     EXPECT_EQ(frames.LiveGrowthRate.Series(0).Points, (std::vector<TPlotPoint>{{1, 0.25}}));
 }
 
-TEST(HoursBetween, CountsWholeMillisecondsAcrossDays) {
-    EXPECT_DOUBLE_EQ(HoursBetween({Hour * 23, Day}, {Hour, Day + 1}), 2.0);
-    EXPECT_DOUBLE_EQ(HoursBetween({Hour, Day}, {0, Day}), -1.0);
+TEST(HoursSinceStart, CountsWholeMillisecondsAcrossDays) {
+    EXPECT_DOUBLE_EQ(HoursSinceStart({Hour * 23, Day}, {Hour, Day + 1}), 2.0);
+    EXPECT_DOUBLE_EQ(HoursSinceStart({Hour, Day}, {0, Day}), -1.0);
 }
 
 TEST_F(LiveRebuild, DeletingADataRowCarriesThePreviousODToTheRowsAfterIt) {

@@ -294,6 +294,51 @@ TEST_F(MainLogicLink, AReadingThatCameWithARunChangeStaysThroughRebuildReopenAnd
     EXPECT_EQ(threeD, (std::vector<long>{30, 60, 120}));
 }
 
+// A reading has one hour value, counted from Run: live, rebuilt, in the event log the exports
+// write, and reopened.
+TEST_F(MainLogicLink, AReadingHasOneHourValueFromRunLiveRebuiltLoggedAndReopened) {
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{20, 1, 20000, 0, 1}}); };
+    Receive(LineA, Status(UnitA));
+    poster.drain();
+    ASSERT_EQ(logic.Context().Plots.CreateLiveSeries(UnitA, "A", 0), Port(LineA)->CurveID());
+    clock.advanceMs(120000); // the units sat idle for two minutes
+    logic.Control().tbRunClick();
+    clock.advanceMs(400); // the first reading comes with the unit's first running status
+    Receive(LineA, Data(UnitA, 10000, '1'));
+    poster.drain();
+
+    const double expected = 0.4 / 3600;
+    const int32_t curve = Port(LineA)->CurveID();
+    const TSeriesStore& od = logic.Context().Plots.LiveOD;
+    ASSERT_EQ(od.Series(curve).Points.size(), 1u);
+    EXPECT_NEAR(od.Series(curve).Points[0].X, expected, 1e-9) << "live";
+    logic.RebuildLivePlots();
+    ASSERT_EQ(od.Series(curve).Points.size(), 1u);
+    EXPECT_NEAR(od.Series(curve).Points[0].X, expected, 1e-9) << "rebuilt";
+
+    // The workbook and CSV exports write the log's rows.
+    TEventListLogic& log = logic.Context().Events;
+    log.LoadDataFromDBToLogger(true);
+    bool logged = false;
+    for (size_t row = 0; row < log.RowCount(); ++row)
+        if (log.IsDataRow(row) && log.DataRow(row).Event == TPortEvent::peData) {
+            EXPECT_NEAR(log.DataRow(row).Hours, expected, 1e-7) << "event log";
+            logged = true;
+        }
+    EXPECT_TRUE(logged);
+
+    const fs::path target = documents.path() / "run.kyd";
+    ASSERT_TRUE(logic.Save(target, nullptr));
+    TDocumentReadResult reopened = ReadDocument(target);
+    ASSERT_TRUE(reopened.Document) << reopened.Error;
+    TPlotFrames frames;
+    const std::vector<TLoadedUnit> units = FillLoadedPlots(*reopened.Document, frames);
+    ASSERT_EQ(units.size(), 1u);
+    ASSERT_EQ(frames.SavedODStore.Series(units[0].Curve).Points.size(), 1u);
+    EXPECT_NEAR(frames.SavedODStore.Series(units[0].Curve).Points[0].X, expected, 1e-7)
+        << "reopened";
+}
+
 TEST_F(MainLogicLink, APortHasNoCurveUntilItsUnitIsFoundSoItsFirstPointsGoNowhere) {
     Receive(LineA, Status(UnitA));
     poster.drain();
