@@ -30,34 +30,53 @@ size_t PacketAt(std::span<const uint8_t> bytes, size_t from) {
 
 } // namespace
 
+const char* RefusalText(TRefusal why) {
+    switch (why) {
+    case TRefusal::CutShort:
+        return "a packet cut short";
+    case TRefusal::NoPacket:
+        return "no packet starts here";
+    case TRefusal::None:
+        break;
+    }
+    return "";
+}
+
 TFraming SplitPackets(std::span<const uint8_t> buffer, size_t heldLength) {
     TFraming framing;
     const size_t n = buffer.size();
-    const auto add = [&](size_t begin, size_t end, bool packet) {
+    const auto add = [&](size_t begin, size_t end, TRefusal why) {
         if (begin < end)
-            framing.pieces.push_back({begin, end, packet});
+            framing.pieces.push_back({begin, end, why == TRefusal::None, why});
     };
     size_t p = 0;
     while (p < n) {
         if (const size_t length = PacketAt(buffer, p)) {
-            add(p, p + length, true);
+            add(p, p + length, TRefusal::None);
             p += length;
             continue;
         }
         // What was held is not completed by the chunk, which stands on its own: the reader's
         // silence ended a packet cut short.
         if (p == 0 && heldLength > 0 && heldLength < n && PacketAt(buffer, heldLength)) {
-            add(0, heldLength, false);
+            add(0, heldLength, TRefusal::CutShort);
             p = heldLength;
             continue;
         }
         if (n - p < LongestKnownPacket)
             break;
-        // Enough bytes for any known packet and none starts here: skip to where one may.
+        // Enough bytes for any known packet and none starts here: skip to where one does, or
+        // keep what may still become one.
         size_t q = p + 1;
-        while (q < n && n - q >= LongestKnownPacket && !PacketAt(buffer, q))
+        while (q < n && !PacketAt(buffer, q))
             ++q;
-        add(p, q, false);
+        if (q == n) {
+            q = n - (LongestKnownPacket - 1);
+            add(p, q, TRefusal::NoPacket);
+            p = q;
+            break;
+        }
+        add(p, q, TRefusal::NoPacket);
         p = q;
     }
     framing.held = n - p;

@@ -20,12 +20,23 @@ inline constexpr size_t LongestKnownPacket = 59;
 // byte is the checksum of the bytes before it.
 bool ChunkPassesGate(std::span<const uint8_t> chunk);
 
+// Why bytes were refused as no packet.
+enum class TRefusal {
+    None,     // a packet
+    CutShort, // held bytes that the next chunk did not complete
+    NoPacket, // bytes from which no packet starts
+};
+
 // A run of bytes [begin, end) of the buffer given to SplitPackets.
 struct TFramedPiece {
     size_t begin = 0;
     size_t end = 0;
     bool packet = false; // else bytes that began no packet (a packet cut short, noise)
+    TRefusal why = TRefusal::None;
 };
+
+// The words the trace gives a refusal.
+const char* RefusalText(TRefusal why);
 
 struct TFraming {
     std::vector<TFramedPiece> pieces; // in order

@@ -40,8 +40,15 @@ void ReceivePath::commPortNotify(const std::string& Name) {
 void ReceivePath::commReceiveData(const uint8_t* Buffer, uint16_t BufferLength) {
     // Every chunk is announced on its own, and the port may be dropped once it is handled.
     TDLQPort* const port = std::exchange(fCurrPort, nullptr);
-    if (!port || !Buffer)
+    if (!Buffer || BufferLength == 0)
         return;
+    if (!port) {
+        std::exception_ptr failure;
+        Refuse(fCurrPortName, BufferLength, "no port", failure);
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
+    }
     std::vector<uint8_t>& held = fHeld[port->PortName()];
     const size_t heldLength = held.size();
     std::vector<uint8_t> bytes = std::move(held);
@@ -55,6 +62,8 @@ void ReceivePath::commReceiveData(const uint8_t* Buffer, uint16_t BufferLength) 
         const std::span<const uint8_t> span(bytes.data() + piece.begin, piece.end - piece.begin);
         if (piece.packet)
             TakePacket(*port, span, failure);
+        else
+            Refuse(port->PortName(), span.size(), RefusalText(piece.why), failure);
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -76,6 +85,25 @@ void ReceivePath::TakePacket(TDLQPort& port, std::span<const uint8_t> packet,
         port.SetFirstDataTimeStamp(fFirstDataTimeStampReal);
     port.SetRXEventCounter(port.RXEventCounter() + 1);
     PostDataMessage();
+}
+
+size_t ReceivePath::RefusedChunks(const std::string& portName) const {
+    const auto found = fRefused.find(portName);
+    return found == fRefused.end() ? 0 : found->second;
+}
+
+void ReceivePath::Refuse(const std::string& portName, size_t length, const char* why,
+                         std::exception_ptr& failure) {
+    ++fRefused[portName];
+    try {
+        const TTimeStamp now = fClock.now();
+        fTracer.Add(TraceNote(now, portName,
+                              "refused [" + std::to_string(length) + "] " + std::string(why)),
+                    now);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
 }
 
 void ReceivePath::RxData(TDLQPort& dlqp, const uint8_t* pbuf, int32_t len) {

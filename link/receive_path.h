@@ -63,6 +63,10 @@ public:
     TTimeStamp FirstDataTimeStampReal() const { return fFirstDataTimeStampReal; }
     void SetFirstDataTimeStampReal(TTimeStamp stamp) { fFirstDataTimeStampReal = stamp; }
 
+    // Chunks and bytes refused on the port named so (as announced): no such port, or no packet.
+    // Every refusal also has a trace line that says why.
+    size_t RefusedChunks(const std::string& portName) const;
+
     const std::string& CurrPortName() const { return fCurrPortName; }
     TDLQPort* CurrPort() const { return fCurrPort; }
     // Set by the first queued chunk.
@@ -76,6 +80,8 @@ private:
     void Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk, std::exception_ptr& failure);
     void PostDataMessage();
     void TakePacket(TDLQPort& port, std::span<const uint8_t> packet, std::exception_ptr& failure);
+    void Refuse(const std::string& portName, size_t length, const char* why,
+                std::exception_ptr& failure);
 
     KytGlobs& fGlobs;
     const IClock& fClock;
@@ -89,6 +95,7 @@ private:
     std::function<void(TDLQPort&, std::span<const uint8_t>)> fOnCheckParameters;
     // Per port name: received bytes that may still become a packet.
     std::map<std::string, std::vector<uint8_t>> fHeld;
+    std::map<std::string, size_t> fRefused;
     // Posted work and component callbacks hold it weakly, so they find out when the path is gone.
     std::shared_ptr<ReceivePath*> fAlive;
 };

@@ -135,24 +135,50 @@ TEST_F(ReceivePathTest, ChunksQueueInArrivalOrderWithOneMessageEach) {
     EXPECT_EQ(poster.drain(), 3);
 }
 
-TEST_F(ReceivePathTest, RejectedChunksLeaveNoTrace) {
+// A drop is never silent: every refused chunk has its trace line and is counted on its port.
+TEST_F(ReceivePathTest, RefusedChunksAreTracedAndCountedPerPort) {
     TDLQPort* port = AddPort("/dev/ttyUSB0");
     Bytes bad = Packet("T37.5#");
     bad[bad.size() - 2] += 1;
     Deliver("/dev/ttyUSB0", bad);
     Deliver("/dev/ttyUSB0", {0x01, 0x01, 0x23});
+    EXPECT_TRUE(path->Tracer().Lines().empty()) << "held: they may still become a packet";
     Deliver("/dev/ttyUSB9", Packet("T37.5#")); // no such port
-    // A chunk without its own announcement has no port.
+    // A chunk that stands on its own: what was held was a packet cut short.
     path->commPortNotify("/dev/ttyUSB0");
     const Bytes good = Packet("S1#");
     path->commReceiveData(good.data(), uint16_t(good.size()));
+    // A chunk without its own announcement has no port.
     path->commReceiveData(good.data(), uint16_t(good.size()));
 
     EXPECT_EQ(path->CurrPort(), nullptr);
     EXPECT_EQ(port->RXEventCounter(), 1);
-    EXPECT_EQ(Queued(*port).size(), 1u);
-    EXPECT_EQ(path->Tracer().Lines().size(), 1u);
+    EXPECT_EQ(Queued(*port), std::vector<Bytes>{good});
+    const std::string at = "24.04.24 14:03:07 ";
+    const auto& lines = path->Tracer().Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
+              (std::vector<std::string>{at + "/dev/ttyUSB9 refused [8] no port",
+                                        at + "/dev/ttyUSB0 refused [11] a packet cut short",
+                                        at + "/dev/ttyUSB0 [5] " + AsText(good),
+                                        at + "/dev/ttyUSB0 refused [5] no port"}));
+    EXPECT_EQ(path->RefusedChunks("/dev/ttyUSB0"), 2u);
+    EXPECT_EQ(path->RefusedChunks("/dev/ttyUSB9"), 1u);
+    EXPECT_EQ(path->RefusedChunks("/dev/ttyUSB1"), 0u);
     EXPECT_EQ(poster.drain(), 1);
+}
+
+// Bytes from which no packet can start are refused up to where one does.
+TEST_F(ReceivePathTest, NoiseBeforeAPacketIsRefusedAndThePacketTaken) {
+    TDLQPort* port = AddPort("/dev/ttyUSB0");
+    Bytes status = Packet(std::string(55, 'a')); // a status packet's length
+    Bytes chunk(5, 'x');
+    chunk.insert(chunk.end(), status.begin(), status.end());
+    Deliver("/dev/ttyUSB0", chunk);
+    EXPECT_EQ(Queued(*port), std::vector<Bytes>{status});
+    ASSERT_EQ(path->Tracer().Lines().size(), 2u);
+    EXPECT_EQ(path->Tracer().Lines()[0],
+              "24.04.24 14:03:07 /dev/ttyUSB0 refused [5] no packet starts here");
+    EXPECT_EQ(path->RefusedChunks("/dev/ttyUSB0"), 1u);
 }
 
 TEST_F(ReceivePathTest, FirstChunkOfAPortTakesTheExperimentStart) {
