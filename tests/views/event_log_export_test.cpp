@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -242,6 +243,35 @@ TEST_P(WorkbookFormats, EmptyLogIsAHeaderAndOneRowOfEmptyWhiteBorderedCells) {
         EXPECT_THAT(lines, Contains("fill " + at + " FFFFFF"));
         EXPECT_THAT(lines, Contains("border " + at + " thin-black"));
     }
+}
+
+// Two OD points at one hour once gave an infinite slope and NaN growth rates after it: a number
+// that is not finite is an empty cell, and the file stays readable.
+TEST_P(WorkbookFormats, NonFiniteNumbersAreEmptyCells) {
+    test::TempFolder folder;
+    const auto path = folder.path() / (std::string("book") + GetParam());
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TWorkbookCurves curves;
+    curves.OD = {{"Flask A", {{0, 0.1}, {1, 0.2}, {1, 0.3}, {2, 0.7}}}};
+    curves.GrowthRate = {{"Flask A", {{1, 0.1}, {1, inf}, {2, -nan}}}};
+    curves.Temperature = {{"Flask A", {{nan, -inf}}}};
+    SavedLog saved({TPortEvent::peData});
+    std::string error;
+    ASSERT_TRUE(ExportWorkbook(path, curves, saved.log, &error)) << error;
+    const auto lines = ReadBack(path);
+    EXPECT_THAT(lines, Contains("cell OD 4 0 n 1.0"));
+    EXPECT_THAT(lines, Contains("cell OD 5 1 n 0.7"));
+    EXPECT_THAT(lines, Contains("cell Growth Rate 2 1 n 0.1"));
+    EXPECT_THAT(lines, Contains("cell Growth Rate 3 0 n 1.0"));
+    for (const char* empty :
+         {"cell Growth Rate 3 1 ", "cell Growth Rate 4 1 ", "cell Temperature 2 0 "}) {
+        EXPECT_THAT(lines, Not(Contains(HasSubstr(std::string(empty) + "n")))) << empty;
+        EXPECT_THAT(lines, Not(Contains(HasSubstr(std::string(empty) + "s")))) << empty;
+    }
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("nan"))));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("inf"))));
+    EXPECT_THAT(lines, Contains("cell Logger 1 7 n 0.2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, WorkbookFormats, ::testing::Values(".xlsx", ".xls"),
