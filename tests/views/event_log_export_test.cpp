@@ -147,6 +147,29 @@ TEST(ExportName, FromExperimentAndDocumentNames) {
     EXPECT_EQ(ExportBaseName("/home/lab/exp 2.kyd (loaded)"), "exp 2");
 }
 
+TEST(ExportName, TheChosenFiltersSuffixJoinsANameWithoutOne) {
+    const std::string workbook = "Excel 2007/ newer (*.xlsx);;Excel 5-2003 (*.xls)";
+    struct Case {
+        const char* name;
+        const char* chosen;
+        const char* want;
+    } cases[] = {
+        {"/a/run", "Excel 5-2003 (*.xls)", "/a/run.xls"},
+        {"/a/run", "Excel 2007/ newer (*.xlsx)", "/a/run.xlsx"},
+        {"/a/run", "", "/a/run.xlsx"},
+        {"/a/run.XLS", "Excel 2007/ newer (*.xlsx)", "/a/run.XLS"},
+        {"/a/run.xlsx", "Excel 5-2003 (*.xls)", "/a/run.xlsx"},
+        {"/a/run.v2", "Excel 5-2003 (*.xls)", "/a/run.v2.xls"},
+        {"/a/.xls", "Excel 5-2003 (*.xls)", "/a/.xls"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithFilterSuffix(c.name, workbook, c.chosen), c.want) << c.name << c.chosen;
+    EXPECT_EQ(WithFilterSuffix("/a/r", "Adobe PDF Files (*.pdf);;All Files (*)", "All Files (*)"),
+              "/a/r.pdf");
+    EXPECT_EQ(FilterSuffix("CSV files (*.csv)"), ".csv");
+    EXPECT_EQ(FilterSuffix("All Files (*)"), "");
+}
+
 TEST(Workbook, RoundsHalvesToEven) {
     EXPECT_EQ(RoundTo2(0.125), 0.12);
     EXPECT_EQ(RoundTo2(0.375), 0.38);
