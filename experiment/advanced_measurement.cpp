@@ -30,15 +30,16 @@ void TAdvancedMeasurement::SetEnabled(bool enabled) {
 
 IAdvancedMeasurement::TSeries TAdvancedMeasurement::Series() const {
     IAdvancedMeasurement::TSeries series;
-    series.running = fRunning;
+    // An armed series takes the next point as a running one takes its next reading.
+    series.running = fRunning || fArmed;
     series.currentCount = currentCount();
-    series.measureCount = fRunning ? fSeries.MeasurementCount : Settings.MeasurementCount;
+    series.measureCount = fRunning || fArmed ? fSeries.MeasurementCount : Settings.MeasurementCount;
     series.threshold = Settings.Value;
     return series;
 }
 
 bool TAdvancedMeasurement::StartSeries(const TODPoint& point) {
-    if (fRunning || Settings.MeasurementCount < 3)
+    if (fRunning || fArmed || Settings.MeasurementCount < 3)
         return false;
     fSeries = Settings;
     fReadings.clear();
@@ -47,7 +48,23 @@ bool TAdvancedMeasurement::StartSeries(const TODPoint& point) {
     return fRunning;
 }
 
+bool TAdvancedMeasurement::CreateAdvancedMeasureSettingsThread() {
+    if (fRunning || fArmed || Settings.MeasurementCount < 3)
+        return false;
+    fSeries = Settings;
+    fReadings.clear();
+    fArmed = true;
+    Show("0/" + std::to_string(fSeries.MeasurementCount));
+    return true;
+}
+
 std::optional<long double> TAdvancedMeasurement::ResumeSeries(const TODPoint& point) {
+    if (fArmed) {
+        fArmed = false;
+        fRunning = true;
+        Reading(point.Value);
+        return std::nullopt;
+    }
     if (!fRunning)
         return std::nullopt;
     if (!fWaiting) {
@@ -71,7 +88,7 @@ std::optional<long double> TAdvancedMeasurement::ResumeSeries(const TODPoint& po
 }
 
 void TAdvancedMeasurement::Stop() {
-    if (fRunning)
+    if (fRunning || fArmed)
         End();
 }
 
@@ -79,6 +96,7 @@ void TAdvancedMeasurement::End() {
     if (fTimer)
         fScheduler.cancel(fTimer);
     fTimer = 0;
+    fArmed = false;
     fRunning = false;
     fWaiting = false;
     fReadings.clear();

@@ -75,10 +75,15 @@ public:
     // series' last reading; otherwise the point is withheld from the experiment: a reading, or
     // a point that came while the series was not waiting for one (traced).
     std::optional<long double> ResumeSeries(const TODPoint& point);
-    // Ends a running series without a result.
+    // "Set": a series made ready without a reading, its settings taken and "0/N" shown; the
+    // unit's next point becomes its first reading, whatever its OD. False, making nothing, when
+    // a series is armed or runs already, or the settings are out of range.
+    bool CreateAdvancedMeasureSettingsThread();
+    // Ends a running or armed series without a result.
     void Stop();
 
     bool Running() const { return fRunning; }
+    bool Armed() const { return fArmed; }
     bool Waiting() const { return fWaiting; }
     int32_t currentCount() const { return int32_t(fReadings.size()); }
 
@@ -102,7 +107,8 @@ private:
     IAdvancedMeasurementView* fView = nullptr;
     bool fEnabled = false;
 
-    // The running series.
+    // The running series, or the armed one waiting for its first reading.
+    bool fArmed = false;
     bool fRunning = false;
     bool fWaiting = false;
     TAdvancedSettings fSeries;

@@ -565,7 +565,9 @@ void TDevFrameLogic::CloneTo(TDevFrameLogic& target, bool save) {
             target.cbCalibrationSelect(int32_t(found - items.begin()));
     }
     target.Show();
-    fOwner.UnitWindows().CloneProfiling(fEd.lblID, target.fEd.lblID, target.fEd.edName);
+    // The target's profiling window opens only through its own calibration gate.
+    fOwner.UnitWindows().CloneProfiling(fEd.lblID, target.fEd.lblID, target.fEd.edName,
+                                        [&target] { return target.HasCalibration(); });
     if (save)
         target.SaveSetupData();
 }

@@ -317,6 +317,8 @@ bool TMainLogic::OpenDocument(std::string path) {
 }
 
 bool TMainLogic::OnSecondInstanceofApplication(std::string path) {
+    if (fXMLDocs.FindDoc(path))
+        return false;
     return OpenDocument(std::move(path));
 }
 

@@ -200,7 +200,9 @@ public:
     TStoreResult Save(const std::filesystem::path& target, IPagePictures* pictures);
 
     // Documents handed to the program (command line, second start, the open dialog) wait here
-    // until they can be opened. Each returns false when the path was already waiting.
+    // until they can be opened. Each returns false when the path was already waiting; a second
+    // start's also when that document is open already (nothing is to be done, not even showing
+    // the window).
     bool OpenDocument(std::string path);
     bool OnSecondInstanceofApplication(std::string path);
     const std::vector<std::string>& PendingDocuments() const { return fPendingDocuments; }

@@ -24,7 +24,7 @@ struct TOnlineFiles::TCycle {
     std::vector<TOnlineFile> Files;
     // Each file's outcome: the worker sets its files', the GUI thread the PDF's.
     std::vector<TOnlineOutcome> Outcomes;
-    TDone Done;
+    IOnlineWriters::TDone Done;
     // The PDF (this call) and the worker, while they have not ended; GUI thread only.
     int Pending = 1;
     // The worker's input besides the table snapshot.
@@ -40,13 +40,13 @@ TOnlineFiles::~TOnlineFiles() = default;
 void TOnlineFiles::Ended(const std::shared_ptr<TCycle>& cycle) {
     if (--cycle->Pending > 0)
         return;
-    const TDone done = std::move(cycle->Done);
+    const IOnlineWriters::TDone done = std::move(cycle->Done);
     cycle->Done = nullptr;
     if (done)
         done(std::move(cycle->Outcomes));
 }
 
-void TOnlineFiles::WriteOnline(std::vector<TOnlineFile> files, TDone done) {
+void TOnlineFiles::WriteOnline(std::vector<TOnlineFile> files, IOnlineWriters::TDone done) {
     auto cycle = std::make_shared<TCycle>();
     cycle->Files = std::move(files);
     cycle->Outcomes.resize(cycle->Files.size());
@@ -92,7 +92,7 @@ void TOnlineFiles::WriteOnline(std::vector<TOnlineFile> files, TDone done) {
             }
             return TStoreResult::Success();
         };
-        const auto written = [cycle](const TStoreResult& result) {
+        const auto written = [this, cycle](const TStoreResult& result) {
             // The worker's input goes on this thread, with the table snapshot.
             cycle->Log.reset();
             cycle->Curves = {};
@@ -102,6 +102,7 @@ void TOnlineFiles::WriteOnline(std::vector<TOnlineFile> files, TDone done) {
                         cycle->Outcomes[i].Error.empty())
                         cycle->Outcomes[i].Error = result.Message;
             Ended(cycle);
+            StartQueued();
         };
         ++cycle->Pending;
         if (!fWorker.Start(TTableSnapshot(fContext.dm.DevData()), {}, written, write)) {
@@ -133,6 +134,38 @@ void TOnlineFiles::WriteOnline(std::vector<TOnlineFile> files, TDone done) {
 
 void TOnlineFiles::Finish() {
     fWorker.Wait();
+}
+
+void TOnlineFiles::Run(TWrite write, IExportWorker::TDone done) {
+    fQueued.push_back({std::move(write), std::move(done)});
+    StartQueued();
+}
+
+void TOnlineFiles::StartQueued() {
+    if (fQueued.empty() || !fWorker.Ready())
+        return;
+    TJob job = std::move(fQueued.front());
+    fQueued.pop_front();
+    struct TOutcome {
+        bool Written = false;
+        std::string Error;
+    };
+    auto outcome = std::make_shared<TOutcome>();
+    const auto write = [write = std::move(job.Write),
+                        outcome](const TTableRows&,
+                                 std::span<const std::filesystem::path>) -> TStoreResult {
+        outcome->Written = write(&outcome->Error);
+        return TStoreResult::Success();
+    };
+    const auto written = [this, done = std::move(job.Done), outcome](const TStoreResult& result) {
+        if (!result.Ok && outcome->Error.empty())
+            outcome->Error = result.Message;
+        if (done)
+            done(outcome->Written && result.Ok, outcome->Error);
+        StartQueued();
+    };
+    // The table's snapshot is the worker's ticket: the export brings its own copy.
+    fWorker.Start(TTableSnapshot(fContext.dm.DevData()), {}, written, write);
 }
 
 } // namespace kyt

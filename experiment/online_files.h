@@ -1,8 +1,10 @@
 #pragma once
 
 #include "experiment/snapshot_writer.h"
+#include "views/export_worker.h"
 #include "views/online_export.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +19,8 @@ struct KytContext;
 // worker thread from a snapshot taken when the cycle starts: the live table's, a copy of the live
 // log's grid and the plots' points. The PDF report paints the windows' charts, so it is written
 // on the calling (GUI) thread meanwhile. A cycle's outcomes come back once all its files ended.
-class TOnlineFiles final : public IOnlineWriters {
+// The tool bar's exports run on the same worker, one write after another.
+class TOnlineFiles final : public IOnlineWriters, public IExportWorker {
 public:
     // Writes the PDF report to a path; false with the reason in the string.
     using TWritePdf = std::function<bool(const std::filesystem::path& path, std::string* error)>;
@@ -27,16 +30,28 @@ public:
     // Waits for the files being written; their outcome is then not handed over.
     ~TOnlineFiles() override;
 
-    void WriteOnline(std::vector<TOnlineFile> files, TDone done) override;
+    void WriteOnline(std::vector<TOnlineFile> files, IOnlineWriters::TDone done) override;
     void Finish() override;
 
+    // An export's write: runs after the cycle or export being written (if any).
+    void Run(TWrite write, IExportWorker::TDone done) override;
+
 private:
+    struct TJob {
+        TWrite Write;
+        IExportWorker::TDone Done;
+    };
+    // Starts the next waiting export when the worker is free.
+    void StartQueued();
+
     struct TCycle;
     // Hands the cycle's outcomes over once its PDF and its worker files have all ended.
     static void Ended(const std::shared_ptr<TCycle>& cycle);
 
     KytContext& fContext;
     TWritePdf fWritePdf;
+    std::deque<TJob> fQueued;
+    // Last: it goes first, waiting for its write, whose hand-over then never runs.
     TSnapshotWriter fWorker;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,11 @@ public:
     virtual bool OpenProfiling(const std::string& ID, const std::string& name) = 0;
     virtual void OpenAdvancedMeasurement(TDLQPort& port) = 0;
     // The target unit's program becomes a copy of the source unit's (CloneProfiling), when the
-    // source has a profiling window and the target's can be opened.
+    // source has a profiling window and the target's can be opened: `targetMayOpen` is the
+    // target's calibration gate, asked only when there is a program to copy.
     virtual void CloneProfiling(const std::string& sourceID, const std::string& targetID,
-                                const std::string& targetName) = 0;
+                                const std::string& targetName,
+                                const std::function<bool()>& targetMayOpen) = 0;
     // Stops the sound timer (timerSound) of the unit's profiling window, when it exists.
     virtual void StopSound(const std::string& ID) = 0;
 };
@@ -100,7 +103,8 @@ struct TNoUnitWindows final : IUnitWindows {
     void changeKYTnames3D(const std::string&, const std::string&) override {}
     bool OpenProfiling(const std::string&, const std::string&) override { return false; }
     void OpenAdvancedMeasurement(TDLQPort&) override {}
-    void CloneProfiling(const std::string&, const std::string&, const std::string&) override {}
+    void CloneProfiling(const std::string&, const std::string&, const std::string&,
+                        const std::function<bool()>&) override {}
     void StopSound(const std::string&) override {}
 };
 

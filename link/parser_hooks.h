@@ -57,7 +57,7 @@ public:
 class IAdvancedMeasurement {
 public:
     struct TSeries {
-        bool running = false;      // a series has been started and has not ended
+        bool running = false;      // a series has been started (or armed) and has not ended
         int32_t currentCount = 0;  // readings taken so far
         int32_t measureCount = 0;  // readings wanted
         long double threshold = 0; // the OD at or above which a new series starts

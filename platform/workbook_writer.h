@@ -25,6 +25,7 @@ public:
     virtual void SetColumnWidth(uint32_t column, uint32_t width) = 0;
     // `format` -1: the default format.
     virtual void WriteText(uint32_t row, uint32_t column, std::string_view text, int format) = 0;
+    // An infinity or NaN leaves the cell empty (with its format).
     virtual void WriteNumber(uint32_t row, uint32_t column, double value, int format) = 0;
     virtual void SetAutoFilter(uint32_t row, uint32_t firstColumn, uint32_t lastColumn) = 0;
     virtual void SetActiveSheet(uint32_t index) = 0;

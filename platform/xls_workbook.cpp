@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kyt {
@@ -218,6 +219,11 @@ void XlsWorkbook::WriteText(uint32_t row, uint32_t column, std::string_view text
 }
 
 void XlsWorkbook::WriteNumber(uint32_t row, uint32_t column, double value, int format) {
+    // An infinity or NaN is no number a reader shows: an empty cell (BLANK) with its format.
+    if (!std::isfinite(value)) {
+        CellHeader(0x0201, 6, row, column, format);
+        return;
+    }
     CellHeader(0x0203, 14, row, column, format);
     PutDouble(Sheet().Cells, value);
 }

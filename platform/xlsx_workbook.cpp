@@ -1,5 +1,7 @@
 #include "platform/xlsx_workbook.h"
 
+#include <cmath>
+
 #include <xlsxwriter.h>
 
 namespace kyt {
@@ -74,6 +76,13 @@ void XlsxWorkbook::WriteText(uint32_t row, uint32_t column, std::string_view tex
 }
 
 void XlsxWorkbook::WriteNumber(uint32_t row, uint32_t column, double value, int format) {
+    // The format has no text for an infinity or NaN (readers refuse the whole file): the cell
+    // stays empty, keeping its format.
+    if (!std::isfinite(value)) {
+        Check(worksheet_write_blank(Sheet(), row, lxw_col_t(column), Format(format)),
+              "Cannot write a cell");
+        return;
+    }
     Check(worksheet_write_number(Sheet(), row, lxw_col_t(column), value, Format(format)),
           "Cannot write a cell");
 }

@@ -58,13 +58,19 @@ void ApproximatePoint(std::vector<double>& y, int32_t index) {
 void GrowthFromOD(const std::vector<TPlotPoint>& od, std::vector<double>& growth) {
     if (growth.size() < 3 || od.size() < 2)
         return;
-    auto slope = [&](size_t j) {
-        return double(float((od[j + 1].Y - od[j].Y) / (od[j + 1].X - od[j].X)));
-    };
-    growth[0] = slope(0);
-    for (size_t j = 1; j < growth.size() && j + 1 < od.size(); ++j) {
-        const double s = slope(j);
-        growth[j] = double(float(s + 0.75 * (growth[j - 1] - s)));
+    // Two points at the same hour (or a step back) give no slope: the rate stands as it was,
+    // as in the live rebuild and the reopened loader, instead of an infinity that would turn
+    // every later rate into NaN.
+    bool sloped = false;
+    double rate = 0;
+    for (size_t j = 0; j < growth.size() && j + 1 < od.size(); ++j) {
+        const double dx = od[j + 1].X - od[j].X;
+        if (dx > 0) {
+            const double s = double(float((od[j + 1].Y - od[j].Y) / dx));
+            rate = sloped ? double(float(s + 0.75 * (rate - s))) : s;
+            sloped = true;
+        }
+        growth[j] = rate;
     }
 }
 

@@ -10,4 +10,12 @@ namespace kyt {
 // (':' becomes '_'). "Run: 1" gives "Run_ 1", "/data/x.KYD (Loaded)" gives "x".
 std::string ExportBaseName(std::string_view name);
 
+// The suffix of a save dialog's filter: ".xls" of "Excel 5-2003 (*.xls)"; "" when it has none.
+std::string FilterSuffix(std::string_view filter);
+// The file a save dialog chose, with the chosen filter's suffix added when its name ends in none
+// of the filters' suffixes. `filters` as the dialog lists them, separated by ";;"; with no
+// chosen filter, the first one's. "/a/run" with "Excel 5-2003 (*.xls)" chosen gives "/a/run.xls".
+std::string WithFilterSuffix(std::string_view name, std::string_view filters,
+                             std::string_view chosen);
+
 } // namespace kyt

@@ -109,7 +109,10 @@ TFAdvancedMeasureSettings::TFAdvancedMeasureSettings(std::shared_ptr<TUnitRunPar
         cbEnable->setChecked(false);
         fUnit.SetEnabled(false);
     });
-    connect(btnSet, &QPushButton::clicked, this, [this] { cbEnable->setChecked(true); });
+    connect(btnSet, &QPushButton::clicked, this, [this] {
+        if (fUnit.CreateAdvancedMeasureSettingsThread())
+            cbEnable->setChecked(true);
+    });
     connect(Button3, &QPushButton::clicked, this, [this] {
         fParties->sender.Queue(fUnit.ID(), [](TDLQPort& p) { p.RunDevice(); });
         fParties->sender.Queue(fUnit.ID(), [](TDLQPort& p) { p.SetRunStop(0x41); });

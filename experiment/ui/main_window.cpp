@@ -637,8 +637,12 @@ void TFMain::BringToFront() {
 }
 
 void TFMain::OnDocumentHandedOver(const QString& path) {
+    const bool queued = fLogic.OnSecondInstanceofApplication(path.toStdString());
+    RecordDocument(path, queued);
+    // A document open already leaves the window as it is.
+    if (!queued)
+        return;
     BringToFront();
-    RecordDocument(path, fLogic.OnSecondInstanceofApplication(path.toStdString()));
     fDocuments->DocumentsQueued();
 }
 

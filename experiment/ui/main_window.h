@@ -33,6 +33,7 @@ namespace kyt {
 
 class DeviceWatch;
 class IOnlineWriters;
+class TOnlineFiles;
 class IReport3DSource;
 class IReportDocumentSource;
 class TF3d;
@@ -243,7 +244,8 @@ private:
     TfEventList* fSavedEvents = nullptr;
     IReport3DSource* fReport3D = nullptr;
     IReportDocumentSource* fReportDocuments = nullptr;
-    std::shared_ptr<IOnlineWriters> fOnlineWriters;
+    // The online export's files and the tool bar's workbook export share its worker.
+    std::shared_ptr<TOnlineFiles> fOnlineWriters;
     TDocumentTabsShell* fDocuments = nullptr;
     QTimer* fOnlineBlink = nullptr;
 };

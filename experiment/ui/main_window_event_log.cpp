@@ -1,5 +1,6 @@
 // The main window's event-log frames and the tool bar's exports of the shown one.
 
+#include "experiment/online_files.h"
 #include "experiment/ui/main_window.h"
 #include "views/ui/event_list_frame.h"
 #include "views/workbook_curves.h"
@@ -58,6 +59,10 @@ void TFMain::CreateEventLogFrames() {
                 shown->CreateCSV({});
         });
     CreateReports();
+    // The workbook export writes on the online export's worker, from a copy of the log and plots.
+    OnlineWriters();
+    fEvents->SetWorker(fOnlineWriters.get());
+    fSavedEvents->SetWorker(fOnlineWriters.get());
 }
 
 TfEventList* TFMain::ShownEventList() const {

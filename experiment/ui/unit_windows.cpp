@@ -80,7 +80,10 @@ void TUnitWindows::OpenAdvancedMeasurement(TDLQPort& port) {
 }
 
 void TUnitWindows::CloneProfiling(const std::string& sourceID, const std::string& targetID,
-                                  const std::string& targetName) {
+                                  const std::string& targetName,
+                                  const std::function<bool()>& targetMayOpen) {
+    if (!FindProfilingWindow(sourceID) || (targetMayOpen && !targetMayOpen()))
+        return;
     kyt::CloneProfiling(fInside->window(), fMain, sourceID, targetID, targetName, fParties);
 }
 

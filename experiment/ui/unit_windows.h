@@ -26,7 +26,8 @@ public:
     bool OpenProfiling(const std::string& ID, const std::string& name) override;
     void OpenAdvancedMeasurement(TDLQPort& port) override;
     void CloneProfiling(const std::string& sourceID, const std::string& targetID,
-                        const std::string& targetName) override;
+                        const std::string& targetName,
+                        const std::function<bool()>& targetMayOpen) override;
     void StopSound(const std::string& ID) override;
 
     TUnitRunParties& Parties() { return *fParties; }

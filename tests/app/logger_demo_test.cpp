@@ -2,6 +2,7 @@
 // log fills as the units report, each row in its kind's colour; a kind box and a unit's tick
 // filter it through a rebuild from the live table; the tool bar's exports write the shown log.
 // The page's pictures and the exported files are kept under the build tree.
+#include "experiment/online_files.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
 #include "link/dlq_port.h"
@@ -11,8 +12,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -20,7 +24,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace kyt {
 
@@ -125,7 +132,43 @@ private slots:
                 main.findChild<QToolButton*>(
                         QLatin1String(answer.endsWith(".csv") ? "tbCSV" : "tbXLS"))
                     ->click();
-                QVERIFY2(QFile::exists(answer), qPrintable(answer));
+                // The workbook is written on the worker: it appears, whole, a little later.
+                QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(answer), qPrintable(answer), 60000);
+            }
+
+            // The progress window of a workbook export, held open while the worker is busy
+            // with a write before it, at two window sizes.
+            auto* worker = dynamic_cast<IExportWorker*>(&main.OnlineWriters());
+            QVERIFY(worker);
+            for (const QSize size : {QSize(1024, 700), QSize(1600, 1000)}) {
+                main.move(0, 0);
+                main.resize(size);
+                std::atomic<bool> go{false};
+                bool held = false;
+                worker->Run(
+                    [&go](std::string*) {
+                        while (!go)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        return true;
+                    },
+                    [&held](bool, const std::string&) { held = true; });
+                answer = out + QStringLiteral("/logger-progress.xlsx");
+                main.findChild<QToolButton*>(QStringLiteral("tbXLS"))->click();
+                auto* progress = main.findChild<QWidget*>(QStringLiteral("ExportProgress"));
+                QVERIFY(progress);
+                QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 30000);
+                QTest::qWait(300);
+                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
+                    0, 0, 0, size.width(), size.height());
+                QVERIFY(shot.save(out + QStringLiteral("/export-progress-%1x%2.png")
+                                            .arg(size.width())
+                                            .arg(size.height()),
+                                  "PNG"));
+                go = true;
+                QTRY_VERIFY_WITH_TIMEOUT(held, 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !main.findChild<QWidget*>(QStringLiteral("ExportProgress")), 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(answer), 60000);
             }
             qInfo("Logger pictures and exports: %s", qPrintable(out));
         }

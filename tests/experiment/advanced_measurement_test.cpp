@@ -142,6 +142,34 @@ TEST_F(AdvancedMeasurementTest, APointWhileTheSeriesIsNotWaitingIsWithheldAndTra
     EXPECT_EQ(Frames().size(), 2u) << "the series goes on";
 }
 
+// "Set" arms a series without a reading: the next point, whatever its OD, is its first.
+TEST_F(AdvancedMeasurementTest, AnArmedSeriesTakesTheNextPointAsItsFirstReading) {
+    unit.Settings.MeasurementCount = 4;
+    ASSERT_TRUE(unit.CreateAdvancedMeasureSettingsThread());
+    EXPECT_EQ(label.shown, (std::vector<std::string>{"0/4"}));
+    EXPECT_TRUE(unit.Armed());
+    EXPECT_FALSE(unit.CreateAdvancedMeasureSettingsThread()) << "one series at a time";
+    run.Advance(60000);
+    EXPECT_TRUE(Frames().empty()) << "armed, not started";
+
+    Packet(20000, '1', "01"); // OD 1.30, below the threshold
+    EXPECT_TRUE(RegisteredODs().empty());
+    EXPECT_TRUE(unit.Running());
+    EXPECT_EQ(unit.currentCount(), 1);
+    EXPECT_EQ(label.shown.back(), "1/4");
+    EXPECT_FALSE(unit.CreateAdvancedMeasureSettingsThread());
+
+    // Unticking the box disarms as it stops.
+    unit.SetEnabled(false);
+    ASSERT_TRUE(unit.CreateAdvancedMeasureSettingsThread());
+    unit.SetEnabled(false);
+    EXPECT_FALSE(unit.Armed());
+    EXPECT_EQ(label.shown.back(), "0/0");
+    unit.SetEnabled(true);
+    Packet(20000);
+    EXPECT_EQ(RegisteredODs().size(), 1u);
+}
+
 TEST_F(AdvancedMeasurementTest, PointsBelowTheThresholdOrWhileDisabledAreOrdinary) {
     Packet(6000); // OD 2.34
     unit.SetEnabled(false);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,38 @@ TEST_F(LogFixture, CsvOfTheRebuiltLog) {
                      "850,data,KYTA0000000001,0.10\r\n"
                      "4,\"Flask A\",COM3,\"10/Dec 2026 15:35\",2.0,10,37.00,0.80,0.350,Run,Running,"
                      "850,data,KYTA0000000001,0.10\r\n");
+}
+
+// A stored infinity or NaN is no number: its cell stays empty on screen and in the CSV file.
+TEST_F(LogFixture, NonFiniteFieldsAreEmptyCellsInTheCsv) {
+    Header();
+    Row("Flask A", "KYTA0000000001", At(14, 5), TPortEvent::peData, 0.30f);
+    TDevDataRecord r;
+    r.Port = "COM3";
+    r.NickName = "Flask A";
+    r.ID = "KYTA0000000001";
+    r.Time = At(14, 35).Time;
+    r.Date = At(14, 35).Date;
+    r.event = int32_t(TPortEvent::peTemp);
+    r.od = std::numeric_limits<float>::quiet_NaN();
+    r.Volume = 10;
+    r.Temperature = -std::numeric_limits<float>::infinity();
+    r.Baseline = std::numeric_limits<float>::quiet_NaN();
+    r.WaveLen = 850;
+    r.rtype = 1;
+    dm.AppendDevDataRecord(r);
+    Rebuild(true);
+    test::TempFolder folder;
+    ASSERT_TRUE(CreateCSV(log, folder.path() / "log.csv", nullptr));
+    std::ifstream in(folder.path() / "log.csv", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(
+        bytes.find("\r\n2,\"Flask A\",COM3,\"10/Dec 2026 14:35\",0.5,10,,,,Stop,Idle,850,temp,"
+                   "KYTA0000000001,\r\n"),
+        std::string::npos)
+        << bytes;
+    EXPECT_EQ(bytes.find("nan"), std::string::npos);
+    EXPECT_EQ(bytes.find("inf"), std::string::npos);
 }
 
 TEST_F(LogFixture, KindBoxFiltersKeepTheTableNumbers) {

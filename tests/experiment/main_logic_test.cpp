@@ -703,6 +703,9 @@ TEST_F(MainLogic, WaitingDocumentsOpenOneAtATimeEachOnce) {
     EXPECT_EQ(logic.fXMLDocs.StackCount(), 2);
     EXPECT_TRUE(logic.PendingDocuments().empty());
     EXPECT_FALSE(logic.OpeningDocuments());
+    // A second start handing over a document that is open has nothing to do.
+    EXPECT_FALSE(logic.OnSecondInstanceofApplication(good.string()));
+    EXPECT_TRUE(logic.PendingDocuments().empty());
 
     // Closing a tab frees its own document.
     EXPECT_TRUE(logic.fXMLDocs.DeleteDoc(nested.string() + " (Loaded)"));

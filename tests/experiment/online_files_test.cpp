@@ -136,6 +136,36 @@ TEST_F(OnlineFilesTest, CycleIsWrittenFromItsStartOnTheWorker) {
     EXPECT_EQ(DocumentRows(folder / "b.kyd"), 8u);
 }
 
+// The tool bar's export shares the worker: it waits for the cycle being written, runs on the
+// worker, and its outcome comes back through the poster, in the order the writes were asked.
+TEST_F(OnlineFilesTest, ExportsRunOnTheWorkerAfterTheCycleBeingWritten) {
+    std::vector<std::string> order;
+    files.WriteOnline({{TOnlineKind::Document, folder / "a.kyd"}},
+                      [&](auto) { order.push_back("cycle"); });
+    std::thread::id writer;
+    files.Run(
+        [&](std::string*) {
+            writer = std::this_thread::get_id();
+            return true;
+        },
+        [&](bool written, const std::string&) {
+            order.push_back(written ? "first" : "first failed");
+        });
+    files.Run(
+        [](std::string* error) {
+            *error = "disk full";
+            return false;
+        },
+        [&](bool written, const std::string& error) {
+            order.push_back(written ? "second" : error);
+        });
+    EXPECT_TRUE(order.empty()) << "never before Run returns";
+    ASSERT_TRUE(poster.stepUntil([&] { return order.size() == 3; }, std::chrono::seconds(60)));
+    EXPECT_EQ(order, (std::vector<std::string>{"cycle", "first", "disk full"}));
+    EXPECT_NE(writer, std::thread::id());
+    EXPECT_NE(writer, std::this_thread::get_id());
+}
+
 // Closing while a cycle is written waits for its files: they are whole, no temporary file stays.
 TEST_F(OnlineFilesTest, ClosingKeepsTheFilesBeingWritten) {
     bool handedOver = false;

@@ -4,6 +4,7 @@
 #include "experiment/setup_frame_parties.h"
 #include "experiment/setup_frames.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -175,9 +176,14 @@ struct RecordingUnitWindows final : IUnitWindows {
         return true;
     }
     void OpenAdvancedMeasurement(TDLQPort&) override { calls.push_back("advanced"); }
-    void CloneProfiling(const std::string& from, const std::string& to,
-                        const std::string&) override {
-        calls.push_back("clone " + from + " " + to);
+    // Every source has a program to copy unless listed here.
+    std::vector<std::string> withoutProgram;
+    void CloneProfiling(const std::string& from, const std::string& to, const std::string&,
+                        const std::function<bool()>& targetMayOpen) override {
+        if (std::find(withoutProgram.begin(), withoutProgram.end(), from) != withoutProgram.end())
+            return;
+        if (targetMayOpen())
+            calls.push_back("clone " + from + " " + to);
     }
     void StopSound(const std::string& ID) override { calls.push_back("sound " + ID); }
 };

@@ -28,8 +28,11 @@
 namespace kyt {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Bytes = std::vector<uint8_t>;
 
 const std::string UnitA = "KYT00000001234";
@@ -407,6 +410,35 @@ TEST_F(SetupFramesTest, CloneToAllSetsEveryUnitButItsNameAndColour) {
     Frame(UnitC).btnCloneToNextClick();
     EXPECT_EQ(b.Velocity3(), 1200.0f);
     EXPECT_EQ(Writes(c).size(), beforeC + 7);
+}
+
+// A target without a calibration gets the settings but not the program: its profiling window
+// opens only through its own calibration gate.
+TEST_F(SetupFramesTest, CloneCopiesTheProgramOnlyToATargetWithACalibration) {
+    for (const std::string& ID : {UnitA, UnitC})
+        files.Add("Cal", ID, {{10, 1, 1000, 0, 1}});
+    Plug(UnitA, "/dev/ttyACM0");
+    TDLQPort& b = Plug(UnitB, "/dev/ttyACM1");
+    Plug(UnitC, "/dev/ttyACM2");
+    TDevFrameLogic& source = Frame(UnitA);
+    source.seVelocityChange(1200);
+
+    source.btnCloneToNextClick(); // to B, which has no calibration
+    EXPECT_EQ(b.Velocity3(), 1200.0f);
+    EXPECT_THAT(View(UnitB).informations, ElementsAre("Please select calibration!"));
+    EXPECT_THAT(windows.calls, Not(Contains(HasSubstr("clone"))));
+
+    source.bWriteAllClick();
+    EXPECT_THAT(View(UnitB).informations, ElementsAre("Please select calibration!", //
+                                                      "Please select calibration!"));
+    EXPECT_THAT(windows.calls, Contains("clone " + UnitA + " " + UnitC));
+    EXPECT_THAT(windows.calls, Not(Contains("clone " + UnitA + " " + UnitB)));
+
+    // Without a program to copy there is nothing to open: no question.
+    windows.withoutProgram = {UnitA};
+    source.bWriteAllClick();
+    EXPECT_EQ(View(UnitB).informations.size(), 2u);
+    EXPECT_TRUE(View(UnitA).informations.empty());
 }
 
 TEST_F(SetupFramesTest, WriteAllAndSetAllCallbacks) {

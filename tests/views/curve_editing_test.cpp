@@ -1,7 +1,9 @@
+#include "link/raw_data.h"
 #include "views/curve_editing.h"
 #include "views/grid3d.h"
 #include "views/plot_frames.h"
 
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,6 +149,49 @@ TEST_F(Reopened, EditsOnTheOtherFrameLeaveTheGrowthCurve) {
     editing.Approximate(plots.fSavedPlotsOD, 0, 3);
     EXPECT_NEAR(ODs()[3], 0.4, 1e-12);
     EXPECT_NEAR(Growth()[2], float(0 + 0.75 * (0.125 - 0)), 1e-7);
+}
+
+// Two points at the same hour, or a step back: no slope across it, the rate stands, as the
+// reopened loader gives it; every rate stays finite.
+TEST(CurveEditing, GrowthAcrossARepeatedOrBackwardHourKeepsTheRate) {
+    struct Case {
+        std::vector<double> hours, od;
+    } cases[] = {
+        {{0, 1, 1, 2}, {0.1, 0.2, 0.3, 0.7}},
+        {{0, 0, 1, 2, 3}, {0.1, 0.2, 0.4, 0.5, 0.9}},
+        {{0, 2, 1, 3, 3, 4}, {0.1, 0.3, 0.2, 0.6, 0.6, 0.8}},
+        {{0, 1, 2, 3}, {0.1, 0.2, 0.4, 0.5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TPlotPoint> od;
+        TRawData loader(0.75f);
+        loader.SetUnbounded();
+        std::vector<double> want;
+        for (size_t i = 0; i < c.hours.size(); ++i) {
+            od.push_back({c.hours[i], c.od[i]});
+            loader.AddXY(float(c.hours[i] * 60), float(c.od[i]));
+            if (i > 0)
+                want.push_back(loader.d1());
+        }
+        std::vector<double> growth(want.size(), 9.0);
+        GrowthFromOD(od, growth);
+        for (double g : growth)
+            EXPECT_TRUE(std::isfinite(g)) << c.hours.size();
+        ExpectNear(growth, want, 1e-6);
+    }
+}
+
+TEST_F(Reopened, EditingACurveWithTwoPointsAtOneHourKeepsTheGrowthFinite) {
+    plots.SavedPlotsODStore.Clear(od);
+    for (const TPlotPoint& p : {TPlotPoint{0, 0.1}, {1, 0.2}, {1, 0.3}, {2, 0.7}})
+        plots.SavedPlotsODStore.Addxy(od, p.X, p.Y);
+    editing.SmoothChanged(plots.fSavedPlotsOD, 1);
+    for (double g : Growth())
+        EXPECT_TRUE(std::isfinite(g));
+    for (double cell : GrowthCells())
+        EXPECT_TRUE(std::isfinite(cell));
+    editing.RestoreClick(plots.fSavedPlotsOD);
+    ExpectNear(Growth(), {0.1, 0.1, 0.175}, 1e-6);
 }
 
 TEST(CurveEditingNoView, HandOverWithoutA3DViewIsHarmless) {

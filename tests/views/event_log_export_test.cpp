@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -146,6 +147,29 @@ TEST(ExportName, FromExperimentAndDocumentNames) {
     EXPECT_EQ(ExportBaseName("/home/lab/exp 2.kyd (loaded)"), "exp 2");
 }
 
+TEST(ExportName, TheChosenFiltersSuffixJoinsANameWithoutOne) {
+    const std::string workbook = "Excel 2007/ newer (*.xlsx);;Excel 5-2003 (*.xls)";
+    struct Case {
+        const char* name;
+        const char* chosen;
+        const char* want;
+    } cases[] = {
+        {"/a/run", "Excel 5-2003 (*.xls)", "/a/run.xls"},
+        {"/a/run", "Excel 2007/ newer (*.xlsx)", "/a/run.xlsx"},
+        {"/a/run", "", "/a/run.xlsx"},
+        {"/a/run.XLS", "Excel 2007/ newer (*.xlsx)", "/a/run.XLS"},
+        {"/a/run.xlsx", "Excel 5-2003 (*.xls)", "/a/run.xlsx"},
+        {"/a/run.v2", "Excel 5-2003 (*.xls)", "/a/run.v2.xls"},
+        {"/a/.xls", "Excel 5-2003 (*.xls)", "/a/.xls"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithFilterSuffix(c.name, workbook, c.chosen), c.want) << c.name << c.chosen;
+    EXPECT_EQ(WithFilterSuffix("/a/r", "Adobe PDF Files (*.pdf);;All Files (*)", "All Files (*)"),
+              "/a/r.pdf");
+    EXPECT_EQ(FilterSuffix("CSV files (*.csv)"), ".csv");
+    EXPECT_EQ(FilterSuffix("All Files (*)"), "");
+}
+
 TEST(Workbook, RoundsHalvesToEven) {
     EXPECT_EQ(RoundTo2(0.125), 0.12);
     EXPECT_EQ(RoundTo2(0.375), 0.38);
@@ -242,6 +266,35 @@ TEST_P(WorkbookFormats, EmptyLogIsAHeaderAndOneRowOfEmptyWhiteBorderedCells) {
         EXPECT_THAT(lines, Contains("fill " + at + " FFFFFF"));
         EXPECT_THAT(lines, Contains("border " + at + " thin-black"));
     }
+}
+
+// Two OD points at one hour once gave an infinite slope and NaN growth rates after it: a number
+// that is not finite is an empty cell, and the file stays readable.
+TEST_P(WorkbookFormats, NonFiniteNumbersAreEmptyCells) {
+    test::TempFolder folder;
+    const auto path = folder.path() / (std::string("book") + GetParam());
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TWorkbookCurves curves;
+    curves.OD = {{"Flask A", {{0, 0.1}, {1, 0.2}, {1, 0.3}, {2, 0.7}}}};
+    curves.GrowthRate = {{"Flask A", {{1, 0.1}, {1, inf}, {2, -nan}}}};
+    curves.Temperature = {{"Flask A", {{nan, -inf}}}};
+    SavedLog saved({TPortEvent::peData});
+    std::string error;
+    ASSERT_TRUE(ExportWorkbook(path, curves, saved.log, &error)) << error;
+    const auto lines = ReadBack(path);
+    EXPECT_THAT(lines, Contains("cell OD 4 0 n 1.0"));
+    EXPECT_THAT(lines, Contains("cell OD 5 1 n 0.7"));
+    EXPECT_THAT(lines, Contains("cell Growth Rate 2 1 n 0.1"));
+    EXPECT_THAT(lines, Contains("cell Growth Rate 3 0 n 1.0"));
+    for (const char* empty :
+         {"cell Growth Rate 3 1 ", "cell Growth Rate 4 1 ", "cell Temperature 2 0 "}) {
+        EXPECT_THAT(lines, Not(Contains(HasSubstr(std::string(empty) + "n")))) << empty;
+        EXPECT_THAT(lines, Not(Contains(HasSubstr(std::string(empty) + "s")))) << empty;
+    }
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("nan"))));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("inf"))));
+    EXPECT_THAT(lines, Contains("cell Logger 1 7 n 0.2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, WorkbookFormats, ::testing::Values(".xlsx", ".xls"),

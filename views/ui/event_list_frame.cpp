@@ -13,13 +13,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace kyt {
 
@@ -33,38 +38,58 @@ QColor Rgb(uint32_t rgb) {
     return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
 }
 
-// A name with the suffix of the chosen filter when it has none of the filters' suffixes.
-QString WithSuffix(QString name, const QString& filter, const QStringList& suffixes) {
-    for (const QString& suffix : suffixes)
-        if (name.endsWith(suffix, Qt::CaseInsensitive))
-            return name;
-    for (const QString& suffix : suffixes)
-        if (filter.contains(QStringLiteral("*") + suffix))
-            return name + suffix;
-    return name + suffixes.front();
+// A name with the suffix of the chosen filter (none chosen: the first) when it has none of the
+// filters' suffixes.
+QString WithSuffix(const QString& name, const QString& filters, const QString& chosen = {}) {
+    return QString::fromStdString(
+        WithFilterSuffix(name.toStdString(), filters.toStdString(), chosen.toStdString()));
 }
+
+// How far a write on the worker has come, read by the GUI thread.
+struct TWorkerProgress {
+    std::atomic<size_t> Done{0};
+    std::atomic<size_t> Total{0};
+};
 
 // Shows how far a long export is and lets pending events run meanwhile (received data goes on
 // being merged); appears only when the export takes more than a moment.
 class TExportProgressBox {
 public:
     TExportProgressBox(QWidget* parent, const QString& text)
-        : fDialog(text, QString(), 0, 1000, parent) {
-        fDialog.setWindowModality(Qt::WindowModal);
-        fDialog.setMinimumDuration(500);
-        fDialog.setAutoClose(false);
-        fDialog.setAutoReset(false);
+        : fDialog(new QProgressDialog(text, QString(), 0, 1000, parent)) {
+        fDialog->setObjectName(QStringLiteral("ExportProgress"));
+        fDialog->setWindowModality(Qt::WindowModal);
+        fDialog->setMinimumDuration(500);
+        fDialog->setAutoClose(false);
+        fDialog->setAutoReset(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    ~TExportProgressBox() { QApplication::restoreOverrideCursor(); }
+    ~TExportProgressBox() {
+        delete fDialog.data();
+        QApplication::restoreOverrideCursor();
+    }
+    TExportProgressBox(const TExportProgressBox&) = delete;
+    TExportProgressBox& operator=(const TExportProgressBox&) = delete;
+
+    // For a write on this thread.
     TExportProgress Callback() {
-        return [this](size_t done, size_t total) {
-            fDialog.setValue(total ? int(done * 1000 / total) : 0);
-        };
+        return [this](size_t done, size_t total) { Show(done, total); };
+    }
+    // For a write on the worker: what it has written is shown every 100 ms.
+    void Follow(std::shared_ptr<const TWorkerProgress> progress) {
+        auto* timer = new QTimer(fDialog);
+        QObject::connect(timer, &QTimer::timeout, fDialog,
+                         [this, progress] { Show(progress->Done.load(), progress->Total.load()); });
+        timer->start(100);
     }
 
 private:
-    QProgressDialog fDialog;
+    void Show(size_t done, size_t total) {
+        if (fDialog)
+            fDialog->setValue(total ? int(done * 1000 / total) : 0);
+    }
+
+    QPointer<QProgressDialog> fDialog;
 };
 
 } // namespace
@@ -132,10 +157,21 @@ TExportPrompts DefaultExportPrompts() {
     TExportPrompts prompts;
     prompts.SaveFileName = [](QWidget* parent, const QString& title, const QString& defaultName,
                               const QString& filters, bool confirmOverwrite) {
-        QString selected;
-        return QFileDialog::getSaveFileName(parent, title, defaultName, filters, &selected,
-                                            confirmOverwrite ? QFileDialog::Options()
-                                                             : QFileDialog::DontConfirmOverwrite);
+        QFileDialog dialog(parent, title, defaultName, filters);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+        // The chosen filter's suffix joins a name typed without one before the dialog asks
+        // about overwriting, so the question is about the file that will be written.
+        const auto follow = [&dialog](const QString& filter) {
+            dialog.setDefaultSuffix(
+                QString::fromStdString(FilterSuffix(filter.toStdString())).mid(1));
+        };
+        follow(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return WithSuffix(dialog.selectedFiles().front(), filters, dialog.selectedNameFilter());
     };
     prompts.Ask = [](QWidget* parent, const QString& question) {
         return QMessageBox::question(parent, QApplication::applicationDisplayName(), question,
@@ -323,21 +359,49 @@ void TfEventList::CreateExcel() {
         filters, true);
     if (name.isEmpty())
         return;
-    const QFileInfo info(name);
-    if (info.suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) != 0 &&
-        info.suffix().compare(QStringLiteral("xls"), Qt::CaseInsensitive) != 0)
-        name += QStringLiteral(".xlsx");
-    std::string error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written =
-        ExportWorkbook(name.toStdString(), fCurves ? fCurves() : TWorkbookCurves{}, *fLog, &error);
-    QApplication::restoreOverrideCursor();
-    if (!written) {
-        fPrompts.ShowError(this, tr("The workbook was not written. ") + FromUtf8(error));
+    name = WithSuffix(name, filters);
+    const QString text = tr("Writing %1").arg(name);
+    const QPointer<TfEventList> self(this);
+    const auto ended = [self, name](bool written, const std::string& error) {
+        if (!self)
+            return;
+        if (!written) {
+            self->fPrompts.ShowError(self, tr("The workbook was not written. ") + FromUtf8(error));
+            return;
+        }
+        if (self->fPrompts.Ask(self, tr("Do you want to open the generated file?")))
+            self->fPrompts.Open(name);
+    };
+    const std::filesystem::path path = name.toStdString();
+    if (!fWorker) {
+        std::string error;
+        bool written = false;
+        {
+            TExportProgressBox box(this, text);
+            written = ExportWorkbook(path, fCurves ? fCurves() : TWorkbookCurves{}, *fLog, &error,
+                                     box.Callback());
+        }
+        ended(written, error);
         return;
     }
-    if (fPrompts.Ask(this, tr("Do you want to open the generated file?")))
-        fPrompts.Open(name);
+    // The worker writes the rows and curves as they stand now; the log goes on meanwhile.
+    std::shared_ptr<const TEventListLogic> rows = fLog->Copy();
+    auto curves = std::make_shared<const TWorkbookCurves>(fCurves ? fCurves() : TWorkbookCurves{});
+    auto progress = std::make_shared<TWorkerProgress>();
+    auto box = std::make_shared<TExportProgressBox>(this, text);
+    box->Follow(progress);
+    fWorker->Run(
+        [path, rows, curves, progress](std::string* error) {
+            return ExportWorkbook(path, *curves, *rows, error,
+                                  [progress](size_t done, size_t total) {
+                                      progress->Done = done;
+                                      progress->Total = total;
+                                  });
+        },
+        [box, ended](bool written, const std::string& error) mutable {
+            box.reset(); // the progress window goes before any question
+            ended(written, error);
+        });
 }
 
 bool TfEventList::CreateCSV(const QString& name) {
@@ -350,7 +414,7 @@ bool TfEventList::CreateCSV(const QString& name) {
                                      filters, false);
         if (path.isEmpty())
             return false;
-        path = WithSuffix(path, filters, {QStringLiteral(".csv")});
+        path = WithSuffix(path, filters);
     }
     std::string error;
     bool written = false;

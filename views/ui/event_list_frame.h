@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/event_list_logic.h"
+#include "views/export_worker.h"
 #include "views/ui/report_pdf.h"
 #include "views/workbook_export.h"
 
@@ -56,8 +57,13 @@ public:
         fCsvName = std::move(csv);
     }
     void SetPrompts(TExportPrompts prompts) { fPrompts = std::move(prompts); }
+    // Where the workbook export writes; without one it writes on this thread. Must outlive its
+    // use.
+    void SetWorker(IExportWorker* worker) { fWorker = worker; }
 
-    // The workbook export behind bExportToExcel: asks for the file, writes it, offers to open it.
+    // The workbook export behind bExportToExcel: asks for the file, writes it (on the worker,
+    // from a copy of the log and the curves, the progress window showing meanwhile), then
+    // reports a failure or offers to open the file.
     void CreateExcel();
     // The CSV export: to `name` without a question, or, with an empty name, asks for the file and
     // then whether to open it. False when nothing was written.
@@ -90,6 +96,7 @@ private:
     std::function<std::string()> fWorkbookName;
     std::function<std::string()> fCsvName;
     TExportPrompts fPrompts = DefaultExportPrompts();
+    IExportWorker* fWorker = nullptr;
     std::function<std::optional<TReportJob>()> fReport;
     std::function<std::string()> fReportName;
 

@@ -137,10 +137,15 @@ private slots:
         // The document tab kept its 3D view.
         QVERIFY(main->Context().F3d.Position3DCheck(tabs->tabText(1).toStdString()) > 0);
 
-        // The same file again (by another spelling of its path) adds no tab.
+        // The same file again (by another spelling of its path) adds no tab and leaves the
+        // window as it is.
+        main->showMinimized();
+        QVERIFY(main->isMinimized());
         main->OnDocumentHandedOver(folder.path() + QStringLiteral("/./run.kyd"));
         QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
         QCOMPARE(tabs->count(), 2);
+        QVERIFY(main->isMinimized());
+        QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(main->Logic().fXMLDocs.StackCount(), 1);
     }
 

@@ -64,6 +64,24 @@ private slots:
         QFile file(folder.filePath(QStringLiteral("live.csv")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(",connect,KYTA0000000001,"));
+
+        // The workbook goes through the online export's worker; its outcome comes back to the
+        // window, which then asks whether to open it.
+        bool asked = false;
+        prompts.SaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, bool) {
+            return folder.filePath(QStringLiteral("live.xls"));
+        };
+        prompts.Ask = [&](QWidget*, const QString&) {
+            asked = true;
+            return false;
+        };
+        live->SetPrompts(prompts);
+        main.findChild<QToolButton*>(QStringLiteral("tbXLS"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 60000);
+        QFile book(folder.filePath(QStringLiteral("live.xls")));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        QCOMPARE(book.read(4), QByteArray("\xD0\xCF\x11\xE0", 4));
+        QVERIFY(!main.findChild<QWidget*>(QStringLiteral("ExportProgress")));
     }
 
 private:

@@ -97,6 +97,20 @@ private slots:
         QVERIFY(!unit.Running());
         QCOMPARE(step->text(), QStringLiteral("0/0"));
 
+        // The hidden "Set" arms a series and ticks the box only when it armed one.
+        auto* set = Child<QPushButton>(&window, "btnSet");
+        set->click();
+        QVERIFY(unit.Armed());
+        QVERIFY(enable->isChecked());
+        QCOMPARE(step->text(), QStringLiteral("0/5"));
+        enable->setChecked(false);
+        QVERIFY(!unit.Armed());
+        unit.Settings.MeasurementCount = 2; // out of range: nothing to arm
+        set->click();
+        QVERIFY(!unit.Armed());
+        QVERIFY(!enable->isChecked());
+        unit.Settings.MeasurementCount = 5;
+
         // Close only hides; the same window comes back.
         Child<QPushButton>(&window, "Button1")->click();
         QVERIFY(!window.isVisible());

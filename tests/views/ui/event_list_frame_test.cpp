@@ -4,15 +4,24 @@
 #include "link/dlq_port.h"
 #include "views/ui/event_list_frame.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace kyt {
 
@@ -45,6 +54,37 @@ struct Prompts {
     }
     QString answer;
     QStringList asked, errors, opened;
+};
+
+// A worker thread that holds each write until the test lets it go; the test hands the outcome
+// back on its own thread, as the real worker's poster does.
+struct GatedWorker final : IExportWorker {
+    ~GatedWorker() override {
+        if (thread.joinable()) {
+            go = true;
+            thread.join();
+        }
+    }
+    void Run(TWrite write, TDone done) override {
+        pending = std::move(done);
+        thread = std::thread([this, write = std::move(write)] {
+            while (!go)
+                std::this_thread::yield();
+            writer = std::this_thread::get_id();
+            written = write(&error);
+            ended = true;
+        });
+    }
+    void HandBack() {
+        thread.join();
+        pending(written, error);
+    }
+    std::thread thread;
+    std::atomic<bool> go{false}, ended{false};
+    bool written = false;
+    std::string error;
+    std::thread::id writer;
+    TDone pending;
 };
 
 } // namespace
@@ -180,6 +220,93 @@ private slots:
         frame.findChild<QPushButton*>(QStringLiteral("bExportToExcel"))->click();
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("book.xlsx"))));
         QCOMPARE(prompts.opened, QStringList{folder.filePath(QStringLiteral("book.xlsx"))});
+    }
+
+    // The operator picks "Excel 5-2003 (*.xls)" in the save dialog and types a name without a
+    // suffix: the workbook is an ".xls".
+    void workbookTakesTheChosenFiltersSuffix() {
+        QTemporaryDir folder;
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.Initialize(log);
+        frame.SetDefaultNames([] { return "Run"; }, [] { return ""; });
+        TExportPrompts prompts = DefaultExportPrompts();
+        QStringList errors;
+        prompts.Ask = [](QWidget*, const QString&) { return false; };
+        prompts.ShowError = [&](QWidget*, const QString& message) { errors << message; };
+        frame.SetPrompts(prompts);
+        bool driven = false;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || driven)
+                return;
+            driven = true;
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down); // as the operator picks the second filter
+            QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("Excel 5-2003 (*.xls)"));
+            dialog->selectFile(folder.filePath(QStringLiteral("book")));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        driver.start(20);
+        frame.CreateExcel();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("book.xls"))), 60000);
+        QVERIFY(driven);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("book.xlsx"))));
+        QFile file(folder.filePath(QStringLiteral("book.xls")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(4), QByteArray("\xD0\xCF\x11\xE0", 4)); // the binary workbook
+    }
+
+    // The workbook is written on the worker from the log as it stood at the click, the progress
+    // window showing meanwhile; the window goes before the question whether to open the file.
+    void workbookIsWrittenOnTheWorkerFromASnapshot() {
+        QTemporaryDir folder;
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.Initialize(log);
+        frame.show();
+        TDLQPort port;
+        port.SetNickName("Flask A");
+        port.SetIDDevice("KYTA0000000001");
+        Event(log, port, TPortEvent::peData);
+        Event(log, port, TPortEvent::peData);
+        GatedWorker worker;
+        frame.SetWorker(&worker);
+        Prompts prompts;
+        frame.SetPrompts(prompts.Make());
+        prompts.answer = folder.filePath(QStringLiteral("book.xlsx"));
+        frame.CreateExcel();
+        QVERIFY(worker.pending);
+        Event(log, port, TPortEvent::peData); // the experiment goes on meanwhile
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            frame.findChild<QProgressDialog*>(QStringLiteral("ExportProgress")) &&
+                frame.findChild<QProgressDialog*>(QStringLiteral("ExportProgress"))->isVisible(),
+            30000);
+        QCOMPARE(prompts.asked.size(), 1); // only the file so far
+        worker.go = true;
+        QTRY_VERIFY_WITH_TIMEOUT(worker.ended.load(), 60000);
+        worker.HandBack();
+        QVERIFY(!frame.findChild<QProgressDialog*>(QStringLiteral("ExportProgress")));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(worker.writer != std::this_thread::get_id());
+        QVERIFY(worker.written);
+        QCOMPARE(prompts.asked.value(1), QStringLiteral("Do you want to open the generated file?"));
+        QCOMPARE(prompts.opened, QStringList{prompts.answer});
+
+        // Whole, and the rows the log had at the click: header and two rows.
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(KYT_READ_WORKBOOK), prompts.answer});
+        QVERIFY(reader.waitForFinished(120000));
+        const QString lines = QString::fromUtf8(reader.readAllStandardOutput());
+        QCOMPARE(reader.exitCode(), 0);
+        QVERIFY2(lines.contains(QStringLiteral("cell Logger 2 12 s data")), qPrintable(lines));
+        QVERIFY(!lines.contains(QStringLiteral("cell Logger 3 ")));
     }
 
     void reportAsksForTheFileThenWhetherToOpenIt() {
