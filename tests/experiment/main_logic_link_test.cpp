@@ -154,8 +154,9 @@ TEST_F(MainLogicLink, TheFirstPacketAfterAConnectionGetsItsODOnceTheUnitIsFound)
 
 // The unit goes on talking before "unit found" runs: its first reading waits for it all the same.
 TEST_F(MainLogicLink, TheFirstPacketsODOutlivesTheUnitsNextPacketsBeforeItIsFound) {
-    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{10, 1, 200000, 0, 2}}); };
-    Port(LineA)->SetVolumeValue(10);
+    // The status packet reports 20 ml.
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{20, 1, 200000, 0, 2}}); };
+    Port(LineA)->SetVolumeValue(20);
     Receive(LineA,
             BuildUnitPacket({"T370", "V2000", "P10", "s1", "t370", "F20000", "I?" + UnitA + "9H"}));
     Receive(LineA, Status(UnitA, '1'));
@@ -175,7 +176,7 @@ TEST_F(MainLogicLink, APacketWithAPathForAnIDIsRefusedAndTraced) {
     Receive(LineA, Status("../../../../zz"));
     Receive(LineB, Status("/var/lib/abcde"));
     poster.drain();
-    EXPECT_TRUE(view.devList.empty());
+    EXPECT_TRUE(view.unitsFound.empty());
     EXPECT_EQ(Rows().size(), 0u);
     EXPECT_EQ(Port(LineA)->IDDevice(), "");
     size_t refused = 0;
