@@ -187,7 +187,9 @@ std::string RandomFileBytes(const std::vector<std::string>& lines) {
 }
 
 std::string RandomFileName(std::string_view experiment, std::string_view deviceID) {
-    return FileSafeName(std::string(experiment) + " random " + std::string(deviceID));
+    // The unit and ".txt" tell the files apart: only the experiment's name may be cut.
+    const std::string unit = " random " + FileSafeName(deviceID, 4 + 8);
+    return FileSafeName(experiment, unit.size() + 4) + unit;
 }
 
 } // namespace kyt

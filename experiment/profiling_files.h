@@ -54,7 +54,8 @@ std::vector<TProgramItem> ListPrograms(const std::filesystem::path& folder);
 std::string RandomFileBytes(const std::vector<std::string>& lines);
 
 // The name N of a unit's random-decision file (without ".txt"): the experiment's name +
-// " random " + the device ID, made safe as a file name.
+// " random " + the device ID, made safe as a file name; the experiment's name is cut so that
+// N + ".txt" fits.
 std::string RandomFileName(std::string_view experiment, std::string_view deviceID);
 
 } // namespace kyt

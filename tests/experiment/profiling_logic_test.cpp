@@ -303,6 +303,17 @@ TEST_F(ProfilingLogicTest, LockedProgramCannotBeChanged) {
     EXPECT_TRUE(view.questions.empty()); // no random decisions: nothing asked
 }
 
+TEST(ProfilingRandomFileName, TheUnitAndTheExtensionAlwaysFit) {
+    std::string longName;
+    for (int i = 0; i < 128; ++i)
+        longName += "\xE6\xBC\xA2"; // 384 bytes
+    const std::string name = RandomFileName(longName, "../../../../zz");
+    EXPECT_LE(name.size() + 4, 255u);
+    EXPECT_TRUE(name.ends_with(" random .._.._.._.._zz")) << name;
+    EXPECT_TRUE(longName.starts_with(name.substr(0, name.size() - 22)));
+    EXPECT_EQ(RandomFileName("Run: 1", "KYT1"), "Run_ 1 random KYT1");
+}
+
 TEST_F(ProfilingLogicTest, RandomDecisionFiles) {
     EXPECT_EQ(logic.RandomName(), "New Experiment 05-03-2024 14_30 random 00000000001234");
     const auto tmp = applDir / "Tmp random profiling saves" /
