@@ -3,6 +3,7 @@
 #include "calibration/calibration_text.h"
 #include "link/od_models.h"
 #include "platform/atomic_file.h"
+#include "platform/safe_file_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -149,6 +150,10 @@ bool IsPlainFileName(std::string_view id) {
            id.find('\0') == std::string_view::npos;
 }
 
+std::string UnitFileName(std::string_view ID, std::string_view extension) {
+    return FileSafeName(ID, extension.size()) + std::string(extension);
+}
+
 std::vector<std::string> CalibrationsHolding(const std::filesystem::path& calibrationsFolder,
                                              const std::vector<std::string>& ids) {
     std::vector<std::string> names;
@@ -163,8 +168,8 @@ std::vector<std::string> CalibrationsHolding(const std::filesystem::path& calibr
             continue;
         const bool holdsAll = std::all_of(ids.begin(), ids.end(), [&](const std::string& id) {
             std::error_code file;
-            return std::filesystem::is_regular_file(it->path() / (id + CalibrationFileExtension),
-                                                    file);
+            return std::filesystem::is_regular_file(
+                it->path() / UnitFileName(id, CalibrationFileExtension), file);
         });
         if (holdsAll)
             names.push_back(it->path().filename().string());

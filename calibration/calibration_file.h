@@ -22,6 +22,10 @@ namespace kyt {
 inline constexpr const char* CalibrationFileExtension = ".stdb";
 inline constexpr int LinesPerVolumeBlock = 7;
 
+// The file a unit's `extension` file (".stdb", ".txt") is given: the device ID made a safe file
+// name, so that whatever a unit calls itself the file stays in its folder.
+std::string UnitFileName(std::string_view ID, std::string_view extension);
+
 // A file that cannot be used; the message names the file and what is wrong.
 class ECalibrationFileError : public std::runtime_error {
 public:

@@ -1,5 +1,6 @@
 #include "calibration/calibration_window_logic.h"
 
+#include "calibration/calibration_file.h"
 #include "calibration/form_curve_logic.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ void TCalibrationWindowLogic::ShowOnlyConnectedDevices() {
     std::vector<std::string> files = store_.UnitFiles(selected_), shown;
     for (const std::string& file : files)
         for (TDLQPort* p = globs_.PortList.Next(); p != &globs_.PortList; p = p->Next())
-            if (EqualIgnoringCase(file, p->IDDevice() + ".stdb")) {
+            if (EqualIgnoringCase(file, UnitFileName(p->IDDevice(), CalibrationFileExtension))) {
                 shown.push_back(file);
                 break;
             }

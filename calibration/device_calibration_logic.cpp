@@ -15,7 +15,7 @@ TDeviceCalibrationLogic::TDeviceCalibrationLogic(std::string id, IDeviceCalibrat
 }
 
 std::filesystem::path TDeviceCalibrationLogic::HertzFile() const {
-    return host_.DataFolder() / "Tmp" / host_.CalibrationName() / (id_ + ".txt");
+    return host_.DataFolder() / "Tmp" / host_.CalibrationName() / UnitFileName(id_, ".txt");
 }
 
 std::filesystem::path TDeviceCalibrationLogic::CalibrationFile() const {

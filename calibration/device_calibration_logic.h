@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/calibration_curve.h"
+#include "calibration/calibration_file.h"
 #include "calibration/calibration_measurement.h"
 
 #include <filesystem>
@@ -60,7 +61,7 @@ public:
                             TPacedSender::FindPort findPort);
 
     const std::string& ID() const { return id_; }
-    std::string FileName() const { return id_ + ".stdb"; }
+    std::string FileName() const { return UnitFileName(id_, CalibrationFileExtension); }
     std::filesystem::path HertzFile() const;
     std::filesystem::path CalibrationFile() const;
 

@@ -13,7 +13,7 @@ std::vector<std::string> TCalibrationFolder::CalibrationsHolding(const std::stri
 
 std::filesystem::path TCalibrationFolder::FileOf(const std::string& name,
                                                  const std::string& ID) const {
-    return fFolder / name / (ID + CalibrationFileExtension);
+    return fFolder / name / UnitFileName(ID, CalibrationFileExtension);
 }
 
 TCoefficients TCalibrationFolder::ToCoefficients(const std::filesystem::path& file) const {

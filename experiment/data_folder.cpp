@@ -1,5 +1,8 @@
 #include "experiment/data_folder.h"
 
+#include "platform/atomic_file.h"
+#include "platform/folder_cleanup.h"
+
 #include <system_error>
 
 namespace kyt {
@@ -33,6 +36,16 @@ TStoreResult CreateDataFolder(const std::filesystem::path& applDir) {
             failures += (failures.empty() ? "" : "\n") + failure;
     }
     return failures.empty() ? TStoreResult::Success() : TStoreResult::Failure(failures);
+}
+
+size_t RemoveDataFolderLeftovers(const std::filesystem::path& applDir) {
+    // "Tmp" holds each calibration's frequency files; "Calibrations" and "Log" a folder per
+    // calibration or experiment.
+    size_t removed = RemoveAtomicWriteLeftovers(applDir);
+    for (const std::string_view name : DataSubfolders)
+        removed += RemoveAtomicWriteLeftoversBelow(applDir / name, 1);
+    removed += RemoveAtomicWriteLeftoversBelow(applDir / "Tmp", 1);
+    return removed;
 }
 
 } // namespace kyt

@@ -23,4 +23,9 @@ std::filesystem::path DataFolderPath(const std::filesystem::path& documents);
 // folder that cannot be made is named in the message with the reason; the others are still made.
 TStoreResult CreateDataFolder(const std::filesystem::path& applDir);
 
+// Deletes what killed writes left in every folder the program writes under the data folder: the
+// folder itself, its subfolders, "Tmp", and the calibrations' and logs' folders one level below.
+// At start, before any writer of this run works there. Returns how many were deleted.
+size_t RemoveDataFolderLeftovers(const std::filesystem::path& applDir);
+
 } // namespace kyt

@@ -1,5 +1,6 @@
 #include "experiment/experiment_store.h"
 
+#include "experiment/data_folder.h"
 #include "experiment/datapacket_reader.h"
 #include "experiment/experiment_start.h"
 #include "experiment/ini_file.h"
@@ -144,8 +145,7 @@ TStoreResult TExperimentStore::RecoverTempData(std::filesystem::path* recovered)
 TStoreResult TExperimentStore::RecreateLiveTable(std::filesystem::path* recovered) {
     TDataTable& table = dm_.DevData();
     // No writer of this run works in these folders yet.
-    RemoveAtomicWriteLeftovers(fApplDir);
-    RemoveAtomicWriteLeftovers(TemporarySavesDir());
+    RemoveDataFolderLeftovers(fApplDir);
     // Rows that could not be moved stay in the file: it is not deleted then.
     const TStoreResult kept = RecoverTempData(recovered);
     TStoreResult removed = kept ? RemoveFile(TempDataFileName()) : kept;
@@ -262,7 +262,9 @@ TStoreResult TExperimentStore::Save(const std::filesystem::path& target,
         return header;
     uint64_t version = 0;
     if (TStoreResult copied = WriteLiveTable({TempDataFileName(), target}, &version); !copied)
-        return copied;
+        return TStoreResult::Failure("The document was not saved to \"" + target.string() +
+                                     "\" (a file already there is left as it was). " +
+                                     copied.Message);
     fLastSaved = target;
     // Rows that came while the document was written are not in it.
     savedVersion_ = version;

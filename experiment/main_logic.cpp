@@ -53,6 +53,9 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     hooks.deviceFound = &fDiscovery;
     hooks.runRequests = &fControl;
     fParser.SetHooks(hooks);
+    fParser.SetTrace([this](std::string line, TTimeStamp at) {
+        fContext.Receiver.Tracer().Add(std::move(line), at);
+    });
     fMerge.SetRegistrar(this);
     fMerge.SetSavedKytData(&fDiscovery.SavedKytData());
     // A port that went away while the merge held it is dropped once the merge has finished.
@@ -352,6 +355,27 @@ TCloseOutcome TMainLogic::FormCloseQuery() {
     // Late resize events of a closing window do nothing; the operator may still keep it open
     // when something could not be written.
     fCanResize = !outcome.Failure.empty();
+    return outcome;
+}
+
+bool TMainLogic::AwaitingStop() const {
+    bool anyRuns = false;
+    const TDLQPort& ports = fContext.PortList;
+    for (const TDLQPort* p = ports.Next(); p != &ports; p = p->Next()) {
+        if (p->Status() != 1)
+            continue;
+        anyRuns = true;
+        if (fContext.deviceList.Value(p->IDDevice()) != "0" &&
+            p->PortState() != TPortState::posDelStop)
+            return false;
+    }
+    return anyRuns;
+}
+
+TCloseOutcome TMainLogic::FormCloseQueryAfterStop(const std::function<bool()>& letEventsRun) {
+    TCloseOutcome outcome = FormCloseQuery();
+    while (!outcome.CanClose && AwaitingStop() && letEventsRun && letEventsRun())
+        outcome = FormCloseQuery();
     return outcome;
 }
 

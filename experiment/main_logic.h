@@ -29,6 +29,9 @@ class IView3dCalls;
 class TSetupFrames;
 class TSystemCritical;
 
+// How long a close right after Stop waits for the units to confirm the stop.
+inline constexpr int64_t CloseWaitForStopMs = 2000;
+
 // Interval of the main window's watchdog timer, which calls TMainLogic::TimerWatchDogTimer.
 inline constexpr int32_t WatchDogIntervalMs = 30000;
 
@@ -224,6 +227,13 @@ public:
     // The close query. Refused while a unit runs; otherwise the live table's rows that no saved
     // document holds go into one more temporary save, and "TempData.xml" is kept or deleted.
     TCloseOutcome FormCloseQuery();
+    // The close query right after Stop: while it is refused only because running units have been
+    // asked to stop and have not yet confirmed it, `letEventsRun` is called (it hands the GUI
+    // thread the units' packets and returns false once the wait is over) and the query asked
+    // again.
+    TCloseOutcome FormCloseQueryAfterStop(const std::function<bool()>& letEventsRun);
+    // Every unit that reports running has a stop asked of it that it has not confirmed yet.
+    bool AwaitingStop() const;
     // Shut-down: stop the watchdog, hand every port the exit frame, let each port's writer send
     // it and stop both threads, withdraw the keep-awake request, free the lists.
     void FormDestroy();

@@ -63,11 +63,13 @@ TStoreResult ProgramFileBytes(const TProfilingProgram& program, std::string& byt
 }
 
 std::optional<TProfilingProgram> ParseProgramFile(std::string_view bytes, std::string& error) {
+    // The writer's encoding, whatever the bytes look like: Windows-1252 text can be valid UTF-8
+    // too ("Ã©"). Only a byte-order mark, which a program file cannot start with otherwise (its
+    // first line is a number), makes it UTF-8.
     std::string text;
-    if (IsValidUtf8(bytes)) {
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            bytes.remove_prefix(3);
-        text = bytes;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+        text = IsValidUtf8(bytes) ? std::string(bytes) : Windows1252ToUtf8(bytes);
     } else {
         text = Windows1252ToUtf8(bytes);
     }
@@ -109,6 +111,10 @@ std::optional<TProfilingProgram> ParseProgramFile(std::string_view bytes, std::s
 std::string ProgramNameError(std::string_view name) {
     if (name.empty())
         return "Please enter program name";
+    // ".", ".." and the like, spaces around them or not, would make hidden or odd files.
+    if (name.find('.') != std::string_view::npos &&
+        name.find_first_not_of(". ") == std::string_view::npos)
+        return "A program name cannot be made of dots only.";
     for (char c : name)
         if (std::strchr("/\\:*?\"<>|", c) != nullptr || uint8_t(c) < 0x20 || c == 0x7F)
             return "A program name cannot contain / \\ : * ? \" < > | or control characters.";
@@ -116,7 +122,7 @@ std::string ProgramNameError(std::string_view name) {
 }
 
 std::filesystem::path ProgramFilePath(const std::filesystem::path& folder, std::string_view name) {
-    return folder / std::filesystem::path(std::string(name) + ".txt");
+    return folder / std::filesystem::path(FileSafeName(name, 4) + ".txt");
 }
 
 TStoreResult SaveProgramFile(const TProfilingProgram& program, const std::filesystem::path& file) {
@@ -181,7 +187,9 @@ std::string RandomFileBytes(const std::vector<std::string>& lines) {
 }
 
 std::string RandomFileName(std::string_view experiment, std::string_view deviceID) {
-    return FileSafeName(std::string(experiment) + " random " + std::string(deviceID));
+    // The unit and ".txt" tell the files apart: only the experiment's name may be cut.
+    const std::string unit = " random " + FileSafeName(deviceID, 4 + 8);
+    return FileSafeName(experiment, unit.size() + 4) + unit;
 }
 
 } // namespace kyt

@@ -20,16 +20,17 @@ inline constexpr std::string_view RandomFolderName = "Tmp random profiling saves
 // Fails when a cell holds a character Windows-1252 cannot hold.
 TStoreResult ProgramFileBytes(const TProfilingProgram& program, std::string& bytes);
 
-// Reads a program file's bytes: UTF-8 when they are valid UTF-8, else Windows-1252; LF line
-// ends and a missing last line end are accepted. Exactly 8 columns and 2 to MaxProgramRows rows.
-// On failure `error` says why and nothing is returned.
+// Reads a program file's bytes: Windows-1252, as written, unless they start with a UTF-8
+// byte-order mark; LF line ends and a missing last line end are accepted. Exactly 8 columns and 2
+// to MaxProgramRows rows. On failure `error` says why and nothing is returned.
 inline constexpr int MaxProgramRows = 10000;
 std::optional<TProfilingProgram> ParseProgramFile(std::string_view bytes, std::string& error);
 
 // Why `name` cannot name a program file, or "" when it can.
 std::string ProgramNameError(std::string_view name);
 
-// The program file of `name` in `folder`.
+// The program file of `name` in `folder`; a name too long for the file system is cut so that
+// ".txt" still fits.
 std::filesystem::path ProgramFilePath(const std::filesystem::path& folder, std::string_view name);
 
 // Writes `program` as `file` whole or not at all; a failure names the file and the reason.
@@ -53,7 +54,8 @@ std::vector<TProgramItem> ListPrograms(const std::filesystem::path& folder);
 std::string RandomFileBytes(const std::vector<std::string>& lines);
 
 // The name N of a unit's random-decision file (without ".txt"): the experiment's name +
-// " random " + the device ID, made safe as a file name.
+// " random " + the device ID, made safe as a file name; the experiment's name is cut so that
+// N + ".txt" fits.
 std::string RandomFileName(std::string_view experiment, std::string_view deviceID);
 
 } // namespace kyt

@@ -3,6 +3,7 @@
 #include "link/dlq_port.h"
 #include "link/kyt_globs.h"
 #include "link/od_display_code.h"
+#include "link/trace_log.h"
 
 #include <algorithm>
 #include <charconv>
@@ -105,7 +106,46 @@ std::optional<long double> UnitODOf(std::string_view term) {
     }
 }
 
+// The ID of a packet's identity term, when it has one.
+std::optional<std::string_view> IdentityID(TKYTdata& data) {
+    while (!data.Eof()) {
+        data.CurrentTerm();
+        const std::string_view term = data.Term();
+        if (const TTermRule* rule = MatchTerm(term); rule && rule->term == TTerm::Identity)
+            return Copy(term, 3, 14);
+    }
+    return std::nullopt;
+}
+
+// The ID as trace text: control bytes as \xNN, so the line stays one line.
+std::string Printable(std::string_view ID) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : ID) {
+        const auto byte = uint8_t(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            text += "\\x";
+            text += Hex[byte >> 4];
+            text += Hex[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 } // namespace
+
+std::optional<std::string> UnitIDFault(std::string_view ID) {
+    for (const char c : ID)
+        if (uint8_t(c) < 0x20 || c == 0x7F)
+            return "a control byte";
+    if (ID.find_first_of("/\\") != std::string_view::npos)
+        return "a path separator";
+    if (ID.find("..") != std::string_view::npos)
+        return "\"..\"";
+    return std::nullopt;
+}
 
 void CopyPortState(TDLQPort& dst, const TDLQPort& src) {
     dst.SetStatus(src.Status());
@@ -134,7 +174,22 @@ bool TFrameParser::FirmwareAccepted(std::string_view version) {
            AcceptedFirmwareVersions.end();
 }
 
-bool TFrameParser::ParseFrame(TDLQPort& port, std::span<const uint8_t> packet) {
+bool TFrameParser::ParseFrame(TDLQPort& port, std::span<const uint8_t> packet, bool* refused) {
+    fKYTdata.SetData(packet.data(), int32_t(std::min<size_t>(packet.size(), INT32_MAX)));
+    // The ID names files and folders: a packet with an unsound one is refused before any of its
+    // terms (a first V term would identify the port) is applied.
+    if (const auto ID = IdentityID(fKYTdata)) {
+        if (const auto fault = UnitIDFault(*ID)) {
+            if (fTrace)
+                fTrace(TraceNote(port.LastActivity(), port.NickName(),
+                                 "Packet refused: the unit ID \"" + Printable(*ID) + "\" holds " +
+                                     *fault),
+                       port.LastActivity());
+            if (refused)
+                *refused = true;
+            return true;
+        }
+    }
     fKYTdata.SetData(packet.data(), int32_t(std::min<size_t>(packet.size(), INT32_MAX)));
     TPacket state;
     while (!state.stop && !fKYTdata.Eof()) {
@@ -224,7 +279,6 @@ void TFrameParser::ApplyTerm(TDLQPort& port, std::string_view term, TPacket& pac
 }
 
 void TFrameParser::Identity(TDLQPort& port, std::string_view term, TPacket& packet) {
-    fFirstPacketOD.erase(port.NickName());
     port.SetIDDevice(std::string(Copy(term, 3, 14)));
     port.SetProgramVersionDevice(std::string(Copy(term, 17, 2)));
     if (!FirmwareAccepted(port.ProgramVersionDevice())) {
@@ -241,7 +295,7 @@ void TFrameParser::Identity(TDLQPort& port, std::string_view term, TPacket& pack
     // The first packet after a (re)connection: no port has its unit before the merge, and no
     // calibration is loaded before "unit found" has run. Its OD is computed then.
     if (!fGlobs.PortList.FindID(port.IDDevice())) {
-        fFirstPacketOD[port.NickName()] = {packet.frequency, port.LastActivity()};
+        fFirstPacketOD[port.NickName()] = {packet.frequency, port.LastActivity(), port.IDDevice()};
         return;
     }
     try {
@@ -252,12 +306,14 @@ void TFrameParser::Identity(TDLQPort& port, std::string_view term, TPacket& pack
 }
 
 std::optional<TFrameParser::TFirstPacketOD>
-TFrameParser::TakeFirstPacketOD(const std::string& portName) {
+TFrameParser::TakeFirstPacketOD(const std::string& portName, const std::string& ID) {
     const auto found = fFirstPacketOD.find(portName);
     if (found == fFirstPacketOD.end())
         return std::nullopt;
-    const TFirstPacketOD pending = found->second;
+    TFirstPacketOD pending = std::move(found->second);
     fFirstPacketOD.erase(found);
+    if (pending.ID != ID)
+        return std::nullopt;
     return pending;
 }
 
@@ -324,8 +380,9 @@ TParsedPacket TFrameParser::ParsePacket(TDLQPort& port, const TDLQPort& holder) 
     scratch->SetDataAvailable(false);
     scratch->SetFirstDataTimeStamp(port.FirstDataTimeStamp());
     scratch->SetLastActivity(holder.LastActivity());
-    const bool ok = ParseFrame(*scratch, holder.GetDataP());
-    return {std::move(scratch), !ok};
+    bool refused = false;
+    const bool ok = ParseFrame(*scratch, holder.GetDataP(), &refused);
+    return {std::move(scratch), !ok, refused};
 }
 
 void TFrameParser::ParseQueued(const TMergeSink& merge) {
@@ -337,7 +394,7 @@ void TFrameParser::ParseQueued(const TMergeSink& merge) {
         while (std::unique_ptr<TDLQPort> holder = queue->Take()) {
             TParsedPacket parsed = ParsePacket(*port, *holder);
             holder.reset();
-            if (merge)
+            if (merge && !parsed.refused)
                 merge(*port, std::move(parsed));
         }
     }
@@ -374,7 +431,10 @@ void TFrameParser::CheckParameters(TDLQPort& dlqp, std::span<const uint8_t> pack
     const auto digit = ToDigit(std::string_view(reinterpret_cast<const char*>(&packet[22]), 1));
     if (!digit)
         return;
-    Reconcile(dlqp, bytes(39, 52), GetBitsRunStop(*digit));
+    const std::string ID = bytes(39, 52);
+    if (UnitIDFault(ID))
+        return; // the packet itself is refused by the parser
+    Reconcile(dlqp, ID, GetBitsRunStop(*digit));
 }
 
 void TFrameParser::Reconcile(TDLQPort& dlqp, const std::string& ID, uint8_t run) {

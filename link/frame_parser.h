@@ -34,7 +34,13 @@ struct TParsedPacket {
     std::unique_ptr<TDLQPort> fPort;
     // The packet identified the unit: the merge treats it as a reconnection.
     bool reconnect = false;
+    // The packet was refused (its unit ID is not sound): nothing of it is merged.
+    bool refused = false;
 };
+
+// Why a unit ID from a packet cannot be taken (it names files and folders): it holds a path
+// separator, "..", or a control byte. Nothing when the ID is sound.
+std::optional<std::string> UnitIDFault(std::string_view ID);
 
 // What the merge does with each parsed packet, in arrival order per port.
 using TMergeSink = std::function<void(TDLQPort& port, TParsedPacket parsed)>;
@@ -73,10 +79,15 @@ public:
     const TParserHooks& Hooks() const { return fHooks; }
     void SetHooks(const TParserHooks& hooks) { fHooks = hooks; }
 
+    // Where the parser's own trace lines go (a line and the time of the packet it is about).
+    using TTraceSink = std::function<void(std::string line, TTimeStamp at)>;
+    void SetTrace(TTraceSink trace) { fTrace = std::move(trace); }
+
     // Reads one packet into port (a scratch record prepared from the packet's port). False when
     // the packet identified a new unit, true otherwise. Every term is read, whatever the value
-    // of the packet's last byte.
-    bool ParseFrame(TDLQPort& port, std::span<const uint8_t> packet);
+    // of the packet's last byte. A packet whose identity term holds an unsound ID is refused
+    // whole before any of its terms is applied (`refused` set, a trace line says why).
+    bool ParseFrame(TDLQPort& port, std::span<const uint8_t> packet, bool* refused = nullptr);
     // A fresh scratch record for port, with the packet of holder (a queue entry) read into it.
     TParsedPacket ParsePacket(TDLQPort& port, const TDLQPort& holder);
     // The data message: every queued packet of every port of PortList, in list order and first
@@ -91,13 +102,17 @@ public:
     void CheckParameters(TDLQPort& dlqp, std::span<const uint8_t> packet);
 
     // The frequency a packet carried when no port had its unit yet (its first after a
-    // (re)connection, which the merge has still to give to its port), and the packet's time.
+    // (re)connection, which the merge has still to give to its port), the packet's time and the
+    // unit it came from. Kept through the unit's later packets until "unit found" takes it.
     struct TFirstPacketOD {
         int32_t frequency = 0;
         TTimeStamp at;
+        std::string ID;
     };
-    // Takes the first packet's frequency kept for the port of that name, when there is one.
-    std::optional<TFirstPacketOD> TakeFirstPacketOD(const std::string& portName);
+    // Takes the first packet's frequency kept for the port of that name, when there is one and
+    // it came from unit ID (a reading of another unit once on that port is dropped).
+    std::optional<TFirstPacketOD> TakeFirstPacketOD(const std::string& portName,
+                                                    const std::string& ID);
     // The OD step for `frequency` on port, whose unit is that of a port of PortList: the OD from
     // that unit's calibration, the display code, the waiting parties told.
     void ODStep(TDLQPort& port, int32_t frequency);
@@ -125,6 +140,7 @@ private:
     TParserHooks fHooks;
     TKYTdata fKYTdata;
     std::map<std::string, TFirstPacketOD, std::less<>> fFirstPacketOD; // by port name
+    TTraceSink fTrace;
 };
 
 } // namespace kyt

@@ -167,11 +167,11 @@ TODResult ComputeOD(const TCoefficients& table, float volume, long double freque
         }
     }
 
-    if (std::isfinite(od)) {
+    // The live table keeps the OD as a float: an OD finite here but beyond the float range
+    // would be stored as an infinity, so the rule is applied to the value as stored.
+    if (std::isfinite(static_cast<float>(od))) {
         result.RealValue = od;
         const long double shifted = od - baseline;
-        // The live table keeps the OD as a float: an OD finite here but beyond the float range
-        // would be stored as an infinity, so the rule is applied to the value as stored.
         result.Value = std::isfinite(static_cast<float>(shifted)) ? shifted : NoOD;
     }
     return result;

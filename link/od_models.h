@@ -84,8 +84,9 @@ struct TODResult {
 //   volumes bracket the volume strictly is blended linearly by volume, both models evaluated at
 //   the unit OD of the lower row's blank;
 // - a unit without either keeps NoOD, so its Value is NoOD minus the baseline;
-// - an OD that is NaN or infinite, before or after subtracting the baseline, becomes NoOD in
-//   both RealValue and Value, so it never reaches a table or a document as a non-number.
+// - an OD that is NaN or infinite once stored as a float (beyond the float range included)
+//   becomes NoOD in both RealValue and Value, one that is so only after subtracting the baseline
+//   NoOD in Value, so it never reaches a table or a document as a non-number.
 // Rows too short to hold volume, model and blank are never chosen.
 TODResult ComputeOD(const TCoefficients& table, float volume, long double frequency,
                     long double baseline);

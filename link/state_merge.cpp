@@ -215,7 +215,7 @@ void TStateMerge::RestoreSavedData(TDLQPort& P) {
 }
 
 void TStateMerge::FirstPacketOD(TDLQPort& P) {
-    const auto pending = fParser.TakeFirstPacketOD(P.PortName());
+    const auto pending = fParser.TakeFirstPacketOD(P.PortName(), P.IDDevice());
     if (!pending)
         return;
     const TTimeStamp latest = P.LastActivity();

@@ -42,6 +42,32 @@ bool isAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool isLeftoverName(const std::string& file) {
+    const size_t suffix = TemporarySuffix.size();
+    if (file.size() < 2 + suffix || file.front() != '.')
+        return false;
+    const size_t dot = file.size() - suffix;
+    if (file[dot] != '.')
+        return false;
+    for (size_t i = dot + 1; i < file.size(); ++i)
+        if (!isAlnum(file[i]))
+            return false;
+    return true;
+}
+
+// Deletes the regular files of `folder` named `hidden` + "." + six characters.
+void removeLeftoversOf(const std::filesystem::path& folder, const std::string& hidden) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string file = it->path().filename().string();
+        std::error_code ignored;
+        if (file.size() == hidden.size() + TemporarySuffix.size() && file.starts_with(hidden) &&
+            isLeftoverName(file) && it->is_regular_file(ignored) && !it->is_symlink(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
@@ -49,6 +75,8 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::
     std::string hidden = ".";
     hidden += CutOnCharacterBoundary(target_.filename().string(),
                                      MaxFileNameBytes - 1 - TemporarySuffix.size());
+    // A write of this target killed before left its temporary file: it goes now.
+    removeLeftoversOf(folderOf(target_), hidden);
     hidden += TemporarySuffix;
     std::string pattern = (folderOf(target_) / hidden).string();
     fd_ = ::mkstemp(pattern.data());
@@ -164,18 +192,8 @@ bool AtomicFileWriter::Commit(std::string* error) {
 }
 
 bool IsAtomicWriteLeftover(const std::filesystem::path& name) {
-    const std::string file = name.filename().string();
-    const size_t suffix = TemporarySuffix.size();
     // "." + at least one character of the target's name + "." + six random characters.
-    if (file.size() < 2 + suffix || file.front() != '.')
-        return false;
-    const size_t dot = file.size() - suffix;
-    if (file[dot] != '.')
-        return false;
-    for (size_t i = dot + 1; i < file.size(); ++i)
-        if (!isAlnum(file[i]))
-            return false;
-    return true;
+    return isLeftoverName(name.filename().string());
 }
 
 size_t RemoveAtomicWriteLeftovers(const std::filesystem::path& folder) {

@@ -11,7 +11,9 @@ namespace kyt {
 // to disk and renamed over the target by Commit. Write buffers and streams in blocks, so a writer
 // never needs the whole file in memory. A writer that must write by file name (a library that
 // opens the file itself) writes to TemporaryPath() and then commits. Destroying an uncommitted
-// writer removes its temporary file and leaves the previous target untouched.
+// writer removes its temporary file and leaves the previous target untouched. A temporary file of
+// the same target that a killed write left behind is removed when the writer is made (two
+// writers of one target at a time are not supported).
 class AtomicFileWriter {
 public:
     static constexpr size_t BlockSize = size_t(1) << 20;

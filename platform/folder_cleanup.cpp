@@ -54,6 +54,20 @@ bool KillDir(const std::filesystem::path& folder, bool subFolders, bool removeFo
     return !Exists(target);
 }
 
+size_t RemoveAtomicWriteLeftoversBelow(const std::filesystem::path& folder, int depth) {
+    size_t removed = RemoveAtomicWriteLeftovers(folder);
+    if (depth <= 0)
+        return removed;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            removed += RemoveAtomicWriteLeftoversBelow(it->path(), depth - 1);
+    }
+    return removed;
+}
+
 std::filesystem::path PruneOldestEntry(const std::filesystem::path& folder, std::string* error) {
     struct TEntry {
         std::filesystem::path Path;

@@ -11,6 +11,11 @@ namespace kyt {
 // empty name are refused (false).
 bool KillDir(const std::filesystem::path& folder, bool subFolders, bool removeFolder);
 
+// Deletes the leftovers of killed atomic writes (RemoveAtomicWriteLeftovers) in `folder` and in
+// its subfolders down to `depth` levels (symbolic links not followed). Only while no writer of
+// this program works there. Returns how many were deleted.
+size_t RemoveAtomicWriteLeftoversBelow(const std::filesystem::path& folder, int depth);
+
 // Keeps `folder` from growing without end: when it holds more than 10 entries (files and
 // folders; the temporary files of atomic writes are not counted and never chosen), deletes the one
 // modified longest ago, a folder with everything in it; among entries of the same time the first by

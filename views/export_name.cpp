@@ -7,7 +7,7 @@
 
 namespace kyt {
 
-std::string ExportBaseName(std::string_view name) {
+std::string ExportBaseName(std::string_view name, size_t reservedBytes) {
     static constexpr std::string_view Loaded = ".kyd (loaded)";
     std::string text;
     for (size_t i = 0; i < name.size();) {
@@ -25,7 +25,7 @@ std::string ExportBaseName(std::string_view name) {
     }
     if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos)
         text.erase(0, slash + 1);
-    return FileSafeName(text);
+    return FileSafeName(text, reservedBytes);
 }
 
 std::string FilterSuffix(std::string_view filter) {

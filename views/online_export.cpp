@@ -1,5 +1,6 @@
 #include "views/online_export.h"
 
+#include "platform/atomic_file.h"
 #include "views/export_name.h"
 
 #include <algorithm>
@@ -51,12 +52,8 @@ std::string OnlineCountdownText(int32_t seconds) {
 
 std::string OnlineFileName(std::string_view experimentName, TTimeStamp now,
                            std::string_view extension) {
-    std::string name = ExportBaseName(experimentName);
-    name += '(';
-    name += ClockText(now, '_');
-    name += ')';
-    name += extension;
-    return name;
+    const std::string suffix = "(" + ClockText(now, '_') + ")" + std::string(extension);
+    return ExportBaseName(experimentName, suffix.size()) + suffix;
 }
 
 std::optional<fs::path> FindDefaultOnlineFolder(const fs::path& home) {
@@ -149,6 +146,12 @@ void TOnlineExport::RunCycle() {
         return;
     fWriting = true;
     const fs::path folder = *fFolder;
+    // What killed writes left in the folder (a synced one uploads it) goes before the first
+    // cycle there; later cycles' writers remove a leftover of their own target themselves.
+    if (fSweptFolder != folder) {
+        RemoveAtomicWriteLeftovers(folder);
+        fSweptFolder = folder;
+    }
     std::vector<TOnlineFile> files;
     for (const TOnlineKind kind : OnlineKinds)
         if (Ticked(fChoices, kind))

@@ -144,6 +144,7 @@ private:
     IOnlineExportView& fView;
     std::function<std::string()> fExperimentName;
     std::optional<std::filesystem::path> fFolder;
+    std::filesystem::path fSweptFolder; // leftovers swept there
     TOnlineChoices fChoices;
     std::string excelF = ".xls";
     int32_t tick = 0;

@@ -138,7 +138,7 @@ std::string OnlineReportName(std::string_view experimentName, TTimeStamp now) {
 }
 
 std::string ReportDialogName(std::string_view name) {
-    return ExportBaseName(name);
+    return ExportBaseName(name, ExportExtensionBytes);
 }
 
 } // namespace kyt

@@ -16,8 +16,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -750,7 +752,18 @@ void TFMain::ShowStoreFailure(const std::string& message) {
 
 void TFMain::closeEvent(QCloseEvent* event) {
     TCloseOutcome outcome;
-    if (!fSaveProgress.Run([&] { outcome = fLogic.FormCloseQuery(); })) {
+    // A close right after Stop gives the units a moment to confirm it.
+    QElapsedTimer waited;
+    waited.start();
+    const auto letUnitsConfirm = [&] {
+        if (waited.elapsed() >= CloseWaitForStopMs)
+            return false;
+        if (fProgress && !fProgress->Working())
+            fProgress->ShowWork(tr("waiting for the units to confirm the stop"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return true;
+    };
+    if (!fSaveProgress.Run([&] { outcome = fLogic.FormCloseQueryAfterStop(letUnitsConfirm); })) {
         event->ignore(); // a save is running
         return;
     }

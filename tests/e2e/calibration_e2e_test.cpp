@@ -191,5 +191,55 @@ TEST_F(CalibrationEndToEnd, TwoUnitsMeasureDemoFitLinearGaussAndReadODsThroughIt
     EXPECT_NEAR(double(port->RealValue()), 1.72054002449672, 1e-12);
 }
 
+// Units on the line that call themselves by a path: their packets are refused where the ID is
+// read, so they never become units of the rack; a calibration frame given such an ID all the same
+// keeps its files in their folders.
+TEST_F(CalibrationEndToEnd, UnitsCallingThemselvesByAPathWriteNothingOutsideTheDataFolder) {
+    std::filesystem::create_directories(folder / "units");
+    const std::string hostile[] = {"../../../../zz", "/var/lib/abcde"};
+    SimulatedUnit* sims[] = {&AddUnit(hostile[0]), &AddUnit(hostile[1]),
+                             &AddUnit("KYT00000000001")};
+    ASSERT_TRUE(logic.Activate(""));
+    const auto refusedLines = [&](const SimulatedUnit& unit) {
+        size_t count = 0;
+        for (const std::string& line : logic.Context().Receiver.Tracer().Lines())
+            count +=
+                line.find(unit.PortPath() + " Packet refused: the unit ID \"" +
+                          unit.State().deviceID + "\" holds a path separator") != std::string::npos;
+        return count;
+    };
+    ASSERT_TRUE(poster.drainUntil(
+        [&] {
+            return Identified(*sims[2]) && refusedLines(*sims[0]) > 1 && refusedLines(*sims[1]) > 1;
+        },
+        Patience));
+    EXPECT_FALSE(Identified(*sims[0]));
+    EXPECT_FALSE(Identified(*sims[1]));
+    EXPECT_EQ(logic.Context().PortList.FindID(hostile[0]), nullptr);
+
+    const std::filesystem::path data = logic.ApplDir();
+    window = std::make_unique<TCalibrationWindowLogic>(windowView, logic.Context(), data, trash,
+                                                       sound, scheduler);
+    logic.SetCalibrationMeasurement(window.get());
+    windowView.nameText = "Demo";
+    window->AddClicked();
+    windowView.volumesText = "10";
+    window->FormTemplateClicked();
+    window->SaveClicked();
+    for (const std::string& id : hostile) {
+        window->AddDevice(id);
+        EXPECT_EQ(window->Frame(id)->HertzFile().parent_path(), data / "Tmp" / "Demo") << id;
+        EXPECT_EQ(window->Frame(id)->CalibrationFile().parent_path(),
+                  data / "Calibrations" / "Demo")
+            << id;
+    }
+    poster.drainUntil([] { return false; }, 1s);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_TRUE(entry.path().filename() == "documents" || entry.path().filename() == "units")
+            << entry.path();
+    EXPECT_FALSE(std::filesystem::exists("/var/lib/abcde.txt"));
+    EXPECT_FALSE(std::filesystem::exists("/var/lib/abcde.stdb"));
+}
+
 } // namespace
 } // namespace kyt

@@ -231,7 +231,11 @@ TEST_F(ExperimentStore, AFailedSaveIsReportedAndDoesNotCount) {
         full = store.Save(document, "third", "", &pictures);
     }
     EXPECT_FALSE(full);
-    EXPECT_FALSE(full.Message.empty());
+    // The disk being full is named by the file that filled it: the message says what it means.
+    EXPECT_TRUE(full.Message.starts_with("The document was not saved to \"" + document.string() +
+                                         "\" (a file already there is left as it was). "))
+        << full.Message;
+    EXPECT_NE(full.Message.find("Cannot write"), std::string::npos) << full.Message;
     EXPECT_EQ(test::ReadFile(document), saved);
     EXPECT_TRUE(pictures.saved.empty());
     EXPECT_EQ(store.LastSaved(), document);
@@ -480,9 +484,28 @@ TEST_F(ExperimentStore, KilledWritesLeaveNothingBehindAndNeverCountAsSaves) {
     for (const fs::path& leftover : {folder / ".TempData.xml.a1B2c3", saves / ".run.kyd.Zz9y8X"})
         test::WriteFile(leftover, std::string(1000, 'x'));
     test::WriteFile(saves / "notes.txt", "the operator's"); // not ours: stays
+    // Every folder the program writes: calibrations, frequency files, programs, random
+    // decisions, logs, screenshots.
+    const fs::path elsewhere[] = {
+        folder / "Calibrations" / "Demo" / ".KYT00000000001.stdb.a1B2c3",
+        folder / "Calibrations" / "Demo" / ".Demo.Q1w2E3",
+        folder / "Tmp" / "Demo" / ".KYT00000000001.txt.x9Y8z7",
+        folder / "Profiling" / ".Experiment.txt.AbC123",
+        folder / "Tmp random profiling saves" / ".run random KYT1.txt.000000",
+        folder / "Log" / "run" / ".13.12.2026 10.30.00.log.zzzzzz",
+        folder / "ScreenShots" / ".Plots.png.a1a1a1",
+    };
+    for (const fs::path& leftover : elsewhere) {
+        fs::create_directories(leftover.parent_path());
+        test::WriteFile(leftover, "killed mid-write");
+    }
+    test::WriteFile(folder / "Calibrations" / "Demo" / "KYT00000000001.stdb", "kept");
     ASSERT_TRUE(store.RecreateLiveTable());
     EXPECT_FALSE(fs::exists(folder / ".TempData.xml.a1B2c3"));
     EXPECT_FALSE(fs::exists(saves / ".run.kyd.Zz9y8X"));
+    for (const fs::path& leftover : elsewhere)
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    EXPECT_TRUE(fs::exists(folder / "Calibrations" / "Demo" / "KYT00000000001.stdb"));
 
     for (int i = 0; i < 9; ++i)
         test::WriteFile(saves / ("run " + std::to_string(i) + ".kyd"), "x");

@@ -337,6 +337,69 @@ TEST_F(MainLogicLink, AReadingHasOneHourValueFromRunLiveRebuiltLoggedAndReopened
     ASSERT_EQ(frames.SavedODStore.Series(units[0].Curve).Points.size(), 1u);
     EXPECT_NEAR(frames.SavedODStore.Series(units[0].Curve).Points[0].X, expected, 1e-7)
         << "reopened";
+// The unit goes on talking before "unit found" runs: its first reading waits for it all the same.
+TEST_F(MainLogicLink, TheFirstPacketsODOutlivesTheUnitsNextPacketsBeforeItIsFound) {
+    // The status packet reports 20 ml.
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{20, 1, 200000, 0, 2}}); };
+    Port(LineA)->SetVolumeValue(20);
+    Receive(LineA,
+            BuildUnitPacket({"T370", "V2000", "P10", "s1", "t370", "F20000", "I?" + UnitA + "9H"}));
+    Receive(LineA, Status(UnitA, '1'));
+    poster.drain();
+
+    const TDataTable& table = logic.Context().dm.DevData();
+    std::vector<float> ods;
+    for (size_t row = 0; row < table.RecordCount(); ++row)
+        if (table.Text(row, DevDataField::ID) == UnitA &&
+            table.AsInteger(row, DevDataField::event) == int(TPortEvent::peData))
+            ods.push_back(table.AsFloat(row, DevDataField::od));
+    EXPECT_EQ(ods, std::vector<float>{2.0f});
+}
+
+// A unit calling itself by a path never becomes a unit of the rack; the trace says why.
+TEST_F(MainLogicLink, APacketWithAPathForAnIDIsRefusedAndTraced) {
+    Receive(LineA, Status("../../../../zz"));
+    Receive(LineB, Status("/var/lib/abcde"));
+    poster.drain();
+    EXPECT_TRUE(view.unitsFound.empty());
+    EXPECT_EQ(Rows().size(), 0u);
+    EXPECT_EQ(Port(LineA)->IDDevice(), "");
+    size_t refused = 0;
+    for (const std::string& line : logic.Context().Receiver.Tracer().Lines())
+        refused += line.find("Packet refused: the unit ID") != std::string::npos &&
+                   line.ends_with("holds a path separator");
+    EXPECT_EQ(refused, 2u);
+}
+
+// The operator stops and closes at once: the close waits for the units to report the stop.
+TEST_F(MainLogicLink, ACloseRightAfterStopWaitsForTheUnitsToConfirmIt) {
+    Receive(LineA, Status(UnitA, '1'));
+    Receive(LineB, Status(UnitB, '1'));
+    poster.drain();
+    int waits = 0;
+    // Units that run without having been asked to stop: nothing to wait for.
+    TCloseOutcome outcome = logic.FormCloseQueryAfterStop([&] { return ++waits > 0; });
+    EXPECT_FALSE(outcome.CanClose);
+    EXPECT_EQ(waits, 0);
+
+    logic.Control().tbStopClick();
+    // No confirmation within the wait: refused as before.
+    outcome = logic.FormCloseQueryAfterStop([&] { return ++waits < 3; });
+    EXPECT_FALSE(outcome.CanClose);
+    EXPECT_EQ(outcome.Message, "The experiment still is active. Stop it and try again");
+    EXPECT_EQ(waits, 3);
+
+    // The units confirm one after the other while the close waits.
+    waits = 0;
+    outcome = logic.FormCloseQueryAfterStop([&] {
+        ++waits;
+        Receive(LineA, Status(UnitA, '0'));
+        Receive(LineB, Status(UnitB, waits > 1 ? '0' : '1'));
+        poster.drain();
+        return true;
+    });
+    EXPECT_TRUE(outcome.CanClose) << outcome.Message;
+    EXPECT_EQ(waits, 2);
 }
 
 TEST_F(MainLogicLink, APortHasNoCurveUntilItsUnitIsFoundSoItsFirstPointsGoNowhere) {

@@ -131,6 +131,9 @@ TEST_F(ProfilingLogicTest, SaveRefusesNamesThatLeaveTheFolder) {
         {"../x", "A program name cannot contain / \\ : * ? \" < > | or control characters."},
         {"a:b", "A program name cannot contain / \\ : * ? \" < > | or control characters."},
         {"tab\there", "A program name cannot contain / \\ : * ? \" < > | or control characters."},
+        {".", "A program name cannot be made of dots only."},
+        {"..", "A program name cannot be made of dots only."},
+        {" .. ", "A program name cannot be made of dots only."},
     };
     for (const auto& c : cases) {
         view.errors.clear();
@@ -196,7 +199,7 @@ TEST_F(ProfilingLogicTest, ReaderAcceptsLfLinesAMissingLastBreakAndEitherEncodin
         std::string label, bytes;
     } cases[] = {
         {"Windows-1252, CR LF", file("\xB0", "\r\n", true)},
-        {"UTF-8, LF", file("\xC2\xB0", "\n", true)},
+        {"UTF-8 with byte-order mark, LF", "\xEF\xBB\xBF" + file("\xC2\xB0", "\n", true)},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + file("\xC2\xB0", "\r\n", true)},
         {"no last line break", file("\xB0", "\r\n", false)},
     };
@@ -210,6 +213,27 @@ TEST_F(ProfilingLogicTest, ReaderAcceptsLfLinesAMissingLastBreakAndEitherEncodin
                                                "C");
         EXPECT_EQ(program->Cell(Col::Else, 1), "");
     }
+}
+
+// Text whose Windows-1252 bytes happen to be valid UTF-8 comes back as it was typed; a name as
+// long as the edit takes still gets its file.
+TEST_F(ProfilingLogicTest, SavedTextAndLongNamesComeBackAsTyped) {
+    std::string longName;
+    for (int i = 0; i < 128; ++i)
+        longName += "Ж";
+    for (const std::string text : {"ï»¿", "Ã©", "Â°C", "plain"}) {
+        SCOPED_TRACE(text);
+        TProfilingProgram program(2);
+        program.SetCell(Col::Unit, 1, text);
+        program.SetCell(Col::Command, 1, "Ã©Ã©");
+        const std::filesystem::path file = ProgramFilePath(Programs(), longName);
+        ASSERT_TRUE(SaveProgramFile(program, file));
+        std::string error;
+        const std::optional<TProfilingProgram> back = LoadProgramFile(file, error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, program);
+    }
+    EXPECT_EQ(ListPrograms(Programs()).size(), 1u);
 }
 
 TEST_F(ProfilingLogicTest, EachListedItemKeepsItsOwnFile) {
@@ -277,6 +301,17 @@ TEST_F(ProfilingLogicTest, LockedProgramCannotBeChanged) {
     logic.btnStopClick();
     EXPECT_EQ(view.lockLooks, (std::vector<bool>{true, false}));
     EXPECT_TRUE(view.questions.empty()); // no random decisions: nothing asked
+}
+
+TEST(ProfilingRandomFileName, TheUnitAndTheExtensionAlwaysFit) {
+    std::string longName;
+    for (int i = 0; i < 128; ++i)
+        longName += "\xE6\xBC\xA2"; // 384 bytes
+    const std::string name = RandomFileName(longName, "../../../../zz");
+    EXPECT_LE(name.size() + 4, 255u);
+    EXPECT_TRUE(name.ends_with(" random .._.._.._.._zz")) << name;
+    EXPECT_TRUE(longName.starts_with(name.substr(0, name.size() - 22)));
+    EXPECT_EQ(RandomFileName("Run: 1", "KYT1"), "Run_ 1 random KYT1");
 }
 
 TEST_F(ProfilingLogicTest, RandomDecisionFiles) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,59 @@ TEST_F(FrameParserTest, FirstVelocityOfAnUnidentifiedPortIdentifiesIt) {
     parties.captions = {"/dev/ttyKYT1"};
     EXPECT_FALSE(Parse(*port, {"V2000"}).reconnect);
     EXPECT_EQ(parties.found.size(), 1u);
+}
+
+// A unit's ID names its calibration and frequency files: an ID that could lead out of a folder
+// refuses the whole packet, before its first V term could identify the port.
+TEST_F(FrameParserTest, PacketsWhoseIDCouldLeaveAFolderAreRefusedAndTraced) {
+    TDLQPort* port = AddUnit("/dev/ttyKYT1", "");
+    port->SetDevType(TDevType::dtUnknown);
+    parties.captions = {"/dev/ttyKYT1"};
+    std::vector<std::string> trace;
+    parser.SetTrace([&](std::string line, TTimeStamp) { trace.push_back(std::move(line)); });
+
+    struct Case {
+        std::string id, why;
+    };
+    const Case refused[] = {
+        {"../../../../zz", "holds a path separator"},
+        {"/var/lib/abcde", "holds a path separator"},
+        {"KYT\\0000000001", "holds a path separator"},
+        {"KYT..000000001", "holds \"..\""},
+        {std::string("KYT\n0000000001", 14), "holds a control byte"},
+        {std::string("KYT") + '\0' + "0000000001", "holds a control byte"},
+    };
+    for (const Case& c : refused) {
+        trace.clear();
+        const TParsedPacket parsed =
+            Parse(*port, {"T371", "V2000", "s1", "F05000", IdentityTerm(c.id)});
+        EXPECT_TRUE(parsed.refused) << c.id;
+        EXPECT_FALSE(parsed.reconnect) << c.id;
+        EXPECT_EQ(parsed.fPort->IDDevice(), "") << c.id;
+        EXPECT_EQ(parsed.fPort->DevType(), TDevType::dtUnknown) << c.id;
+        EXPECT_EQ(parsed.fPort->Status(), port->Status()) << c.id;
+        ASSERT_EQ(trace.size(), 1u) << c.id;
+        EXPECT_NE(trace[0].find("/dev/ttyKYT1 Packet refused: the unit ID"), std::string::npos)
+            << trace[0];
+        EXPECT_TRUE(trace[0].ends_with(c.why)) << trace[0];
+        EXPECT_EQ(trace[0].find('\n'), std::string::npos) << "one line";
+    }
+    EXPECT_TRUE(parties.found.empty());
+    EXPECT_TRUE(UnitIDFault("KYT.0000 00-01") == std::nullopt) << "a single dot is fine";
+
+    // A refused packet in a port's queue is not merged; the sound one behind it is.
+    const auto queue = [&](const std::string& id) {
+        const Bytes bytes = BuildUnitPacket({"T371", IdentityTerm(id)});
+        auto holder = std::make_unique<TDLQPort>();
+        holder->SetData(bytes.data(), int32_t(bytes.size()));
+        port->rxqueue()->Give(std::move(holder));
+    };
+    queue("/var/lib/abcde");
+    queue(UnitA);
+    std::vector<std::string> merged;
+    parser.ParseQueued(
+        [&](TDLQPort&, TParsedPacket parsed) { merged.push_back(parsed.fPort->IDDevice()); });
+    EXPECT_EQ(merged, std::vector<std::string>{UnitA});
 }
 
 TEST_F(FrameParserTest, PendingBaselinePointKeepsWavelengthAndLeavesTheExperiment) {

@@ -156,10 +156,11 @@ TEST(ComputeOD, UndefinedODsBecomeTheMarkerInBothValues) {
     EXPECT_NEAR(static_cast<double>(r.RealValue), 2, Tolerance);
     EXPECT_EQ(r.Value, NoOD);
 
-    // An extreme calibration: finite in extended precision, infinite once stored as a float.
+    // An extreme calibration: finite in extended precision, infinite once stored as a float
+    // (the row stores RealValue).
     for (const long double slope : {1e300L, -1e300L}) {
         const TODResult extreme = ComputeOD(rowOf(1, {0, slope}), 10, 2000, 0);
-        EXPECT_TRUE(std::isfinite(extreme.RealValue));
+        EXPECT_EQ(extreme.RealValue, NoOD) << static_cast<double>(slope);
         EXPECT_EQ(extreme.Value, NoOD) << static_cast<double>(slope);
     }
 }

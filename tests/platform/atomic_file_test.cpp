@@ -128,6 +128,19 @@ TEST_F(AtomicFileTest, RemovesOnlyTheLeftoversOfKilledWriters) {
     EXPECT_EQ(entries(), 5u);
 }
 
+// A folder nobody sweeps (an export folder): each write takes its own target's leftover along.
+TEST_F(AtomicFileTest, AWriteRemovesALeftoverOfItsOwnTarget) {
+    for (const char* name : {".run.xlsx.a1B2c3", ".run.xlsx.Zz0099", ".other.xlsx.a1B2c3",
+                             ".run.xlsx.a1b2c", "run.xlsx.a1b2c3"})
+        std::ofstream(folder / name) << "x";
+    ASSERT_TRUE(WriteFileAtomically(folder / "run.xlsx", "whole"));
+    EXPECT_FALSE(fs::exists(folder / ".run.xlsx.a1B2c3"));
+    EXPECT_FALSE(fs::exists(folder / ".run.xlsx.Zz0099"));
+    for (const char* kept : {".other.xlsx.a1B2c3", ".run.xlsx.a1b2c", "run.xlsx.a1b2c3"})
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    EXPECT_EQ(readAll(folder / "run.xlsx"), "whole");
+}
+
 TEST(AtomicWriteLeftover, MatchesOnlyTheTemporaryNamePattern) {
     struct Case {
         const char* name;

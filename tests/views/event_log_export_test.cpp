@@ -142,9 +142,9 @@ TEST(CsvExport, UnwritableFileIsReportedAndAnExistingOneKept) {
 }
 
 TEST(ExportName, FromExperimentAndDocumentNames) {
-    EXPECT_EQ(ExportBaseName("Run: 1"), "Run_ 1");
-    EXPECT_EQ(ExportBaseName("x.KYD (Loaded)"), "x");
-    EXPECT_EQ(ExportBaseName("/home/lab/exp 2.kyd (loaded)"), "exp 2");
+    EXPECT_EQ(ExportBaseName("Run: 1", 0), "Run_ 1");
+    EXPECT_EQ(ExportBaseName("x.KYD (Loaded)", 0), "x");
+    EXPECT_EQ(ExportBaseName("/home/lab/exp 2.kyd (loaded)", 0), "exp 2");
 }
 
 TEST(ExportName, TheChosenFiltersSuffixJoinsANameWithoutOne) {

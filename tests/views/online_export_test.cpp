@@ -1,10 +1,14 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/temp_folder.h"
+#include "views/export_name.h"
 #include "views/online_export.h"
+#include "views/report_data.h"
 
 #include <fstream>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,31 @@ TEST(OnlineExportNames, CountdownAndTimedNames) {
     EXPECT_EQ(OnlineFileName("a/b", At(9, 5, 59), ".csv"), "b(09_05).csv");
 }
 
+// Names the experiment edit takes, at their longest in bytes: every export's file can be made.
+TEST(OnlineExportNames, LongestExperimentNamesLeaveRoomForTimeAndExtension) {
+    const auto repeat = [](std::string_view c, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += c;
+        return text;
+    };
+    TempFolder folder;
+    for (const std::string& name : {repeat("Ж", 128), repeat("漢", 128), repeat("😀", 64)}) {
+        std::vector<std::string> files;
+        for (const char* extension : {".xlsx", ".xls", ".kyd", ".pdf", ".csv"})
+            files.push_back(OnlineFileName(name, At(16, 20, 33), extension));
+        files.push_back(ReportDialogName(name) + ".xlsx");
+        files.push_back(ExportBaseName(name, ExportExtensionBytes) + ".xlsx");
+        for (const std::string& file : files) {
+            EXPECT_LE(file.size(), 255u) << file;
+            EXPECT_TRUE(name.starts_with(file.substr(0, file.find_first_of("(."))))
+                << "cut on a character boundary: " << file;
+            EXPECT_TRUE(std::ofstream(folder / file).good()) << file;
+        }
+        EXPECT_TRUE(files[0].ends_with("(16_20).xlsx"));
+    }
+}
+
 TEST(OnlineExportNames, DefaultFolderIsFirstGoogleEntry) {
     TempFolder home;
     EXPECT_FALSE(FindDefaultOnlineFolder(home.path()));
@@ -163,8 +192,9 @@ TEST_F(OnlineExportTest, DeletesOnlyWhatThePreviousCycleWrote) {
     ASSERT_TRUE(online.bStartClick({true, true, true, false, 0, 0}));
     std::ofstream(folder / "Run 7 notes.txt") << "operator's notes";
     std::ofstream(folder / "Run 7(09_00).xls") << "an older export, not this one's";
+    std::ofstream(folder / ".Run 7(09_00).xls.a1B2c3") << "what a killed write left";
     clock.set(At(16, 15, 0));
-    online.RunCycle(); // the first cycle deletes nothing
+    online.RunCycle(); // the first cycle deletes nothing but the leftover
     EXPECT_EQ(Files(),
               (std::set<std::string>{"Run 7 notes.txt", "Run 7(09_00).xls", "Run 7(16_15).xls",
                                      "Run 7(16_15).kyd", "Run 7(16_15).pdf"}));

@@ -355,7 +355,8 @@ void TfEventList::CreateExcel() {
         return;
     const QString filters = tr("Excel 2007/ newer (*.xlsx);;Excel 5-2003 (*.xls)");
     QString name = fPrompts.SaveFileName(
-        this, tr("Save file to..."), FromUtf8(ExportBaseName(fWorkbookName ? fWorkbookName() : "")),
+        this, tr("Save file to..."),
+        FromUtf8(ExportBaseName(fWorkbookName ? fWorkbookName() : "", ExportExtensionBytes)),
         filters, true);
     if (name.isEmpty())
         return;
@@ -410,8 +411,9 @@ bool TfEventList::CreateCSV(const QString& name) {
     QString path = name;
     if (path.isEmpty()) {
         const QString filters = tr("CSV files (*.csv)");
-        path = fPrompts.SaveFileName(this, {}, FromUtf8(ExportBaseName(fCsvName ? fCsvName() : "")),
-                                     filters, false);
+        path = fPrompts.SaveFileName(
+            this, {}, FromUtf8(ExportBaseName(fCsvName ? fCsvName() : "", ExportExtensionBytes)),
+            filters, false);
         if (path.isEmpty())
             return false;
         path = WithSuffix(path, filters);
