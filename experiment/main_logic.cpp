@@ -54,6 +54,7 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     hooks.runRequests = &fControl;
     fParser.SetHooks(hooks);
     fMerge.SetRegistrar(this);
+    fMerge.SetExperimentReadings(&fReadings);
     fMerge.SetSavedKytData(&fDiscovery.SavedKytData());
     // A port that went away while the merge held it is dropped once the merge has finished.
     fDiscovery.SetPortsHeld([this] { return fMerge.Draining(); });
