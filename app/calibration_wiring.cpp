@@ -40,6 +40,7 @@ TFormCalibrationTest* CreateCalibrationWindow(TFMain& main) {
         new TFormCalibrationTest(main.Context(), main.Logic().ApplDir(), *scheduler, *sound, &main);
     window->setWindowFlag(Qt::Window);
     main.Logic().SetCalibrationMeasurement(&window->Logic());
+    window->Logic().SetExperiment(&main.Logic().ExperimentUnits());
     main.Setup().SetCalibrationUnits(new TCalibrationUnits(window));
     QPointer<TFormCalibrationTest> guarded(window);
     main.SetCalibrationWindow(

@@ -169,6 +169,7 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.FormEditor = editor;
          w.FormCalibrationResults->SetEditor(editor);
          w.FMain->Logic().SetCalibrationEditor(&editor->Logic());
+         editor->Logic().SetExperiment(&w.FMain->Logic().ExperimentUnits());
      }},
     {"TFWarning",
      [](AppWindows& w, TSystemCritical&) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace kyt {
 
@@ -95,8 +96,8 @@ void TFormEditorLogic::LoadCalibrationFile(const std::filesystem::path& name) {
     }
     fLines = std::move(lines);
     fFolder = name.parent_path();
+    EndMeasuring(false);
     fId = name.stem().string();
-    fMeasureOD = false;
     fVolumes.clear();
     fRows.clear();
     for (std::size_t k = 0; k < std::size_t(*count); ++k) {
@@ -355,21 +356,44 @@ void TFormEditorLogic::btnMeasureClick() {
         fView.ShowMessage("Please connect device with ID " + fId);
         return;
     }
+    bool stopped = false;
+    if (!MayMeasure(
+            fExperiment, fId, [this](const std::string& q) { return fView.Confirm(q); }, &stopped))
+        return;
+    // The reading alone does not stop a unit the run left spinning.
+    if (stopped)
+        fUnit.StopDevice(fId);
+    if (!fMeasureOD && fExperiment) {
+        fMeasuredFor = fExperiment;
+        fMeasuredFor->Measuring(fId, true);
+    }
     fMeasureOD = true;
     fUnit.Measure(fId);
+}
+
+void TFormEditorLogic::EndMeasuring(bool afterThisPacket) {
+    fMeasureOD = false;
+    IExperimentUnits* experiment = std::exchange(fMeasuredFor, nullptr);
+    if (!experiment)
+        return;
+    if (afterThisPacket)
+        fPoster.post([experiment, id = fId] { experiment->Measuring(id, false); });
+    else
+        experiment->Measuring(fId, false);
 }
 
 void TFormEditorLogic::btnStopClick() {
     if (!fUnit.Connected(fId))
         return;
-    fMeasureOD = false;
+    EndMeasuring(false);
     fUnit.StopDevice(fId);
 }
 
 void TFormEditorLogic::MeasuredOD(const std::string& id, int32_t hz) {
     if (!fMeasureOD || id != fId)
         return; // another unit's packet: the reading stays pending
-    fMeasureOD = false;
+    // The merge asks about this packet once the parser is done with it.
+    EndMeasuring(true);
     std::string why;
     const auto p = VolumeLine();
     const auto blank = p ? ParseCalibrationReal(fLines[*p + 1]) : std::nullopt;

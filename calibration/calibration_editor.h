@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/battery_runner.h"
+#include "calibration/experiment_units.h"
 #include "calibration/formula_class.h"
 #include "calibration/stored_fit.h"
 #include "link/paced_sender.h"
@@ -73,6 +74,8 @@ public:
                             const std::string& od) = 0;
     virtual void SetBusy(bool busy) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
+    // A Yes/No question.
+    virtual bool Confirm(const std::string& question) = 0;
     // The save dialog in `folder` offering `name`; nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSaveFile(const std::filesystem::path& folder,
                                                              const std::string& name) = 0;
@@ -89,6 +92,9 @@ class TFormEditorLogic final : public ICalibrationEditor {
 public:
     TFormEditorLogic(IEditorView& view, IPoster& poster, IEditorUnit& unit,
                      TBatteryRunner::Battery battery = {});
+
+    // The running experiment the live reading keeps out of; nothing: none.
+    void SetExperiment(IExperimentUnits* experiment) { fExperiment = experiment; }
 
     // Reads the file and selects its first volume; a file that cannot be read is shown and the
     // editor stays as it was.
@@ -130,6 +136,9 @@ private:
     void AutoScaleChart();
     void PlotFittedCurve();
     void NewRow(std::size_t r);
+    // The live reading is no longer pending; the experiment hears of it at once or, when the
+    // reading's own packet is still being handled, after it.
+    void EndMeasuring(bool afterThisPacket);
 
     IEditorView& fView;
     IPoster& fPoster;
@@ -145,6 +154,8 @@ private:
     std::optional<std::size_t> fChosen;
     TEditorChart fChart;
     bool fMeasureOD = false;
+    IExperimentUnits* fMeasuredFor = nullptr; // told of the pending reading
+    IExperimentUnits* fExperiment = nullptr;
     std::uint64_t fWaitingFor = 0;
     std::shared_ptr<TFormEditorLogic*> fSelf = std::make_shared<TFormEditorLogic*>(this);
 };

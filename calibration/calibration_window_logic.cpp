@@ -18,21 +18,61 @@ public:
                                 }) {}
 
     TDeviceCalibrationLogic& Logic() { return logic_; }
+    // Nothing once the frame's widgets are freed.
     IDeviceCalibrationView* view = nullptr;
     std::string appliedFor; // the calibration whose template the frame holds
+    // Questions of this frame being asked now: the unit can go while one waits for its answer,
+    // and its logic is still on the stack below.
+    int asking = 0;
 
-    // IDeviceCalibrationView, forwarded to the widgets.
-    void ShowVolumes(const std::vector<std::string>& v) override { view->ShowVolumes(v); }
-    void ShowStandards(const std::vector<std::string>& s) override { view->ShowStandards(s); }
-    std::size_t VolumeIndex() const override { return view->VolumeIndex(); }
-    std::size_t StandardIndex() const override { return view->StandardIndex(); }
-    void SelectVolume(std::size_t i) override { view->SelectVolume(i); }
-    void SelectStandard(std::size_t i) override { view->SelectStandard(i); }
-    void SetIdle(bool idle) override { view->SetIdle(idle); }
-    void ShowCalibrated(bool c) override { view->ShowCalibrated(c); }
-    void ShowLabel(TLabel l, const std::string& text) override { view->ShowLabel(l, text); }
-    void ShowMessage(const std::string& text) override { view->ShowMessage(text); }
-    bool Confirm(const std::string& q) override { return view->Confirm(q); }
+    // IDeviceCalibrationView, forwarded to the widgets while they exist.
+    void ShowVolumes(const std::vector<std::string>& v) override {
+        if (view)
+            view->ShowVolumes(v);
+    }
+    void ShowStandards(const std::vector<std::string>& s) override {
+        if (view)
+            view->ShowStandards(s);
+    }
+    std::size_t VolumeIndex() const override { return view ? view->VolumeIndex() : 0; }
+    std::size_t StandardIndex() const override { return view ? view->StandardIndex() : 0; }
+    void SelectVolume(std::size_t i) override {
+        if (view)
+            view->SelectVolume(i);
+    }
+    void SelectStandard(std::size_t i) override {
+        if (view)
+            view->SelectStandard(i);
+    }
+    void SetIdle(bool idle) override {
+        if (view)
+            view->SetIdle(idle);
+    }
+    void ShowCalibrated(bool c) override {
+        if (view)
+            view->ShowCalibrated(c);
+    }
+    void ShowLabel(TLabel l, const std::string& text) override {
+        if (view)
+            view->ShowLabel(l, text);
+    }
+    void ShowMessage(const std::string& text) override {
+        if (view)
+            view->ShowMessage(text);
+    }
+    // A unit that goes while asked answers No.
+    bool Confirm(const std::string& q) override {
+        if (!view)
+            return false;
+        ++asking;
+        const bool yes = view->Confirm(q);
+        --asking;
+        if (!view) {
+            owner_.ReapGone();
+            return false;
+        }
+        return yes;
+    }
 
     // ICurveUnitFrame
     std::vector<int> Volumes() const override {
@@ -45,7 +85,7 @@ public:
         const Tarr& arr = logic_.Curves();
         if (k >= arr.size() || !owner_.curve_)
             return;
-        view->SelectVolume(k);
+        SelectVolume(k);
         const TFitInput input = FitInput(arr[k]);
         TCurveVolume volume;
         volume.id = logic_.ID();
@@ -87,6 +127,8 @@ TCalibrationWindowLogic::TCalibrationWindowLogic(ICalibrationTestView& view, Kyt
 TCalibrationWindowLogic::~TCalibrationWindowLogic() {
     if (closedTimer_)
         scheduler_.cancel(closedTimer_);
+    if (reapTimer_)
+        scheduler_.cancel(reapTimer_);
 }
 
 TDeviceCalibrationLogic* TCalibrationWindowLogic::Frame(const std::string& id) const {
@@ -148,7 +190,7 @@ void TCalibrationWindowLogic::AddDevice(const std::string& id) {
     units_.emplace(id, std::move(unit));
     u.view = &view_.CreateUnitFrame(u.Logic(), globs_.PortList.FindID(id));
     try {
-        ApplyTemplate(id);
+        ApplyTemplate(selected_, id);
     } catch (const ETemplateError& e) {
         // A template that does not read must not cost the unit its frame.
         view_.ShowMessage(e.what());
@@ -158,12 +200,30 @@ void TCalibrationWindowLogic::AddDevice(const std::string& id) {
 void TCalibrationWindowLogic::RemoveDevice(const std::string& id) {
     for (auto it = units_.begin(); it != units_.end(); ++it)
         if (EqualIgnoringCase(it->first, id)) {
+            TUnit& unit = *it->second;
             // The run stops before its frame goes.
-            it->second->Logic().Close();
+            unit.Logic().Close();
+            if (curve_)
+                curve_->FrameGone(unit);
             view_.FreeUnitFrame(it->first);
+            unit.view = nullptr;
+            // A frame that asks a question now is freed once the answer returned.
+            if (unit.asking > 0)
+                gone_.push_back(std::move(it->second));
             units_.erase(it);
             return;
         }
+}
+
+void TCalibrationWindowLogic::ReapGone() {
+    if (reapTimer_)
+        return;
+    reapTimer_ = scheduler_.after(0, [this] {
+        reapTimer_ = 0;
+        std::erase_if(gone_, [](const std::unique_ptr<TUnit>& u) { return u->asking == 0; });
+        if (!gone_.empty())
+            ReapGone();
+    });
 }
 
 void TCalibrationWindowLogic::ThreadNextStep(const std::string& id, int32_t hz) {
@@ -199,12 +259,12 @@ bool TCalibrationWindowLogic::SelectCalibration() {
             return false;
         }
         if (calibrationChanged_) {
-            if (view_.Confirm(SaveChangesQuestion)) {
+            if (view_.Confirm(SaveChangesQuestion))
                 SaveClicked();
-            } else if (!newCalibration_.empty()) {
+            else if (!newCalibration_.empty())
                 store_.Delete(newCalibration_);
-                FillCalibrationList(*item);
-            }
+            // Save selects the name it saved under: the chosen item is selected again.
+            FillCalibrationList(*item);
             calibrationChanged_ = false;
             newCalibration_.clear();
         }
@@ -216,7 +276,7 @@ bool TCalibrationWindowLogic::SelectCalibration() {
         }
         selected_ = *item;
         try {
-            ApplyTemplate({});
+            ApplyTemplate(selected_, {});
         } catch (const ETemplateError& e) {
             view_.ShowMessage(e.what());
         }
@@ -226,18 +286,17 @@ bool TCalibrationWindowLogic::SelectCalibration() {
     return true;
 }
 
-void TCalibrationWindowLogic::ApplyTemplate(const std::string& id) {
-    const std::optional<std::string> item = view_.SelectedCalibration();
-    if (!item) {
+void TCalibrationWindowLogic::ApplyTemplate(const std::string& name, const std::string& id) {
+    if (name.empty()) {
         if (view_.IsVisible())
             view_.ShowMessage(SelectCalibrationNameMessage);
         return;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(store_.FolderOf(*item), ec))
+    if (!std::filesystem::is_directory(store_.FolderOf(name), ec))
         return;
     view_.SetTemplateVisible(false);
-    LoadTemplateFile(*item, id);
+    LoadTemplateFile(name, id);
     view_.SetTemplateVisible(true);
 }
 
@@ -301,7 +360,6 @@ void TCalibrationWindowLogic::AddClicked() {
     newCalibration_ = name;
     calibrationChanged_ = true;
     FillCalibrationList(name);
-    SetLabel(name);
     LockTemplate(false);
 }
 
@@ -340,7 +398,7 @@ void TCalibrationWindowLogic::SaveClicked() {
     newCalibration_.clear();
     FillCalibrationList(target);
     try {
-        ApplyTemplate({});
+        ApplyTemplate(target, {});
     } catch (const ETemplateError& e) {
         view_.ShowMessage(e.what());
     }
@@ -413,7 +471,7 @@ void TCalibrationWindowLogic::DeleteClicked() {
 
 void TCalibrationWindowLogic::CancelClicked() {
     try {
-        ApplyTemplate({});
+        ApplyTemplate(selected_, {});
     } catch (const ETemplateError& e) {
         view_.ShowMessage(e.what());
     }

@@ -76,6 +76,8 @@ public:
     ~TCalibrationWindowLogic() override;
 
     void SetCurveLogic(TFormCurveLogic* curve) { curve_ = curve; }
+    // The running experiment the units' measurements keep out of; nothing: none.
+    void SetExperiment(IExperimentUnits* experiment) { experiment_ = experiment; }
 
     // Called from outside.
     void AddDevice(const std::string& id);
@@ -118,9 +120,12 @@ private:
     TMeasureSettings Settings() const override { return view_.Settings(); }
     std::filesystem::path DataFolder() const override { return dataFolder_; }
     void Chime() override { sound_.Play(ChimeFile); }
+    IExperimentUnits* Experiment() const override { return experiment_; }
 
     bool SelectCalibration();
-    void ApplyTemplate(const std::string& id);
+    // Loads calibration `name`'s template into the window and the frames (only the frame of
+    // `id` when given).
+    void ApplyTemplate(const std::string& name, const std::string& id);
     void LoadTemplateFile(const std::string& name, const std::string& id);
     bool SaveTemplateFile(const std::string& name);
     void ResetTemplate();
@@ -131,6 +136,8 @@ private:
     bool RefuseWhileBusy();
     void SetLabel(const std::string& name);
     void CurveClosed();
+    // Frees the gone units whose questions have returned.
+    void ReapGone();
 
     ICalibrationTestView& view_;
     KytGlobs& globs_;
@@ -139,6 +146,7 @@ private:
     ISound& sound_;
     IScheduler& scheduler_;
     TFormCurveLogic* curve_ = nullptr;
+    IExperimentUnits* experiment_ = nullptr;
     std::string selected_; // selectedCalibrationName
     std::string label_;    // lblCalibrationName
     std::string newCalibration_;
@@ -146,6 +154,8 @@ private:
     TTemplate template_;
     std::map<std::string, std::unique_ptr<TUnit>> units_;
     IScheduler::TimerId closedTimer_ = 0;
+    std::vector<std::unique_ptr<TUnit>> gone_; // removed while a question of theirs was open
+    IScheduler::TimerId reapTimer_ = 0;
 };
 
 } // namespace kyt

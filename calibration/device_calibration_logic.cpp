@@ -3,6 +3,8 @@
 #include "calibration/calibration_text.h"
 #include "link/dlq_port.h"
 
+#include <utility>
+
 namespace kyt {
 
 TDeviceCalibrationLogic::TDeviceCalibrationLogic(std::string id, IDeviceCalibrationView& view,
@@ -73,6 +75,12 @@ void TDeviceCalibrationLogic::MeasureClicked() {
         return;
     if (arr_[v].HertzArr[s] != 0 && !view_.Confirm(RemeasureQuestion))
         return;
+    if (!MayMeasure(host_.Experiment(), id_,
+                    [this](const std::string& q) { return view_.Confirm(q); }))
+        return;
+    // The unit may have been chosen otherwise or gone while a question waited.
+    if (Busy() || v >= arr_.size() || s >= arr_[v].Count())
+        return;
     view_.SetIdle(false);
     view_.ShowLabel(IDeviceCalibrationView::TLabel::Min, "0");
     view_.ShowLabel(IDeviceCalibrationView::TLabel::Max, "0");
@@ -80,13 +88,18 @@ void TDeviceCalibrationLogic::MeasureClicked() {
     const TMeasureSettings settings = host_.Settings();
     view_.ShowLabel(IDeviceCalibrationView::TLabel::Progress,
                     "0/" + std::to_string(settings.count));
+    measuredFor_ = host_.Experiment();
+    if (measuredFor_)
+        measuredFor_->Measuring(id_, true);
     measurement_.Start({host_.CalibrationName(), v, s, arr_[v].ml}, settings);
 }
 
 void TDeviceCalibrationLogic::StopClicked() {
+    // The run ends first: ending it drops the unit's queued frames, and the Stop must not be
+    // among them.
+    measurement_.Stop();
     sender_.Queue(id_, [](TDLQPort& p) { p.StopDevice(); });
     view_.ShowLabel(IDeviceCalibrationView::TLabel::Progress, "0/0");
-    measurement_.Stop();
 }
 
 void TDeviceCalibrationLogic::Close() {
@@ -102,7 +115,7 @@ void TDeviceCalibrationLogic::NextStep(long double hz) {
 }
 
 void TDeviceCalibrationLogic::Reading(int i, int count, long double hz) {
-    view_.ShowLabel(IDeviceCalibrationView::TLabel::Hertz, GeneralText(hz) + " Hz");
+    view_.ShowLabel(IDeviceCalibrationView::TLabel::Hertz, GeneralText(hz) + "Hz");
     view_.ShowLabel(IDeviceCalibrationView::TLabel::Progress,
                     std::to_string(i) + "/" + std::to_string(count));
 }
@@ -122,6 +135,8 @@ void TDeviceCalibrationLogic::Finished(const TMeasureTarget& target, const TTrim
 }
 
 void TDeviceCalibrationLogic::Ended() {
+    if (IExperimentUnits* experiment = std::exchange(measuredFor_, nullptr))
+        experiment->Measuring(id_, false);
     view_.SetIdle(true);
 }
 

@@ -3,6 +3,7 @@
 #include "calibration/calibration_curve.h"
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_measurement.h"
+#include "calibration/experiment_units.h"
 
 #include <filesystem>
 #include <optional>
@@ -49,6 +50,8 @@ public:
     virtual std::filesystem::path DataFolder() const = 0;
     // A standard's run ended well.
     virtual void Chime() = 0;
+    // The running experiment; nothing when the window works without one.
+    virtual IExperimentUnits* Experiment() const { return nullptr; }
 };
 
 // A unit's frame on "Connected Units": its volumes and standards from the calibration's
@@ -103,6 +106,7 @@ private:
     TPacedSender::FindPort findPort_;
     TPacedSender sender_;
     TCalibrationMeasurement measurement_;
+    IExperimentUnits* measuredFor_ = nullptr; // told of the run that goes now
 };
 
 } // namespace kyt

@@ -217,6 +217,16 @@ std::optional<TFormulaClass> FitOne(const TBatteryFit& fit, const TFitSettings& 
         else if (!IsLinearKind(model) && settings.Estimate) {
             B[1] = 0;
             FitRegressionModel(model, X, Y, Ycalc, U, 1, n, 0, settings.Tol, svdTol, B, V, stats);
+            // The blank at (0, 0) leaves the constant term of the exponential and logistic
+            // estimates at exactly 0, where the optimisers refuse to start.
+            if (model.RegType == TRegType::REG_EXPO || model.RegType == TRegType::REG_LOGIS) {
+                double yScale = 0;
+                for (double v : y)
+                    yScale = std::max(yScale, std::fabs(v));
+                for (int i = first; i <= last; ++i)
+                    if (B[size_t(i)] == 0)
+                        B[size_t(i)] = NonZero(0, yScale);
+            }
         }
         FitRegressionModel(model, X, Y, Ycalc, U, 1, n, settings.MaxIter, settings.Tol, svdTol, B,
                            V, stats);

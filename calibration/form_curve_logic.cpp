@@ -17,7 +17,7 @@ constexpr const char* AlreadySelectedMessage =
 constexpr const char* NotAllVolumesMessage =
     "Not all volume calibrations were selected:\n"
     "Choose volumes from \"Select volumes list\",\n"
-    "and then click \"Save Calibration\" button to accept a calibration.";
+    "and then click \"Select Calibration\" button to accept a calibration.";
 constexpr const char* NoFiniteParametersMessage = "The selected fit has no finite parameters.";
 
 // The numbers of a labelled list line ("\"Unit OD\",0,0.12,..."): the label and anything that
@@ -217,7 +217,7 @@ bool TFormCurveLogic::Write() {
 }
 
 void TFormCurveLogic::SaveClicked() {
-    if (Busy())
+    if (Busy() || !frame_)
         return;
     if (!finalList_.HoldsVolumes(volume_.count)) {
         view_.ShowMessage(NotAllVolumesMessage);
@@ -276,6 +276,17 @@ void TFormCurveLogic::Closing() {
         frame->Closed(std::filesystem::exists(file, ec));
     }
     written_.clear();
+}
+
+void TFormCurveLogic::FrameGone(const ICurveUnitFrame& frame) {
+    frames_.erase(std::remove(frames_.begin(), frames_.end(), &frame), frames_.end());
+    if (frame_ != &frame)
+        return;
+    frame_ = nullptr;
+    waitingFor_ = 0; // its battery's result is dropped when it comes
+    autoStep_ = -1;
+    view_.SetBusy(false);
+    view_.CloseWindow();
 }
 
 } // namespace kyt

@@ -74,6 +74,10 @@ public:
     void AutocalibrationClicked();
     // The window closes (by Save, Autocalibration or the operator).
     void Closing();
+    // A unit's frame is freed (the unit went): nothing is asked of it or written for it again;
+    // when the window works for it, its fits and a running Autocalibration end and the window
+    // closes.
+    void FrameGone(const ICurveUnitFrame& frame);
 
     const std::vector<TFormulaClass>& List() const { return list_; }
     const TFinalList& FinalList() const { return finalList_; }

@@ -65,10 +65,15 @@ void TBaselineLogic::StopTwice(const std::string& ID) {
 }
 
 void TBaselineLogic::btnMeasureClick() {
-    for (const TBaselineRow& row : fRows) {
-        if (!row.Selected || !Connected(row.ID))
+    // By index and by copy: rows may be added while a question waits.
+    for (std::size_t r = 0; r < fRows.size(); ++r) {
+        const std::string id = fRows[r].ID;
+        if (!fRows[r].Selected || !Connected(id))
             continue;
-        const std::string id = row.ID;
+        if (!MayMeasure(fExperiment, id,
+                        [this](const std::string& q) { return fView.Confirm(q); }) ||
+            !Connected(id))
+            continue;
         TPending& pending = fPending[id];
         // A second Measure starts the 10 s anew (and forgets a reading already asked for).
         fScheduler.cancel(pending.timer);

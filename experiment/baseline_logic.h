@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/experiment_units.h"
 #include "experiment/setup_frame_parties.h"
 #include "experiment/store_result.h"
 #include "link/dlq_port.h"
@@ -34,6 +35,8 @@ public:
     virtual ~IBaselineView() = default;
     virtual void RowsChanged() = 0;
     virtual void ShowMessage(const std::string& text, bool error) = 0;
+    // A Yes/No question.
+    virtual bool Confirm(const std::string& question) = 0;
     // Set Baseline and Reset: `position` of `maximum` units' rows rewritten.
     virtual void ShowProgress(size_t position, size_t maximum) = 0;
 };
@@ -63,6 +66,9 @@ public:
     // IBaselineMeasurement
     bool CheckForBaselineMeasuring(const std::string& ID) override;
     bool CheckForMeasure(const std::string& ID, long double od) override;
+
+    // The running experiment whose units Measure asks about; nothing: none.
+    void SetExperiment(IExperimentUnits* experiment) { fExperiment = experiment; }
 
     void btnMeasureClick();
     void btnStopClick();
@@ -102,6 +108,7 @@ private:
     std::function<void()> fApplied;
     TPacedSender fSender;
     IView3dCalls* fView3d = nullptr;
+    IExperimentUnits* fExperiment = nullptr;
     std::vector<TBaselineRow> fRows;
     std::map<std::string, TPending> fPending; // IDList
 };

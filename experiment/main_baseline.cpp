@@ -13,6 +13,7 @@ TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineV
           },
           [&main] { main.ReloadLiveAfterRewrite(); }) {
     fLogic.SetView3d(&fView3d);
+    fLogic.SetExperiment(&main.ExperimentUnits());
     fMain.SetBaselineMeasurement(&fLogic);
 }
 

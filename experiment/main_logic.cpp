@@ -57,6 +57,7 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
         fContext.Receiver.Tracer().Add(std::move(line), at);
     });
     fMerge.SetRegistrar(this);
+    fMerge.SetExperimentReadings(&fReadings);
     fMerge.SetSavedKytData(&fDiscovery.SavedKytData());
     // A port that went away while the merge held it is dropped once the merge has finished.
     fDiscovery.SetPortsHeld([this] { return fMerge.Draining(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "experiment/experiment_control.h"
+#include "experiment/experiment_readings.h"
 #include "experiment/kyt_context.h"
 #include "experiment/main_pages.h"
 #include "experiment/store_result.h"
@@ -123,6 +124,8 @@ public:
 
     TPortDiscovery& Discovery() { return fDiscovery; }
     TExperimentControl& Control() { return fControl; }
+    // The units that calibration and baseline measurements take out of the run.
+    IExperimentUnits& ExperimentUnits() { return fReadings; }
     TFrameParser& Parser() { return fParser; }
     // The data message's handler.
     TStateMerge& Merge() { return fMerge; }
@@ -307,6 +310,7 @@ private:
     TStateMerge fMerge;
     TPortDiscovery fDiscovery;
     TExperimentControl fControl;
+    TExperimentReadings fReadings{fContext, fControl};
     bool fFirstTime = true;
     bool fCanResize = true;
     bool fDestroyed = false;

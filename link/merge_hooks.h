@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kyt {
 
@@ -42,6 +43,15 @@ public:
     // hand-over (the port's Value is the latest). The program may send commands through the
     // port.
     virtual void FeedProfiling(TDLQPort& port, bool newOD) = 0;
+};
+
+// Which readings belong to the experiment. A unit measured for something else than the
+// experiment (a calibration standard, the calibration editor's reading) sends readings that
+// make no row, plot point, 3D point, log row or growth-rate update.
+class IExperimentReadings {
+public:
+    virtual ~IExperimentReadings() = default;
+    virtual bool BelongsToExperiment(const std::string& ID) = 0;
 };
 
 } // namespace kyt

@@ -186,7 +186,7 @@ void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) 
     else if (P.PortState() == TPortState::posDelStop && s == 1)
         P.StopDevice();
 
-    if (BaselinePending(P))
+    if (OutOfExperiment(P))
         mustReg = false;
     P.SetMustReg(mustReg);
     const bool ownDataRow = mustReg && S.DataAvailable() && event != TPortEvent::peData;
@@ -226,7 +226,7 @@ void TStateMerge::FirstPacketOD(TDLQPort& P) {
     } catch (const std::exception&) {
         // A waiting party that fails ends the step, as it does for any packet.
     }
-    if (P.DataAvailable() && !BaselinePending(P)) {
+    if (P.DataAvailable() && !OutOfExperiment(P)) {
         P.SetPortEvent(TPortEvent::peData);
         P.SetMustReg(true);
         Register(P);
@@ -235,9 +235,11 @@ void TStateMerge::FirstPacketOD(TDLQPort& P) {
     P.SetLastActivity(latest);
 }
 
-bool TStateMerge::BaselinePending(const TDLQPort& P) const {
+bool TStateMerge::OutOfExperiment(const TDLQPort& P) const {
     IBaselineMeasurement* baseline = fParser.Hooks().baseline;
-    return baseline && baseline->CheckForBaselineMeasuring(P.IDDevice());
+    if (baseline && baseline->CheckForBaselineMeasuring(P.IDDevice()))
+        return true;
+    return fReadings && !fReadings->BelongsToExperiment(P.IDDevice());
 }
 
 void TStateMerge::Register(TDLQPort& P) {

@@ -37,7 +37,8 @@ struct KytGlobs;
 //   posReady (posSuspended for a delayed start while the rack is paused);
 // - a port still in posDelStart reporting s = 0 gets Run again, one in posDelStop reporting
 //   s = 1 gets Stop again;
-// - nothing is registered while a baseline point is pending for the unit.
+// - nothing is registered while a baseline point is pending for the unit or it is measured for
+//   a calibration.
 //
 // Everything runs on the GUI thread.
 class TStateMerge {
@@ -46,6 +47,9 @@ public:
     TStateMerge(KytGlobs& globs, TFrameParser& parser);
 
     void SetRegistrar(IEventRegistrar* registrar) { fRegistrar = registrar; }
+    // Who says which units' readings are the experiment's; none: every unit's are, but for a
+    // pending baseline point.
+    void SetExperimentReadings(IExperimentReadings* readings) { fReadings = readings; }
     // Where a reconnecting unit's remembered state is looked up; none: nothing is restored.
     void SetSavedKytData(const ISavedStateLookup* saved) { fSaved = saved; }
     // Called each time a drain has ended, failed parties included: what was put off because it
@@ -74,11 +78,14 @@ public:
 
 private:
     void Register(TDLQPort& P);
-    bool BaselinePending(const TDLQPort& P) const;
+    // The unit's readings are not the experiment's now: a baseline point is pending for it, or
+    // it is measured for a calibration.
+    bool OutOfExperiment(const TDLQPort& P) const;
 
     KytGlobs& fGlobs;
     TFrameParser& fParser;
     IEventRegistrar* fRegistrar = nullptr;
+    IExperimentReadings* fReadings = nullptr;
     const ISavedStateLookup* fSaved = nullptr;
     std::function<void()> fOnDrained;
     bool fDraining = false;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -201,10 +202,17 @@ void TfrmDeviceCalibration::ShowMessage(const std::string& text) {
 }
 
 bool TfrmDeviceCalibration::Confirm(const std::string& question) {
-    QMessageBox box(QMessageBox::Question, window()->windowTitle(),
-                    QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    return box.exec() == QMessageBox::Yes;
+    // The unit can go while the question waits: its frame, and the box with it, are then freed,
+    // so nothing of the frame is touched after the answer.
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Question, window()->windowTitle(),
+                        QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    const int answer = box->exec();
+    if (!box)
+        return false;
+    delete box;
+    return answer == QMessageBox::Yes;
 }
 
 } // namespace kyt

@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -42,16 +41,36 @@ QDoubleSpinBox* RangeEdit(QWidget* parent, const char* name, double value) {
     return edit;
 }
 
-// Standard ODs and unit ODs are typed as digits and '.'.
+// Standard ODs and unit ODs are edited with a decimal spin editor (15 digits, step 0.1); what
+// it puts into a cell has 2 decimals in the Std OD column and 15 in the Unit OD column.
 class TNumberDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TNumberDelegate(int decimalsShown, QObject* parent)
+        : QStyledItemDelegate(parent), decimalsShown_(decimalsShown) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
-        auto* edit = new QLineEdit(parent);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edit));
+        auto* edit = new QDoubleSpinBox(parent);
+        edit->setObjectName("SpinEditor");
+        edit->setDecimals(15);
+        edit->setSingleStep(0.1);
+        edit->setRange(0, 1e15); // only digits and '.' are typed
+        edit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         return edit;
     }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        bool ok = false;
+        const double value = index.data(Qt::EditRole).toString().toDouble(&ok);
+        static_cast<QDoubleSpinBox*>(editor)->setValue(ok ? value : 0);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        auto* spin = static_cast<QDoubleSpinBox*>(editor);
+        spin->interpretText();
+        model->setData(index, QString::number(spin->value(), 'f', decimalsShown_), Qt::EditRole);
+    }
+
+private:
+    int decimalsShown_;
 };
 
 } // namespace
@@ -86,8 +105,8 @@ TFormEditor::TFormEditor(std::unique_ptr<IEditorUnit> unit, QWidget* parent)
     SG->setColumnCount(4);
     SG->horizontalHeader()->hide();
     SG->verticalHeader()->hide();
-    SG->setItemDelegateForColumn(1, new TNumberDelegate(SG));
-    SG->setItemDelegateForColumn(2, new TNumberDelegate(SG));
+    SG->setItemDelegateForColumn(1, new TNumberDelegate(2, SG));
+    SG->setItemDelegateForColumn(2, new TNumberDelegate(15, SG));
     SG->setContextMenuPolicy(Qt::CustomContextMenu);
 
     ListBoxParameters = new QListWidget(this);
@@ -316,6 +335,13 @@ void TFormEditor::ShowMessage(const std::string& text) {
     box->setObjectName("MessageBox");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+bool TFormEditor::Confirm(const std::string& question) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), Q(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName("MessageBox");
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<std::filesystem::path> TFormEditor::AskSaveFile(const std::filesystem::path& folder,

@@ -39,6 +39,7 @@ public:
                     const std::string& od) override;
     void SetBusy(bool busy) override;
     void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& question) override;
     std::optional<std::filesystem::path> AskSaveFile(const std::filesystem::path& folder,
                                                      const std::string& name) override;
 

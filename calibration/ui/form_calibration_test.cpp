@@ -143,6 +143,13 @@ TFormCalibrationTest::TFormCalibrationTest(KytGlobs& globs, const std::filesyste
             [this] { logic_->ShowOnlyConnectedDevices(); });
     PageControl1->tabBar()->installEventFilter(this);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
+        // However the tab was changed (mouse, Ctrl+Tab, arrow keys), unsaved template changes
+        // keep the window where it was.
+        if (tab != previousTab_ && previousTab_ >= 0 && !logic_->TabLeaving()) {
+            const QSignalBlocker block(PageControl1);
+            PageControl1->setCurrentIndex(previousTab_);
+            return;
+        }
         previousTab_ = tab;
         const bool onTemplate = tab == 0;
         for (QWidget* w :
@@ -288,6 +295,12 @@ QWidget* TFormCalibrationTest::BuildConnectedTab() {
 void TFormCalibrationTest::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     logic_->Activated();
+}
+
+bool TFormCalibrationTest::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        logic_->Activated();
+    return QDialog::event(event);
 }
 
 bool TFormCalibrationTest::eventFilter(QObject* watched, QEvent* event) {
@@ -488,7 +501,13 @@ void TFormCalibrationTest::FreeUnitFrame(const std::string& id) {
         }
     }
     flow_->removeWidget(panel);
-    delete panel;
+    // The frame may be inside one of its own handlers (a question open under its Measure):
+    // the question is answered No, and the panel goes once that handler has returned.
+    for (QMessageBox* box : panel->findChildren<QMessageBox*>())
+        box->reject();
+    panel->hide();
+    panel->setParent(nullptr);
+    panel->deleteLater();
 }
 
 std::vector<std::string> TFormCalibrationTest::UnitOrder() const {

@@ -70,6 +70,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Every activation locks the template again.
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

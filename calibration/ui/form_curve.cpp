@@ -186,6 +186,8 @@ void TFormCurve::ShowChart(const TCurveChart& chart) {
     Chart1->graph(0)->setData(ToQt(chart.pointX), ToQt(chart.pointY), true);
     Chart1->graph(1)->setData(ToQt(chart.curveX), ToQt(chart.curveY), true);
     Chart1->graph(1)->setName(QString::fromStdString(chart.fitName));
+    if (autoAxes_)
+        Chart1->rescaleAxes();
     Chart1->replot();
 }
 
@@ -226,12 +228,14 @@ void TFormCurve::done(int result) {
 }
 
 void TFormCurve::Scale() {
+    autoAxes_ = false;
     Chart1->xAxis->setRange(editxmin->value(), editxmax->value());
     Chart1->yAxis->setRange(editymin->value(), editymax->value());
     Chart1->replot();
 }
 
 void TFormCurve::AutoScale() {
+    autoAxes_ = true;
     Chart1->rescaleAxes();
     Chart1->replot();
 }

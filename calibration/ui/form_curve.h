@@ -57,6 +57,8 @@ private:
     QPushButton* btnAutocalibration = nullptr;
     QPushButton* btnBestFit = nullptr;
     QPushButton* btnScale = nullptr;
+    // The axes follow the data until the operator sets a scale.
+    bool autoAxes_ = true;
     QPushButton* btnAutoScale = nullptr;
     QDoubleSpinBox* editxmin = nullptr;
     QDoubleSpinBox* editxmax = nullptr;

@@ -182,6 +182,13 @@ void TFBaseline::ShowMessage(const std::string& text, bool error) {
     box->open();
 }
 
+bool TFBaseline::Confirm(const std::string& question) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), QString::fromStdString(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TFBaseline::ShowProgress(size_t position, size_t maximum) {
     // An empty range would make the bar a busy indicator.
     const int top = int(std::clamp<size_t>(maximum, 1, INT_MAX));

@@ -38,6 +38,7 @@ private:
     // IBaselineView
     void RowsChanged() override;
     void ShowMessage(const std::string& text, bool error) override;
+    bool Confirm(const std::string& question) override;
     void ShowProgress(size_t position, size_t maximum) override;
 
     void BaselineEdited(int row, int column);

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -94,7 +95,23 @@ private slots:
         while (SG->item(row, TFBaseline::colID)->text().toStdString() != unitsim::RackUnitID(1))
             ++row;
         SG->cellWidget(row, TFBaseline::colSelect)->findChild<QCheckBox*>()->setChecked(true);
+        // The unit takes part in the running experiment: measuring it stops its part of the run,
+        // which the window asks first, naming the unit; Yes.
+        QString question;
+        auto* answer = new QTimer(window);
+        connect(answer, &QTimer::timeout, window, [&question, window, answer] {
+            auto* box = window->findChild<QMessageBox*>(QStringLiteral("MessageBox"));
+            if (!box || !box->isVisible())
+                return;
+            question = box->text();
+            answer->stop();
+            box->button(QMessageBox::Yes)->click();
+        });
+        answer->start(50);
         window->findChild<QPushButton*>(QStringLiteral("btnMeasure"))->click();
+        delete answer;
+        QVERIFY2(question.contains(QString::fromStdString(unitsim::RackUnitID(1))),
+                 qPrintable(question));
         QVERIFY(window->Logic().Pending(unitsim::RackUnitID(1)));
         // The unit's next reading is its baseline, not a point.
         QTRY_VERIFY_WITH_TIMEOUT(!window->Logic().Pending(unitsim::RackUnitID(1)), 30000);

@@ -1,6 +1,7 @@
 #include "calibration/calibration_editor.h"
 #include "calibration/calibration_text.h"
 #include "demo_fixture.h"
+#include "tests/calibration/fake_experiment_units.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
@@ -42,6 +43,12 @@ struct FakeView final : IEditorView {
     }
     void SetBusy(bool) override {}
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool Confirm(const std::string& q) override {
+        questions.push_back(q);
+        return answer;
+    }
+    std::vector<std::string> questions;
+    bool answer = true;
     std::optional<std::filesystem::path> AskSaveFile(const std::filesystem::path&,
                                                      const std::string&) override {
         return saveAs;
@@ -123,6 +130,33 @@ TEST_F(EditorTest, LiveReadingTakesItsOwnUnitsNextPacket) {
     logic.btnMeasureClick();
     EXPECT_FALSE(logic.MeasureOD());
     EXPECT_THAT(view.messages, ElementsAre("Please connect device with ID " + DemoUnit));
+}
+
+// A unit of the running experiment: asked first; Yes takes it out of the run and stops it before
+// the reading, whose packet stays out of the experiment until the parser is done with it.
+TEST_F(EditorTest, MeasuringAUnitOfTheRunningExperimentAsksFirst) {
+    Load();
+    test::FakeExperimentUnits experiment;
+    experiment.running = {{DemoUnit, "Alpha"}};
+    logic.SetExperiment(&experiment);
+    unit.sent.clear();
+    view.answer = false;
+    logic.btnMeasureClick();
+    EXPECT_THAT(view.questions, ElementsAre(StopPartQuestion("Alpha", DemoUnit)));
+    EXPECT_FALSE(logic.MeasureOD());
+    EXPECT_TRUE(unit.sent.empty());
+    EXPECT_TRUE(experiment.stopped.empty());
+
+    view.answer = true;
+    logic.btnMeasureClick();
+    EXPECT_THAT(experiment.stopped, ElementsAre(DemoUnit));
+    EXPECT_THAT(unit.sent, ElementsAre("stop " + DemoUnit, "measure " + DemoUnit));
+    EXPECT_EQ(experiment.measuring[DemoUnit], 1);
+    logic.MeasuredOD(DemoUnit, 8000);
+    EXPECT_EQ(experiment.measuring[DemoUnit], 1) << "its packet is still being handled";
+    poster.drain();
+    EXPECT_EQ(experiment.measuring[DemoUnit], 0);
+    logic.SetExperiment(nullptr);
 }
 
 class EditorWithoutFits : public EditorTest {

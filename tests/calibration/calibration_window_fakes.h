@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,8 +31,18 @@ struct FakeUnitView final : IDeviceCalibrationView {
     void ShowCalibrated(bool c) override { calibrated = c; }
     void ShowLabel(Label, const std::string&) override {}
     void ShowMessage(const std::string& text) override { messages->push_back(text); }
-    bool Confirm(const std::string&) override { return true; }
+    bool Confirm(const std::string& q) override {
+        questions.push_back(q);
+        const bool yes = answer;
+        // The hook may free this view, as an unplug while a question waits frees the frame.
+        if (const auto hook = whileAsked)
+            hook();
+        return yes;
+    }
     std::vector<std::string>* messages = nullptr;
+    std::vector<std::string> questions;
+    bool answer = true;
+    std::function<void()> whileAsked;
 };
 
 struct FakeWindow final : ICalibrationTestView {

@@ -1,14 +1,18 @@
 // The "Calibration" window's behaviour, headless: calibrations, templates and the unit frames.
 #include "calibration/calibration_text.h"
 #include "calibration/calibration_window_logic.h"
+#include "calibration/form_curve_logic.h"
 #include "link/host_frames.h"
 #include "tests/calibration/calibration_window_fakes.h"
+#include "tests/calibration/fake_curve.h"
+#include "tests/calibration/fake_experiment_units.h"
 #include "tests/link/fake_comm32.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 
@@ -90,6 +94,7 @@ TEST_F(CalibrationWindow, AddRefusesBadAndExistingNamesAndAbandonmentTrashesTheN
 
     view.nameText = " Demo ";
     Logic().AddClicked();
+    EXPECT_EQ(view.label, "") << "the units are calibrated for what they were";
     EXPECT_EQ(view.list, (std::vector<std::string>{"Demo", "Other"}));
     EXPECT_EQ(view.SelectedCalibration().value_or(""), "Demo");
     EXPECT_FALSE(view.locked);
@@ -131,6 +136,29 @@ TEST_F(CalibrationWindow, SaveChecksTheODsAndSaveAsNeverOverwritesAnotherCalibra
     EXPECT_EQ(trash.trashed, std::vector<std::filesystem::path>{Calibrations() / "Demo"});
     EXPECT_EQ(ReadTemplateFile(Calibrations() / "Demo 2" / "Demo 2")[1].stdOD[2], "2.5");
     EXPECT_EQ(Logic().SelectedCalibrationName(), "Demo 2");
+    EXPECT_FALSE(Logic().CalibrationChanged());
+}
+
+TEST_F(CalibrationWindow, SavingOnTheWayToAnotherCalibrationLoadsTheChosenOne) {
+    Saved("Demo");
+    Saved("Other", "30 40");
+    Logic().AddDevice(A);
+    Choose("Demo");
+    Logic().CellEdited(0, 1, "0.5");
+    view.answer = true;
+    Choose("Other");
+    EXPECT_EQ(view.questions.back(), SaveChangesQuestion);
+    EXPECT_EQ(ReadTemplateFile(Calibrations() / "Demo" / "Demo")[0].stdOD[1], "0.5");
+
+    EXPECT_EQ(view.SelectedCalibration().value_or(""), "Other");
+    EXPECT_EQ(Logic().SelectedCalibrationName(), "Other");
+    EXPECT_EQ(view.label, "Other");
+    EXPECT_EQ(view.nameText, "Other");
+    EXPECT_EQ(view.volumesText, "30 40");
+    ASSERT_EQ(Logic().Template().size(), 2u);
+    EXPECT_EQ(view.shown.size(), 2u);
+    EXPECT_EQ(view.units[A]->volumes, (std::vector<std::string>{"30", "40"}));
+    EXPECT_EQ(Logic().Frame(A)->Curves()[0].ml, 30);
     EXPECT_FALSE(Logic().CalibrationChanged());
 }
 
@@ -197,6 +225,118 @@ TEST_F(CalibrationWindow, WhileAUnitMeasuresTheCalibrationStaysAndRemoveDeviceSt
     scheduler.advanceMs(60000);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Tmp" / "Demo" / (A + ".txt")));
     EXPECT_EQ(view.order, std::vector<std::string>{B});
+}
+
+// Every standard of A measured for "Demo" (10 15 20 ml, three standards each).
+void MeasuredFrequencies(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "Tmp" / "Demo");
+    std::ofstream(folder / "Tmp" / "Demo" / (A + ".txt"), std::ios::binary)
+        << "20000,2000,200\r\n20000,2000,200\r\n20000,2000,200\r\n";
+}
+
+std::vector<TFormulaClass> OneLinearFit(const std::vector<double>&, const std::vector<double>&) {
+    return {{"y = a + b.x", "Linear Gauss", {"a=0", "b=1"}, {"n=3", "s=0"}}};
+}
+
+// Counts the battery results that reached the GUI thread.
+struct CountingPoster final : IPoster {
+    explicit CountingPoster(test::QueuePoster& queue) : queue(queue) {}
+    void post(std::function<void()> work) override {
+        queue.post([this, work = std::move(work)] {
+            work();
+            ++ran;
+        });
+    }
+    test::QueuePoster& queue;
+    int ran = 0;
+};
+
+TEST_F(CalibrationWindow, AUnitThatGoesWhileBestFitWorksForItIsLeftAlone) {
+    using namespace std::chrono_literals;
+    Saved("Demo");
+    MeasuredFrequencies(folder.path());
+    test::FakeCurveView curveView;
+    CountingPoster results(poster);
+    TFormCurveLogic curve(curveView, results, OneLinearFit);
+    Logic().SetCurveLogic(&curve);
+    for (const std::string& id : {A, B})
+        Logic().AddDevice(id);
+    Choose("Demo");
+
+    // Gone while its battery runs: the window closes, the late result and the closing touch
+    // nothing of it and write nothing.
+    Logic().CurveClicked(A);
+    ASSERT_EQ(view.curveShown, 1);
+    ASSERT_TRUE(curve.Busy());
+    Logic().RemoveDevice(A);
+    EXPECT_EQ(curveView.closed, 1);
+    curve.Closing();
+    ASSERT_TRUE(poster.drainUntil([&] { return results.ran == 1; }, 120s));
+    scheduler.advanceMs(10);
+    EXPECT_TRUE(curve.List().empty());
+    curve.SaveClicked();
+    EXPECT_FALSE(std::filesystem::exists(Calibrations() / "Demo" / (A + ".stdb")));
+
+    // Gone during Autocalibration: it stops without writing.
+    Logic().AddDevice(A);
+    Logic().CurveClicked(A);
+    ASSERT_TRUE(poster.drainUntil([&] { return results.ran == 2; }, 120s));
+    curve.AutocalibrationClicked();
+    Logic().RemoveDevice(A);
+    ASSERT_TRUE(poster.drainUntil([&] { return results.ran == 3; }, 120s));
+    curve.Closing();
+    scheduler.advanceMs(10);
+    EXPECT_FALSE(std::filesystem::exists(Calibrations() / "Demo" / (A + ".stdb")));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "Tmp" / "Demo" / (A + ".txt")));
+    Logic().SetCurveLogic(nullptr);
+}
+
+TEST_F(CalibrationWindow, AUnitThatGoesWhileItsFrameAsksStartsNothing) {
+    Saved("Demo");
+    MeasuredFrequencies(folder.path()); // standard 0 is measured: Measure asks first
+    Logic().AddDevice(A);
+    Choose("Demo");
+    TDeviceCalibrationLogic* frame = Logic().Frame(A);
+    const std::size_t before = test::FakeWritesOf(*globs.PortList.FindID(A)->Port()).size();
+    view.units[A]->whileAsked = [&] { Logic().RemoveDevice(A); };
+    frame->MeasureClicked();
+    EXPECT_FALSE(Logic().Frame(A));
+    EXPECT_FALSE(Logic().AnyBusy());
+    scheduler.advanceMs(60000);
+    EXPECT_EQ(test::FakeWritesOf(*globs.PortList.FindID(A)->Port()).size(), before);
+    EXPECT_EQ(scheduler.pending(), 0u);
+}
+
+TEST_F(CalibrationWindow, MeasuringAUnitOfTheRunningExperimentAsksFirstAndTakesItOut) {
+    Saved("Demo");
+    test::FakeExperimentUnits experiment;
+    experiment.running = {{A, "Alpha"}};
+    Logic().SetExperiment(&experiment);
+    for (const std::string& id : {A, B})
+        Logic().AddDevice(id);
+    Choose("Demo");
+    const std::size_t before = test::FakeWritesOf(*globs.PortList.FindID(A)->Port()).size();
+
+    view.units[A]->answer = false;
+    Logic().MeasureAllClicked();
+    ASSERT_EQ(view.units[A]->questions.size(), 1u);
+    EXPECT_EQ(view.units[A]->questions[0], StopPartQuestion("Alpha", A));
+    EXPECT_TRUE(view.units[B]->questions.empty()) << "B takes no part";
+    EXPECT_FALSE(Logic().Frame(A)->Busy());
+    EXPECT_TRUE(Logic().Frame(B)->Busy());
+    scheduler.advanceMs(1000);
+    EXPECT_EQ(test::FakeWritesOf(*globs.PortList.FindID(A)->Port()).size(), before);
+    EXPECT_TRUE(experiment.stopped.empty());
+
+    view.units[A]->answer = true;
+    Logic().Frame(A)->MeasureClicked();
+    EXPECT_EQ(experiment.stopped, std::vector<std::string>{A});
+    ASSERT_TRUE(Logic().Frame(A)->Busy());
+    EXPECT_EQ(experiment.measuring[A], 1);
+    EXPECT_EQ(experiment.measuring[B], 1);
+    Logic().StopAllClicked();
+    EXPECT_EQ(experiment.measuring[A], 0);
+    EXPECT_EQ(experiment.measuring[B], 0);
 }
 
 TEST_F(CalibrationWindow, MeasureAllRunsEveryUnitAndEachStoresItsOwnMean) {

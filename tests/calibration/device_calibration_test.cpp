@@ -149,7 +149,7 @@ TEST_F(DeviceCalibration, OneRunSendsItsFramesOnTimeAndStoresTheTrimmedMean) {
         frame.NextStep(99999); // a second answer is not a reading
         start = answered + 15000;
     }
-    EXPECT_EQ(view.labels[Label::Hertz], "15995 Hz");
+    EXPECT_EQ(view.labels[Label::Hertz], "15995Hz");
     EXPECT_TRUE(view.idle);
     EXPECT_EQ(view.labels[Label::Min], "15990");
     EXPECT_EQ(view.labels[Label::Max], "16010");
@@ -181,6 +181,26 @@ TEST_F(DeviceCalibration, StopInTheFirstMixingSendsOneStopAndStoresNothing) {
     EXPECT_EQ(frame.Curves()[0].HertzArr[0], 0);
     EXPECT_FALSE(std::filesystem::exists(frame.HertzFile()));
     EXPECT_EQ(host.chimes, 0);
+}
+
+// Stop while Run or Measure frames still wait for their pacing: the run ends and the unit
+// still gets exactly one Stop.
+TEST_F(DeviceCalibration, StopBetweenPacedFramesStillSendsOneStop) {
+    // Run frames leave at 850 and 900 ms, the first reading's Measure frames at 1900 ms on.
+    for (const std::int64_t at : {860, 910, 1960, 2010}) {
+        SCOPED_TRACE(at);
+        host.settings = {3, 1, 1};
+        const std::int64_t origin = scheduler.nowMs();
+        frame.MeasureClicked();
+        Advance(at);
+        const std::size_t from = sent.size();
+        frame.StopClicked();
+        EXPECT_FALSE(frame.Busy());
+        Advance(5000);
+        const auto after = From(from, origin);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].second, Stop);
+    }
 }
 
 TEST_F(DeviceCalibration, AVanishedPortEndsTheRunStoringNothing) {

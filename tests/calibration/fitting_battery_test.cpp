@@ -95,6 +95,25 @@ TEST(CalibrationBattery, DemoFiguresAtTenAndFifteenMl) {
     ExpectRelative(linear15->Parameters[1], 4.47865056566589, 1e-9);
 }
 
+// The blank at (0, 0) leaves the constant terms' estimates at 0; the fits start elsewhere and
+// are listed with their s.
+TEST(CalibrationBattery, ExponentialAndLogisticFitsOfTheDemoStandardsAreListed) {
+    const auto fits = RunCalibrationBattery(test::DemoUnitODs(test::Demo10), test::DemoODs);
+    const double linearS = ValueOf(Find(fits, "Linear Gauss")->Correlations[1]);
+    // Marquardt and BFGS take the two exponentials into a singular corner here: truly failed,
+    // those two stay out.
+    for (const std::string name : {"Exp Simplex", "Log1 Marquardt", "Log1 Simplex", "Log1 BFGS",
+                                   "Log2 Marquardt", "Log2 Simplex", "Log2 BFGS"}) {
+        const TFormulaClass* fit = Find(fits, name);
+        ASSERT_TRUE(fit) << name;
+        ASSERT_GE(fit->Correlations.size(), 2u) << name;
+        EXPECT_THAT(fit->Correlations[1], testing::StartsWith("s=")) << name;
+        const double s = ValueOf(fit->Correlations[1]);
+        EXPECT_TRUE(std::isfinite(s) && s >= 0) << name << " " << s;
+        EXPECT_LT(s, linearS) << name << ": a curve follows the standards closer than a line";
+    }
+}
+
 TEST(CalibrationBattery, FailedFitsAreAbsentAndTheRestKeepTableOrder) {
     // Three points leave the exponential, logistic, Hill and expression models with no degrees
     // of freedom, and the polynomial and rational ones too.

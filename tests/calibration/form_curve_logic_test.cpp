@@ -134,7 +134,7 @@ TEST_F(FormCurveLogicTest, SaveNeedsEveryVolumeAndReselectingIsRefused) {
     ASSERT_EQ(view.messages.size(), 2u);
     EXPECT_EQ(view.messages[1], "Not all volume calibrations were selected:\n"
                                 "Choose volumes from \"Select volumes list\",\n"
-                                "and then click \"Save Calibration\" button to accept a "
+                                "and then click \"Select Calibration\" button to accept a "
                                 "calibration.");
     EXPECT_EQ(view.closed, 0);
     EXPECT_FALSE(std::filesystem::exists(File()));

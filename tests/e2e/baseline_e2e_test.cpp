@@ -46,6 +46,7 @@ struct RecordingView final : IBaselineView {
         messages.push_back((error ? "error: " : "") + text);
     }
     void ShowProgress(size_t, size_t) override {}
+    bool Confirm(const std::string&) override { return true; }
 };
 
 class BaselineEndToEnd : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "link/comm32.h"
 #include "link/host_frames.h"
 #include "link/od_models.h"
+#include "tests/calibration/fake_experiment_units.h"
 #include "tests/link/fake_comm32.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/queue_poster.h"
@@ -28,6 +29,12 @@ struct RecordingView final : IBaselineView {
     void ShowProgress(size_t position, size_t maximum) override {
         progress.emplace_back(position, maximum);
     }
+    bool Confirm(const std::string& q) override {
+        questions.push_back(q);
+        return answer;
+    }
+    std::vector<std::string> questions;
+    bool answer = true;
     std::vector<std::string> messages;
     std::vector<std::pair<size_t, size_t>> progress;
 };
@@ -110,6 +117,29 @@ protected:
 };
 
 using Frames = std::vector<std::pair<int64_t, std::string>>;
+
+TEST_F(BaselineLogic, MeasuringAUnitOfTheRunningExperimentAsksFirst) {
+    test::FakeExperimentUnits experiment;
+    experiment.running = {{UnitA, "NA"}};
+    logic.SetExperiment(&experiment);
+    Select(UnitA);
+    Select(UnitB);
+    view.answer = false;
+    Click(&TBaselineLogic::btnMeasureClick);
+    EXPECT_EQ(view.questions, std::vector<std::string>{StopPartQuestion("NA", UnitA)});
+    EXPECT_FALSE(logic.Pending(UnitA));
+    EXPECT_TRUE(logic.Pending(UnitB)) << "B takes no part: not asked";
+    Advance(100);
+    EXPECT_TRUE(Sent(UnitA).empty());
+    EXPECT_TRUE(experiment.stopped.empty());
+
+    view.answer = true;
+    Click(&TBaselineLogic::btnMeasureClick);
+    EXPECT_EQ(experiment.stopped, std::vector<std::string>{UnitA});
+    EXPECT_TRUE(logic.Pending(UnitA));
+    Advance(100);
+    EXPECT_EQ(Sent(UnitA), (Frames{{100, "Run"}, {150, "Run"}}));
+}
 
 TEST_F(BaselineLogic, MeasureSpinsAsksAfterTenSecondsAndTheAnswerFillsTheCell) {
     ASSERT_EQ(logic.Rows().size(), 2u);

@@ -4,9 +4,11 @@
 #include "tests/calibration/demo_fixture.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -110,6 +112,25 @@ private slots:
         QVERIFY(editor.findChild<QComboBox*>("cbCurves")->count() > 0);
         grid->item(3, 3)->setCheckState(Qt::Unchecked);
         QVERIFY(!editor.Logic().Rows()[3].Used);
+
+        // Std OD and Unit OD are spin-edited: 15 digits, step 0.1, the cell gets 2 and 15
+        // decimals.
+        for (const int column : {1, 2}) {
+            const QModelIndex index = grid->model()->index(4, column);
+            QStyledItemDelegate* delegate =
+                qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(column));
+            QVERIFY(delegate);
+            std::unique_ptr<QWidget> widget(delegate->createEditor(grid, {}, index));
+            auto* spin = qobject_cast<QDoubleSpinBox*>(widget.get());
+            QVERIFY(spin);
+            QCOMPARE(spin->decimals(), 15);
+            QCOMPARE(spin->singleStep(), 0.1);
+            delegate->setEditorData(spin, index);
+            spin->stepUp();
+            delegate->setModelData(spin, grid->model(), index);
+        }
+        QCOMPARE(grid->item(4, 1)->text(), QString("2.10"));
+        QCOMPARE(grid->item(4, 2)->text().section('.', 1).size(), 15);
         editor.close();
     }
 

@@ -146,9 +146,23 @@ private slots:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         QCOMPARE(bar->currentIndex(), 0);
         QCOMPARE(f.TakeMessage(), QStringLiteral("Please save calibration template first."));
+        // Nor by keyboard.
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(bar->currentIndex(), 0);
+        QCOMPARE(f.TakeMessage(), QStringLiteral("Please save calibration template first."));
+        QTest::keyClick(f.Find<QTabWidget>(QStringLiteral("PageControl1")), Qt::Key_Tab,
+                        Qt::ControlModifier);
+        QCOMPARE(bar->currentIndex(), 0);
+        QCOMPARE(f.TakeMessage(), QStringLiteral("Please save calibration template first."));
 
         f.Find<QPushButton>(QStringLiteral("btnSave"))->click();
         QCOMPARE(f.TakeMessage(), QStringLiteral("Please fill all standards."));
+
+        // Every activation of the window locks the template.
+        QVERIFY(volumes->isEnabled());
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(f.window.get(), &activate);
+        QVERIFY(!volumes->isEnabled());
     }
 
     void unitPanelsStandWithSwapPanelsBetweenThem() {

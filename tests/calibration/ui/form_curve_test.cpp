@@ -120,6 +120,25 @@ private slots:
                  QStringLiteral("Linear Gauss"));
     }
 
+    void theAxesFollowTheDataUntilAScaleIsSet() {
+        Fixture f;
+        auto* chart = f.Find<QCustomPlot>("Chart1");
+        const TCurveChart high{{0, 2, 4}, {0, 10, 20}, {0, 4}, {0, 20}, "Linear Gauss"};
+        f.window->ShowChart(high);
+        QVERIFY(chart->xAxis->range().contains(4));
+        QVERIFY(chart->yAxis->range().contains(20));
+
+        f.Find<QDoubleSpinBox>("editymax")->setValue(8);
+        f.Find<QPushButton>("btnScale")->click();
+        f.window->ShowChart(high);
+        QCOMPARE(chart->yAxis->range().upper, 8.0);
+        QCOMPARE(chart->xAxis->range().upper, 3.0);
+
+        f.Find<QPushButton>("btnAutoScale")->click();
+        f.window->ShowChart({{0, 1}, {0, 30}, {}, {}, "Linear Gauss"});
+        QVERIFY(chart->yAxis->range().contains(30));
+    }
+
     void aMissingVolumeBlocksSave() {
         Fixture f;
         QVERIFY(f.Prepare(0));
