@@ -28,20 +28,29 @@ void AppendCsvField(std::string& line, std::string_view cell) {
 bool CreateCSV(const TEventListLogic& log, const std::filesystem::path& name, std::string* error,
                const TExportProgress& progress) {
     AtomicFileWriter file(name);
-    std::string line = "\xEF\xBB\xBF";
+    // Lines gather into blocks of about the writer's size: one write a block, no string a cell.
+    std::string block = "\xEF\xBB\xBF";
+    block.reserve(AtomicFileWriter::BlockSize + 4096);
+    std::string cell;
     const size_t rows = log.RowCount();
     for (size_t row = 0; row < rows && file.Ok(); ++row) {
         if (progress && row % ExportProgressStep == 0)
             progress(row, rows);
         for (int column = 0; column < EventLogColumns; ++column) {
             if (column > 0)
-                line += ',';
-            AppendCsvField(line, log.Cell(row, column));
+                block += ',';
+            cell.clear();
+            log.AppendCell(cell, row, column);
+            AppendCsvField(block, cell);
         }
-        line += "\r\n";
-        file.Write(line);
-        line.clear();
+        block += "\r\n";
+        if (block.size() >= AtomicFileWriter::BlockSize) {
+            file.Write(block);
+            block.clear();
+        }
     }
+    if (!block.empty())
+        file.Write(block);
     return file.Commit(error);
 }
 
