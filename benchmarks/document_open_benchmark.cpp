@@ -7,7 +7,9 @@
 //
 // Beside them, from the same run: pugixml parsing the same file alone ("anchor_parse_s",
 // "x_anchor" = tab_s over it), the file's size, and how much the process grew ("grown_MB", the
-// resident set after idle less before) and at its peak ("peak_grown_MB") over the open.
+// resident set after idle less before) and at its peak ("peak_grown_MB") over the open, and the
+// longest time the GUI thread did not answer while it opened ("open_longest_hold_ms") with the
+// number of holds over 100 ms.
 //
 // Run with QT_QPA_PLATFORM=offscreen (the default here), or under xvfb-run -a with
 // QT_QPA_PLATFORM=xcb and LIBGL_ALWAYS_SOFTWARE=1 for the 3D view with software OpenGL. Timing runs
@@ -16,6 +18,7 @@
 #include "experiment/system_critical.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
+#include "tests/support/gui_hold_recorder.h"
 #include "views/ui/graph_frame.h"
 
 #include <QAbstractEventDispatcher>
@@ -243,13 +246,18 @@ void BM_OpenDocumentInMainWindow(benchmark::State& state) {
             // Opened as a second start hands it over.
             Painted painted([od](QWidget* w) { return w == od; });
             Counter counter(window.loaded);
+            test::GuiHoldRecorder holds;
+            holds.Start();
             QElapsedTimer clock;
             clock.start();
             window.main->OnDocumentHandedOver(path);
             double shown = 0;
             const double idle = window.Settle(
                 [&] { return window.tabs->count() == 2 && painted.paints > 0; }, &clock, &shown);
+            holds.Stop();
             Report(state, "open_", shown, idle, counter);
+            state.counters["open_longest_hold_ms"] = holds.LongestMs();
+            state.counters["open_holds_over_100ms"] = holds.CountOver(100);
             if (parse > 0)
                 state.counters["x_anchor"] = shown / parse;
             state.counters["grown_MB"] = StatusMegabytes("VmRSS:") - before;

@@ -281,6 +281,7 @@ BENCHMARK_CAPTURE(BM_Export, xlsx, "log.xlsx")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, csv, "log.csv")
+    ->Arg(20'000)
     ->Arg(1'000'000)
     ->Iterations(1)
     ->UseManualTime()
