@@ -5,33 +5,44 @@
 // again. "replots" counts the
 // full redraws of the four loaded charts over each step.
 //
-// Run with QT_QPA_PLATFORM=offscreen (the default here). Timing runs on the event loop, so each
-// benchmark is one iteration of the real sequence, not a tight loop.
+// Beside them, from the same run: pugixml parsing the same file alone ("anchor_parse_s",
+// "x_anchor" = tab_s over it), the file's size, and how much the process grew ("grown_MB", the
+// resident set after idle less before) and at its peak ("peak_grown_MB") over the open, and the
+// longest time the GUI thread did not answer while it opened ("open_longest_hold_ms") with the
+// number of holds over 100 ms.
+//
+// Run with QT_QPA_PLATFORM=offscreen (the default here), or under xvfb-run -a with
+// QT_QPA_PLATFORM=xcb and LIBGL_ALWAYS_SOFTWARE=1 for the 3D view with software OpenGL. Timing runs
+// on the event loop, so each benchmark is one iteration of the real sequence, not a tight loop.
 #include "experiment/dm.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
+#include "tests/support/gui_hold_recorder.h"
 #include "views/ui/graph_frame.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 namespace kyt {
 namespace {
 
-constexpr int Units = 24;
 constexpr int32_t FirstDay = 739000;
 constexpr int32_t Minute = 60000;
 
@@ -44,7 +55,7 @@ double Noise(uint32_t& state) {
 // A run as Save writes it: a header, then every unit measured once a minute (data rows, with a
 // temperature row now and then) on a growth curve with the noise of a real reading, the save's
 // header at the end.
-bool WriteDocument(const QString& path, int rows) {
+bool WriteDocument(const QString& path, int rows, int units) {
     uint32_t noise = 1;
     Tdm dm;
     TDataTable& table = dm.DevData();
@@ -55,8 +66,8 @@ bool WriteDocument(const QString& path, int rows) {
     header.Date = FirstDay;
     dm.AppendDevDataRecord(header);
     for (int i = 0; i < rows; ++i) {
-        const int unit = i % Units;
-        const int minute = i / Units;
+        const int unit = i % units;
+        const int minute = i / units;
         TDevDataRecord row;
         row.ID = "KYT0000000" + std::to_string(10 + unit);
         row.Port = "ttyUSB" + std::to_string(unit);
@@ -75,8 +86,8 @@ bool WriteDocument(const QString& path, int rows) {
     }
     header.Experiment = "Benchmark run";
     header.NickName = "Lab";
-    header.Date = FirstDay + rows / Units / 1440;
-    header.Time = (rows / Units % 1440) * Minute;
+    header.Date = FirstDay + rows / units / 1440;
+    header.Time = (rows / units % 1440) * Minute;
     dm.AppendDevDataRecord(header);
     return bool(dm.DevData().SaveToFile(path.toStdU16String()));
 }
@@ -172,6 +183,40 @@ struct Painted final : QObject {
     }
 };
 
+// Kilobytes of the process' resident set ("VmRSS") or its peak ("VmHWM").
+double StatusMegabytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field)) + 1).trimmed().split(' ').front().toDouble() /
+                   1024.0;
+    return 0;
+}
+
+// The peak resident set counts from now.
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Seconds pugixml takes to parse `path` alone, the file read into memory first.
+double ParseSeconds(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    QElapsedTimer clock;
+    clock.start();
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(bytes.constData(), size_t(bytes.size()));
+    const double seconds = double(clock.nsecsElapsed()) * 1e-9;
+    return parsed ? seconds : 0;
+}
+
 void Report(benchmark::State& state, const char* prefix, double shown, double idle,
             const Counter& counter) {
     state.counters[std::string(prefix) + "tab_s"] = shown;
@@ -182,25 +227,41 @@ void Report(benchmark::State& state, const char* prefix, double shown, double id
 
 void BM_OpenDocumentInMainWindow(benchmark::State& state) {
     const int rows = int(state.range(0));
+    const int units = int(state.range(1));
     for (auto _ : state) {
         Window window;
         QCustomPlot* od = window.loaded.front();
         const QString path = window.folder.filePath(QStringLiteral("run.kyd"));
-        if (!WriteDocument(path, rows)) {
+        if (!WriteDocument(path, rows, units)) {
             state.SkipWithError("the document could not be written");
             return;
         }
+        const double parse = ParseSeconds(path);
+        state.counters["anchor_parse_s"] = parse;
+        state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+        window.Settle();
+        const double before = StatusMegabytes("VmRSS:");
+        ResetPeak();
         {
             // Opened as a second start hands it over.
             Painted painted([od](QWidget* w) { return w == od; });
             Counter counter(window.loaded);
+            test::GuiHoldRecorder holds;
+            holds.Start();
             QElapsedTimer clock;
             clock.start();
             window.main->OnDocumentHandedOver(path);
             double shown = 0;
             const double idle = window.Settle(
                 [&] { return window.tabs->count() == 2 && painted.paints > 0; }, &clock, &shown);
+            holds.Stop();
             Report(state, "open_", shown, idle, counter);
+            state.counters["open_longest_hold_ms"] = holds.LongestMs();
+            state.counters["open_holds_over_100ms"] = holds.CountOver(100);
+            if (parse > 0)
+                state.counters["x_anchor"] = shown / parse;
+            state.counters["grown_MB"] = StatusMegabytes("VmRSS:") - before;
+            state.counters["peak_grown_MB"] = StatusMegabytes("VmHWM:") - before;
         }
         // The loaded Plots page (its three charts), the live tab, the document's tab again.
         QTabWidget* pages = window.main->findChild<QTabWidget*>(QStringLiteral("sPageControl"));
@@ -228,10 +289,15 @@ void BM_OpenDocumentInMainWindow(benchmark::State& state) {
         }
     }
     state.counters["rows"] = rows;
+    state.counters["units"] = units;
 }
+// Rows, units: a month of 24 units at one reading a minute is a million rows; one unit of
+// 100,000 readings is one long series.
 BENCHMARK(BM_OpenDocumentInMainWindow)
-    ->Arg(16000)
-    ->Arg(100000)
+    ->Args({16000, 24})
+    ->Args({100000, 24})
+    ->Args({1000000, 24})
+    ->Args({100000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

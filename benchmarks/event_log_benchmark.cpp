@@ -12,12 +12,14 @@
 #include "views/event_log_csv.h"
 #include "views/workbook_export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +87,8 @@ struct ChildFigures {
     double peakBeforeMb = 0;
     double peakAfterMb = 0;
     double fileMb = 0;
+    // Writing the export's bytes with write() and fsync() alone: what an export costs at least.
+    double anchorSeconds = 0;
     bool ok = false;
 };
 
@@ -133,6 +137,10 @@ void Report(benchmark::State& state, const ChildFigures& figures) {
     state.counters["peak_before_MB"] = figures.peakBeforeMb;
     state.counters["peak_after_MB"] = figures.peakAfterMb;
     state.counters["file_MB"] = figures.fileMb;
+    if (figures.anchorSeconds > 0) {
+        state.counters["anchor_write_fsync_s"] = figures.anchorSeconds;
+        state.counters["x_anchor"] = figures.seconds / figures.anchorSeconds;
+    }
     state.counters["rows_per_s"] =
         benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -208,6 +216,35 @@ BENCHMARK(BM_Rebuild)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The time to write the bytes of `file` to a new file beside it in blocks of a megabyte and
+// fsync it, the bytes read beforehand.
+double WriteAndSyncSeconds(const fs::path& file) {
+    std::string bytes(size_t(fs::file_size(file)), '\0');
+    if (FILE* in = std::fopen(file.c_str(), "rb")) {
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+        std::fclose(in);
+    }
+    const fs::path copy = file.string() + ".anchor";
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return 0;
+    constexpr size_t Block = size_t(1) << 20;
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, std::min(Block, bytes.size() - at));
+        if (n <= 0)
+            break;
+        at += size_t(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::error_code ignored;
+    fs::remove(copy, ignored);
+    return seconds;
+}
+
 // An export of a log of `rows` rows to `name` (the curve sheets empty).
 void BM_Export(benchmark::State& state, const char* name) {
     const int64_t rows = state.range(0);
@@ -230,6 +267,8 @@ void BM_Export(benchmark::State& state, const char* name) {
                        figures.ok = !error.empty();
                    figures.fileMb =
                        fs::exists(file) ? double(fs::file_size(file)) / (1024.0 * 1024.0) : 0;
+                   if (csv && figures.ok)
+                       figures.anchorSeconds = WriteAndSyncSeconds(file);
                    std::error_code ignored;
                    fs::remove(file, ignored);
                    return figures;
@@ -242,6 +281,7 @@ BENCHMARK_CAPTURE(BM_Export, xlsx, "log.xlsx")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, csv, "log.csv")
+    ->Arg(20'000)
     ->Arg(1'000'000)
     ->Iterations(1)
     ->UseManualTime()

@@ -236,8 +236,8 @@ TDocumentReadResult ReadDocument(const std::filesystem::path& path,
     return result;
 }
 
-std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string* experiment,
-                                           std::string* staff) {
+std::vector<const TXMLRec*> DocumentRowsInTimeOrder(const TXMLRec& document,
+                                                    std::string* experiment, std::string* staff) {
     struct TEntry {
         float Minutes;
         const TXMLRec* Row;
@@ -261,9 +261,18 @@ std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string*
     // its cost per row: rows of equal time keep their order.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TEntry& a, const TEntry& b) { return a.Minutes < b.Minutes; });
-    auto merged = std::make_unique<TXMLRec>();
+    std::vector<const TXMLRec*> rows;
+    rows.reserve(entries.size());
     for (const TEntry& entry : entries)
-        merged->Give(entry.Row->Clone());
+        rows.push_back(entry.Row);
+    return rows;
+}
+
+std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string* experiment,
+                                           std::string* staff) {
+    auto merged = std::make_unique<TXMLRec>();
+    for (const TXMLRec* row : DocumentRowsInTimeOrder(document, experiment, staff))
+        merged->Give(row->Clone());
     return merged;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kyt {
 
@@ -38,5 +39,8 @@ TDocumentReadResult ReadDocument(const std::filesystem::path& path,
 // name and operator of the last of them.
 std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string* experiment,
                                            std::string* staff);
+// The same rows in the same order, not copied: they stay `document`'s.
+std::vector<const TXMLRec*> DocumentRowsInTimeOrder(const TXMLRec& document,
+                                                    std::string* experiment, std::string* staff);
 
 } // namespace kyt

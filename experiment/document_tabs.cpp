@@ -118,12 +118,13 @@ std::string TDocumentTabs::ShowLoadedDocument(const std::string& caption) {
         fPanel.Update(*unit.Unit);
 
     std::string experiment, staff;
-    FillLoadedEvents(*document, context.SavedEvents, nullptr, experiment, staff);
+    // One list of the rows in time order for the log and the 3D grid, pointing into the
+    // document rather than copying it.
+    const std::vector<const TXMLRec*> rows =
+        DocumentRowsInTimeOrder(*document, &experiment, &staff);
+    if (document->Next() != document)
+        FillLoadedEvents(rows, context.SavedEvents, nullptr);
     fView.ShowSavedNames(experiment, staff);
-    const std::unique_ptr<TXMLRec> merged = MergeDocumentRows(*document, nullptr, nullptr);
-    std::vector<const TXMLRec*> rows;
-    for (const TXMLRec* row = merged->Next(); row != merged.get(); row = row->Next())
-        rows.push_back(row);
     Build3DFromDocument(&context.F3d, rows, fIndex3D);
 
     for (TGraphFrameCore* frame : frames)

@@ -40,6 +40,8 @@ void RebuildLivePlots(const TDataTable& table, const TCurveMap& curves, TPlotFra
     TSeriesStore& od = frames.LiveOD;
     TSeriesStore& growth = frames.LiveGrowthRate;
     TSeriesStore& temperature = frames.LiveTemperature;
+    // The charts read each series once, when it is whole.
+    const TSeriesStoreHold hold{&od, &growth, &temperature};
     const int32_t n = growth.Count();
     for (int32_t sn = 0; sn < n; ++sn)
         for (TSeriesStore* store : frames.LiveStores)

@@ -27,6 +27,8 @@ std::vector<TLoadedUnit> FillLoadedPlots(TXMLRec& document, TPlotFrames& frames)
         return plotted;
     TSeriesStore* const stores[] = {&frames.SavedODStore, &frames.SavedPlotsODStore,
                                     &frames.SavedPlotsG1Store, &frames.SavedTempStore};
+    // The charts read each series once, when it is whole.
+    const TSeriesStoreHold hold{stores[0], stores[1], stores[2], stores[3]};
     for (TSeriesStore* store : stores)
         store->RemoveAll();
     TSeriesStore& od = frames.SavedODStore;
@@ -84,11 +86,15 @@ void FillLoadedEvents(const TXMLRec& document, TEventListLogic& log, IView3dCall
                       std::string& experiment, std::string& staff) {
     if (document.Next() == &document)
         return;
+    FillLoadedEvents(DocumentRowsInTimeOrder(document, &experiment, &staff), log, f3d);
+}
+
+void FillLoadedEvents(const std::vector<const TXMLRec*>& rows, TEventListLogic& log,
+                      IView3dCalls* f3d) {
     log.Initialize();
-    const std::unique_ptr<TXMLRec> merged = MergeDocumentRows(document, &experiment, &staff);
     if (f3d)
         f3d->ResetMe();
-    for (const TXMLRec* row = merged->Next(); row != merged.get(); row = row->Next()) {
+    for (const TXMLRec* row : rows) {
         log.InitItem(*row);
         if (f3d) {
             f3d->Draw3D(*row);

@@ -30,5 +30,9 @@ std::vector<TLoadedUnit> FillLoadedPlots(TXMLRec& document, TPlotFrames& frames)
 // rows for the 3D view.
 void FillLoadedEvents(const TXMLRec& document, TEventListLogic& log, IView3dCalls* f3d,
                       std::string& experiment, std::string& staff);
+// The same from the document's rows in time order (DocumentRowsInTimeOrder) of a document that
+// has units.
+void FillLoadedEvents(const std::vector<const TXMLRec*>& rows, TEventListLogic& log,
+                      IView3dCalls* f3d);
 
 } // namespace kyt

@@ -4,6 +4,8 @@
 #include "link/kyt_helpers.h"
 #include "link/xml_rec.h"
 
+#include <charconv>
+
 namespace kyt {
 
 namespace {
@@ -246,46 +248,73 @@ void TEventListLogic::EL_HideAll() {
 }
 
 std::string TEventListLogic::Cell(size_t row, int column) const {
-    if (row == 0)
-        return column >= 0 && column < EventLogColumns ? std::string(EventLogHeaders[column])
-                                                       : std::string();
+    std::string text;
+    AppendCell(text, row, column);
+    return text;
+}
+
+void TEventListLogic::AppendCell(std::string& out, size_t row, int column) const {
+    if (row == 0) {
+        if (column >= 0 && column < EventLogColumns)
+            out += EventLogHeaders[column];
+        return;
+    }
     if (!IsDataRow(row))
-        return {};
+        return;
     const TEventLogRow& r = fRows[row - 1];
     namespace C = EventLogColumn;
+    const auto integer = [&out](int64_t v) {
+        char text[24];
+        out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+    };
     switch (column) {
     case C::Number:
-        return std::to_string(r.Number);
+        integer(r.Number);
+        break;
     case C::Name:
-        return fTexts[r.Name];
+        out += fTexts[r.Name];
+        break;
     case C::Port:
-        return fTexts[r.Port];
+        out += fTexts[r.Port];
+        break;
     case C::Time:
-        return EventLogStamp(r.Stamp);
+        AppendEventLogStamp(out, r.Stamp);
+        break;
     case C::Hours:
-        return FixedText(r.Hours, 1);
+        AppendFixedText(out, r.Hours, 1);
+        break;
     case C::Volume:
-        return fTexts[r.Volume];
+        out += fTexts[r.Volume];
+        break;
     case C::Temperature:
-        return FixedText(r.Temperature, 2);
+        AppendFixedText(out, r.Temperature, 2);
+        break;
     case C::OD:
-        return FixedText(r.OD, 2);
+        AppendFixedText(out, r.OD, 2);
+        break;
     case C::GrowthRate:
-        return FixedText(r.GrowthRate, 3);
+        AppendFixedText(out, r.GrowthRate, 3);
+        break;
     case C::DevState:
-        return r.Running ? "Run" : "Stop";
+        out += r.Running ? "Run" : "Stop";
+        break;
     case C::PortState:
-        return std::string(PortStateName(r.PortState));
+        out += PortStateName(r.PortState);
+        break;
     case C::WaveLen:
-        return std::to_string(r.WaveLen);
+        integer(r.WaveLen);
+        break;
     case C::Event:
-        return std::string(PortEventShortName(r.Event));
+        out += PortEventShortName(r.Event);
+        break;
     case C::DeviceID:
-        return fTexts[r.DeviceID];
+        out += fTexts[r.DeviceID];
+        break;
     case C::Baseline:
-        return FixedText(r.Baseline, 2);
+        AppendFixedText(out, r.Baseline, 2);
+        break;
     default:
-        return {};
+        break;
     }
 }
 

@@ -87,6 +87,8 @@ public:
     // The grid: header (row 0) and the rows below it.
     size_t RowCount() const { return 1 + (fRows.empty() ? 1 : fRows.size()); }
     std::string Cell(size_t row, int column) const;
+    // The same text appended to `out` (exports write a million rows without a string a cell).
+    void AppendCell(std::string& out, size_t row, int column) const;
     // Kind of grid row `row`; nullopt-like peNone with `isEmpty` for the spare row.
     bool IsDataRow(size_t row) const { return row >= 1 && row - 1 < fRows.size(); }
     const TEventLogRow& DataRow(size_t row) const { return fRows[row - 1]; }

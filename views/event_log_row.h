@@ -65,7 +65,9 @@ uint32_t EventLogRowColor(TPortEvent event);
 
 // "dd/mmm yyyy hh:nn" with English month abbreviations, whatever the locale.
 std::string EventLogStamp(TTimeStamp stamp);
+void AppendEventLogStamp(std::string& out, TTimeStamp stamp);
 // Fixed notation with `decimals` decimals and '.'; "" for an infinity or NaN, which no cell shows.
 std::string FixedText(double value, int decimals);
+void AppendFixedText(std::string& out, double value, int decimals);
 
 } // namespace kyt

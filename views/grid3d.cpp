@@ -613,8 +613,19 @@ void T3DView::CameraMoved() {
 }
 
 void T3DView::Changed() {
+    if (fWindowHolds > 0) {
+        fHeldChange = true;
+        return;
+    }
     if (fWindow)
         fWindow->ViewChanged();
+}
+
+void T3DView::ReleaseWindow() {
+    if (fWindowHolds == 0 || --fWindowHolds > 0 || !fHeldChange)
+        return;
+    fHeldChange = false;
+    Changed();
 }
 
 // --- what is shown

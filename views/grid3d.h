@@ -93,6 +93,10 @@ public:
     T3DView();
 
     void SetWindow(I3DWindow* window) { fWindow = window; }
+    // While held, the window hears of the changes once, when the last hold ends: a grid built
+    // row by row is shown and drawn once, not once per row. Holds nest.
+    void HoldWindow() { ++fWindowHolds; }
+    void ReleaseWindow();
     // The caption of the active document tab (saved views are kept under it).
     std::function<std::string()> ActiveTabCaption;
 
@@ -228,6 +232,8 @@ private:
     void ApplyScaleHandlers();
 
     I3DWindow* fWindow = nullptr;
+    int fWindowHolds = 0;
+    bool fHeldChange = false;
     T3DPointArray fLive;
     T3DPointArray fLoaded;
     std::vector<TDevSortName> fColumns;

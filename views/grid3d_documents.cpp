@@ -7,6 +7,12 @@ namespace kyt {
 void Build3DFromDocument(T3DView* view, const std::vector<const TXMLRec*>& rows, int32_t index3D) {
     if (!view)
         return;
+    // The window shows the grid once, when it is whole.
+    struct THold {
+        T3DView& view;
+        explicit THold(T3DView& v) : view(v) { view.HoldWindow(); }
+        ~THold() { view.ReleaseWindow(); }
+    } hold(*view);
     view->ResetMe();
     for (const TXMLRec* row : rows) {
         if (!row)

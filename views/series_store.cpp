@@ -152,7 +152,25 @@ void TSeriesStore::RemoveListener(ISeriesStoreListener* listener) {
     std::erase(fListeners, listener);
 }
 
+void TSeriesStore::ReleaseNotifications() {
+    if (fHolds == 0 || --fHolds > 0 || !fHeldChange)
+        return;
+    const bool appended = fHeldAppend;
+    fHeldChange = false;
+    fHeldAppend = false;
+    Notify(TStoreChange::Kind::Rebuilt);
+    if (appended)
+        Notify(TStoreChange::Kind::Appended);
+}
+
 void TSeriesStore::Notify(TStoreChange::Kind what, int32_t sn) {
+    if (fHolds > 0) {
+        fHeldChange = true;
+        // What a listener does after an append (auto scale) follows the last change.
+        if (what != TStoreChange::Kind::Look)
+            fHeldAppend = what == TStoreChange::Kind::Appended;
+        return;
+    }
     // A listener may remove itself (or another) while it is told.
     const std::vector<ISeriesStoreListener*> listeners = fListeners;
     for (ISeriesStoreListener* listener : listeners)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ struct TStoreChange {
     enum class Kind {
         Rebuilt,  // series added, removed or reordered: every series is read again
         Look,     // title, colour or shown flag of `Series`
-        Appended, // one point at the end of `Series`
+        Appended, // one point at the end of `Series`; -1: points at the ends of several
         Points,   // the points of `Series` changed in any other way
     };
     Kind What = Kind::Rebuilt;
@@ -126,6 +127,12 @@ public:
     void AddListener(ISeriesStoreListener* listener);
     void RemoveListener(ISeriesStoreListener* listener);
 
+    // Changes made while held are told when the last hold ends, at once: a rebuild, then, when
+    // points were added, one append of series -1. Filling a series point by point then costs the
+    // listeners one pass over the points, not one per point. Holds nest.
+    void HoldNotifications() { ++fHolds; }
+    void ReleaseNotifications();
+
 private:
     TPlotSeries& At(int32_t sn);
     void Notify(TStoreChange::Kind what, int32_t sn = -1);
@@ -133,6 +140,27 @@ private:
 
     std::vector<TPlotSeries> fSeries;
     std::vector<ISeriesStoreListener*> fListeners;
+    int fHolds = 0;
+    bool fHeldChange = false;
+    bool fHeldAppend = false;
+};
+
+// Holds the notifications of the stores given for its lifetime (see HoldNotifications).
+class TSeriesStoreHold {
+public:
+    explicit TSeriesStoreHold(std::initializer_list<TSeriesStore*> stores) : fStores(stores) {
+        for (TSeriesStore* store : fStores)
+            store->HoldNotifications();
+    }
+    ~TSeriesStoreHold() {
+        for (TSeriesStore* store : fStores)
+            store->ReleaseNotifications();
+    }
+    TSeriesStoreHold(const TSeriesStoreHold&) = delete;
+    TSeriesStoreHold& operator=(const TSeriesStoreHold&) = delete;
+
+private:
+    std::vector<TSeriesStore*> fStores;
 };
 
 } // namespace kyt

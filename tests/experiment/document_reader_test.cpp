@@ -221,7 +221,20 @@ TEST_F(DocumentReader, TheGrowthCurveTakesEveryPointOfALongDocument) {
     TDocumentReadResult read = Read(Packet(rows));
     ASSERT_TRUE(read.Document) << read.Error;
     TPlotFrames frames;
+    // The charts read each series once, when it is whole, not once per point.
+    struct Counter : ISeriesStoreListener {
+        int told = 0;
+        void StoreChanged(const TStoreChange&) override { ++told; }
+    } counters[4];
+    TSeriesStore* stores[] = {&frames.SavedODStore, &frames.SavedPlotsODStore,
+                              &frames.SavedPlotsG1Store, &frames.SavedTempStore};
+    for (int i = 0; i < 4; ++i)
+        stores[i]->AddListener(&counters[i]);
     FillLoadedPlots(*read.Document, frames);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(counters[i].told, 2) << i;
+        stores[i]->RemoveListener(&counters[i]);
+    }
     EXPECT_EQ(frames.SavedPlotsG1Store.Series(0).Points.size(), size_t(Points - 1));
     // One OD per second: 3600 per hour (the minutes are single precision).
     EXPECT_NEAR(frames.SavedPlotsG1Store.Series(0).Points.back().Y, 3600.0, 2.0);
@@ -240,6 +253,13 @@ TEST_F(DocumentReader, MergesUnitsInTimeOrderKeepingEqualTimesInOrder) {
     std::vector<std::string> order;
     for (const TXMLRec* r = merged->Next(); r != merged.get(); r = r->Next())
         order.push_back(r->IDDevice() + std::to_string(int(r->Minutes())));
+    EXPECT_EQ(order, (std::vector<std::string>{"A0", "B5", "A10", "B10", "A20"}));
+    // The same rows in place, not copied.
+    order.clear();
+    for (const TXMLRec* r : DocumentRowsInTimeOrder(*read.Document, nullptr, nullptr)) {
+        EXPECT_NE(r->Next(), nullptr);
+        order.push_back(r->IDDevice() + std::to_string(int(r->Minutes())));
+    }
     EXPECT_EQ(order, (std::vector<std::string>{"A0", "B5", "A10", "B10", "A20"}));
 }
 

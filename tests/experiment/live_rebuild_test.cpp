@@ -77,6 +77,26 @@ TEST_F(LiveRebuild, RefillsODGrowthAndTemperatureFromTheTable) {
     EXPECT_TRUE(frames.LiveGrowthRate.Series(1).Points.empty());
 }
 
+TEST_F(LiveRebuild, EachStoreIsToldOnceWhenWhole) {
+    struct Counter : ISeriesStoreListener {
+        int told = 0;
+        void StoreChanged(const TStoreChange&) override { ++told; }
+    };
+    for (int i = 0; i < 100; ++i) {
+        Add("KYT01", TPortEvent::peData, 0.1 * i, 0.01f * float(i));
+        Add("KYT02", TPortEvent::peTemp, 0.1 * i, 0, 30);
+    }
+    Counter counters[3];
+    for (int i = 0; i < 3; ++i)
+        frames.LiveStores[i]->AddListener(&counters[i]);
+    Rebuild();
+    for (const Counter& c : counters)
+        EXPECT_LE(c.told, 2); // a rebuild, then the append that auto scale follows
+    EXPECT_EQ(frames.LiveOD.Series(0).Points.size(), 100u);
+    for (int i = 0; i < 3; ++i)
+        frames.LiveStores[i]->RemoveListener(&counters[i]);
+}
+
 TEST_F(LiveRebuild, ZeroTimeStepsTakeNoSlope) {
     Add("KYT01", TPortEvent::peData, 0, 0.5f);
     Add("KYT01", TPortEvent::peData, 0, 0.75f);

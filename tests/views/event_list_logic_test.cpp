@@ -5,6 +5,7 @@
 #include "views/event_list_logic.h"
 
 #include <chrono>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,16 @@ TEST(EventLog, StampIgnoresTheLocaleAndNonFiniteNumbersShowNothing) {
     EXPECT_EQ(FixedText(NAN, 2), "");
     EXPECT_EQ(FixedText(INFINITY, 2), "");
     EXPECT_EQ(FixedText(0.125, 2), "0.12");
+    // Stamps written digit by digit read as the printf form did, at its edges too.
+    const std::pair<TTimeStamp, const char*> stamps[] = {
+        {{36000000 + 5 * 60000, 739000}, "24/Apr 2024 10:05"},
+        {{86399999, 693595}, "31/Dec 1899 23:59"},
+        {{90000000, 739000}, "24/Apr 2024 01:00"}, // past midnight wraps, as before
+        {{-60000, 739000}, "24/Apr 2024 00:-1"},
+        {{0, 3652060}, "01/Jan 10000 00:00"},
+    };
+    for (const auto& [stamp, text] : stamps)
+        EXPECT_EQ(EventLogStamp(stamp), text);
 }
 
 } // namespace

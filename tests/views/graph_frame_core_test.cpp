@@ -156,6 +156,37 @@ TEST(GraphFrame, AutoScaleAfterEachPointUntilTheWheelTurns) {
     EXPECT_GE(frame.LeftAxis().Range.Max, 6.0);
 }
 
+TEST(GraphFrame, AFillHeldUntilWholeScalesAsOneMadePointByPoint) {
+    for (const bool autoZoom : {true, false}) {
+        TSeriesStore byPoint, held;
+        TGraphFrameCore a(byPoint), b(held);
+        for (TGraphFrameCore* frame : {&a, &b}) {
+            frame->Initialize();
+            frame->SetAllowToAutoZoom(autoZoom);
+        }
+        const auto fill = [](TSeriesStore& store) {
+            for (int sn = 0; sn < 2; ++sn) {
+                store.AddSeries("u" + std::to_string(sn), 0);
+                for (int i = 0; i < 50; ++i)
+                    store.Addxy(sn, 0.1 * i, 0.03 * i * (sn + 1));
+            }
+        };
+        fill(byPoint);
+        {
+            const TSeriesStoreHold hold{&held};
+            fill(held);
+        }
+        for (auto axis : {&TGraphFrameCore::LeftAxis, &TGraphFrameCore::BottomAxis}) {
+            const TAxisState& want = (a.*axis)();
+            const TAxisState& got = (b.*axis)();
+            EXPECT_EQ(got.Range, want.Range) << autoZoom;
+            EXPECT_EQ(got.Automatic, want.Automatic) << autoZoom;
+            EXPECT_EQ(got.Increment, want.Increment) << autoZoom;
+        }
+        EXPECT_EQ(b.AllowToAutoZoom(), a.AllowToAutoZoom());
+    }
+}
+
 TEST(GraphFrame, AChartThatScalesItselfRefitsWhenItsSizeChanges) {
     TSeriesStore store;
     TGraphFrameCore frame(store);

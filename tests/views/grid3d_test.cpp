@@ -437,6 +437,33 @@ TEST(Grid3D, DocumentTabsKeepTheirViews) {
     EXPECT_EQ(Enter3DTab(nullptr, live), -1);
 }
 
+TEST(Grid3D, ADocumentsGridIsShownOnceWhenWhole) {
+    struct Window : I3DWindow {
+        int told = 0;
+        void ViewChanged() override { ++told; }
+    } window;
+    T3DView v;
+    v.SetWindow(&window);
+    std::vector<std::unique_ptr<TXMLRec>> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto r = std::make_unique<TXMLRec>();
+        r->SetNickName(i % 2 ? "A" : "B");
+        r->SetIDDevice(i % 2 ? "IDA" : "IDB");
+        r->SetValue(0.01f * float(i));
+        r->SetPortEvent(TPortEvent::peData);
+        rows.push_back(std::move(r));
+    }
+    std::vector<const TXMLRec*> doc;
+    for (const auto& r : rows)
+        doc.push_back(r.get());
+    Build3DFromDocument(&v, doc, -1);
+    EXPECT_EQ(window.told, 1);
+    EXPECT_EQ(v.rowsCount(), 20);
+    // Changes after the build are told as before.
+    v.SetScaleX(9);
+    EXPECT_EQ(window.told, 2);
+}
+
 // The report's live picture while a document is shown: the live grid in the live tab's view, then
 // the document's grid (with its handed-over growth values) and view exactly as they were.
 TEST(Grid3D, LivePictureShowsTheLiveGridThenWhatWasShown) {

@@ -1,5 +1,6 @@
 #include "views/series_store.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,48 @@ TEST(SeriesStore, ExchangeAndMoveReorderWholeSeries) {
     store.Exchange(0, 2);
     EXPECT_EQ(Titles(store), (std::vector<std::string>{"c", "a", "b", "d"}));
     EXPECT_THROW(store.Move(0, 4), std::out_of_range);
+}
+
+TEST(SeriesStore, AHoldTellsItsChangesOnceWhenTheLastHoldEnds) {
+    using K = TStoreChange::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(TSeriesStore&)> change;
+        std::vector<K> told; // after the hold, each of the whole store
+    };
+    const Case cases[] = {
+        {"points added",
+         [](TSeriesStore& s) { s.Addxy(0, 1, 2), s.Addxy(0, 2, 3); },
+         {K::Rebuilt, K::Appended}},
+        {"points added, then a title",
+         [](TSeriesStore& s) { s.Addxy(0, 1, 2), s.SetTitle(0, "b"); },
+         {K::Rebuilt, K::Appended}},
+        {"points added, then cleared",
+         [](TSeriesStore& s) { s.Addxy(0, 1, 2), s.Clear(0); },
+         {K::Rebuilt}},
+        {"a series added", [](TSeriesStore& s) { s.AddSeries("c", 0); }, {K::Rebuilt}},
+        {"nothing", [](TSeriesStore&) {}, {}},
+    };
+    for (const Case& c : cases) {
+        TSeriesStore store;
+        store.AddSeries("a", 0);
+        Recorder recorder;
+        store.AddListener(&recorder);
+        {
+            const TSeriesStoreHold outer{&store};
+            {
+                const TSeriesStoreHold inner{&store};
+                c.change(store);
+            }
+            EXPECT_TRUE(recorder.changes.empty()) << c.name; // the outer hold still holds
+        }
+        std::vector<K> told;
+        for (const TStoreChange& change : recorder.changes) {
+            told.push_back(change.What);
+            EXPECT_EQ(change.Series, -1) << c.name;
+        }
+        EXPECT_EQ(told, c.told) << c.name;
+    }
 }
 
 TEST(SeriesStore, ListenerMayLeaveWhileTold) {

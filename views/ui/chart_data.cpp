@@ -63,6 +63,9 @@ void TChartData::StoreChanged(const TStoreChange& change) {
         }
         break;
     case TStoreChange::Kind::Appended: {
+        // After a hold: the rebuild told before has read every point.
+        if (change.Series < 0)
+            break;
         const TPlotPoint& p = fStore.Series(change.Series).Points.back();
         fData[size_t(change.Series)]->add(QCPGraphData(p.X, p.Y));
         break;

@@ -1,0 +1,407 @@
+// The program's real windows (main window with its charts, event log and 3D view), built
+// optimised and run under X with software OpenGL, each figure beside its anchor from the same run:
+//
+// - BM_SteadyRunning/rows/units/seconds/page: the live experiment filled with `rows` readings of
+//   `units` running units through the program's own parser, merge and store, then `seconds` of
+//   running with a status packet of every unit each second and a data packet every minute, the
+//   live page `page` shown (0 Main, 1 Plots, 2 Logger, 3 3D graph). Figures: the GUI thread's
+//   holds over 30 ms (longest, how many over 100 ms), the fill's time.
+// - BM_PacketCpu/units/withOD: CPU of the whole process (every thread) per packet while every
+//   unit sends one packet a second, beside the in-process chain (parse + merge + row of the live
+//   table, no window) of the same packets.
+// - BM_StartUp: a child process per start: the program's windows made, the main window shown and
+//   painted, beside a bare QMainWindow shown and painted; wall time from the spawn until the first
+//   paint, and the resident memory then.
+//
+// Run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1; offscreen shows no 3D view.
+#include "app/window_creation.h"
+#include "experiment/experiment_store.h"
+#include "experiment/kyt_context.h"
+#include "experiment/port_record.h"
+#include "experiment/system_critical.h"
+#include "experiment/ui/main_window.h"
+#include "experiment/ui/setup_shell.h"
+#include "link/frame_parser.h"
+#include "link/state_merge.h"
+#include "platform/clock.h"
+#include "tests/support/gui_hold_recorder.h"
+#include "tests/support/live_rack.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QPaintEvent>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kyt {
+namespace {
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+void RunEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The program's windows as main() makes them, the main window shown at 1600 x 1000.
+struct Program {
+    QTemporaryDir folder;
+    TSystemCritical critical;
+    std::unique_ptr<TFMain> main;
+
+    Program() {
+        qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
+        qputenv("KYT_SERIAL_PORTS", "");
+        main.reset(CreateWindows(critical).FMain);
+        main->resize(1600, 1000);
+        main->show();
+        main->Activate({});
+        RunEventLoopFor(200);
+    }
+    ~Program() {
+        // The units never ran on a serial line; nothing to stop, nothing to ask.
+        for (TDLQPort* p = main->Context().PortList.Next(); p != &main->Context().PortList;
+             p = p->Next())
+            p->SetStatus(0);
+        main->Context().RunState = TPortState::posReady;
+    }
+    void ShowPage(const char* name) {
+        auto* pages = main->findChild<QTabWidget*>(QStringLiteral("sPageControl"));
+        if (QWidget* page = main->findChild<QWidget*>(QString::fromLatin1(name)))
+            pages->setCurrentWidget(page);
+    }
+    test::LiveRack Rack(int units, int64_t minutesBack) {
+        const TTimeStamp now = main->Context().Clock.now();
+        return test::LiveRack(main->Logic(), main->Setup().Frames(), units,
+                              test::LiveRack::Later(now, -minutesBack * 60000),
+                              folder.path().toStdString());
+    }
+};
+
+const char* const PageNames[] = {"tsMain", "tsPlots", "tsTables", "ts3D"};
+
+void BM_SteadyRunning(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const int units = int(state.range(1));
+    const int seconds = int(state.range(2));
+    const int page = int(state.range(3));
+    for (auto _ : state) {
+        Program program;
+        test::LiveRack rack = program.Rack(units, rows / units);
+        QElapsedTimer fill;
+        fill.start();
+        rack.Fill(rows);
+        state.counters["fill_s"] = double(fill.nsecsElapsed()) * 1e-9;
+        state.counters["table_rows"] = double(program.main->Context().dm.DevData().RecordCount());
+        program.ShowPage(PageNames[page]);
+        RunEventLoopFor(1000);
+        // KYT_BENCH_SCREENSHOTS=<folder>: the window as the run shows it, to look at.
+        if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS"); !shots.isEmpty())
+            program.main->grab().save(shots + QStringLiteral("/steady-%1-%2.png")
+                                                  .arg(rows)
+                                                  .arg(QString::fromLatin1(PageNames[page])));
+
+        test::GuiHoldRecorder holds(30);
+        int tick = 0;
+        QTimer feed;
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            const TTimeStamp now = program.main->Context().Clock.now();
+            if (++tick % 60 == 0)
+                rack.NextMinute();
+            else
+                for (size_t unit = 0; unit < rack.Ports().size(); ++unit)
+                    rack.Packet(unit, now, false);
+        });
+        holds.Start();
+        feed.start(1000);
+        RunEventLoopFor(seconds * 1000);
+        holds.Stop();
+        state.counters["hold_max_ms"] = holds.LongestMs();
+        state.counters["holds_over_100ms"] = holds.CountOver(100);
+        state.counters["holds_over_30ms"] = double(holds.Holds().size());
+        for (const auto& hold : holds.Holds())
+            if (hold.gapMs > 100)
+                std::fprintf(stderr, "  hold %.0f ms at %.1f s\n", hold.gapMs, hold.atMs / 1000);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SteadyRunning)
+    ->ArgNames({"rows", "units", "seconds", "page"})
+    ->Args({1000000, 24, 300, 0})
+    ->Args({1000000, 24, 60, 2})
+    ->Args({1000000, 24, 60, 3})
+    // Quick ones, which CTest runs.
+    ->Args({2400, 24, 3, 0})
+    ->Args({2400, 24, 3, 2})
+    ->Args({2400, 24, 3, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// Keeps nothing: the chain's commands go to serial components that were never started.
+class NoPoster final : public IPoster {
+public:
+    void post(std::function<void()>) override {}
+};
+
+// The in-process chain: the frame parser, the state merge and a row of the live table per
+// registered event, no window.
+class ChainRegistrar final : public IEventRegistrar {
+public:
+    explicit ChainRegistrar(TExperimentStore& store) : fStore(store) {}
+    void AppendDBRecord(const TDLQPort& port) override {
+        fStore.AppendDBRecord(DevDataRecordOf(port));
+    }
+    void SaveRealTimeData(const TDLQPort&) override {}
+    void Addxy(TLivePlot, int32_t, double, double) override {}
+    void InitItemDB(const TDLQPort&) override {}
+    void FillStringGridDB(const TDLQPort&) override {}
+    void FeedProfiling(TDLQPort&, bool) override {}
+
+private:
+    TExperimentStore& fStore;
+};
+
+// Seconds of CPU per packet of the chain, `units` units each sending `rounds` packets.
+double ChainSecondsPerPacket(int units, bool withOD, int rounds) {
+    QTemporaryDir folder;
+    SystemClock clock;
+    NoPoster poster;
+    KytContext context(clock, poster, folder.path().toStdString());
+    TFrameParser parser(context);
+    TStateMerge merge(context, parser);
+    ChainRegistrar registrar(context.Store);
+    merge.SetRegistrar(&registrar);
+    context.dm.DevData().CreateDataSet();
+    const TTimeStamp start = test::LiveRack::Later(clock.now(), -int64_t(rounds) * 60000);
+    std::vector<TDLQPort*> ports;
+    for (int n = 1; n <= units; ++n) {
+        auto unit = std::make_unique<TDLQPort>();
+        unit->SetPort(poster, "/dev/ttyKYTCHAIN" + std::to_string(n), 9600, 100);
+        unit->SetRawData(std::make_unique<TRawData>());
+        unit->SetDevType(TDevType::dtKYT);
+        unit->SetIDDevice(test::LiveRack::UnitID(n));
+        unit->SetProgramVersionDevice("9H");
+        unit->SetVolumeValue(20);
+        unit->SetCoefficients({{20, 1, 50000, 0.5L, 2}});
+        unit->SetStatus(1);
+        unit->SetPortState(TPortState::posRunning);
+        unit->SetFirstDataTimeStamp(start);
+        ports.push_back(context.PortList.Give(std::move(unit)));
+    }
+    context.RunState = TPortState::posRunning;
+    const double before = CpuSeconds();
+    for (int round = 0; round < rounds; ++round)
+        for (int n = 0; n < units; ++n) {
+            std::vector<std::string> terms = {"T370", "V2000", "s1"};
+            if (withOD)
+                terms.push_back("F" + std::to_string(30000 - round % 1000 * 10));
+            terms.push_back("I?" + ports[size_t(n)]->IDDevice() + "9H");
+            const std::vector<uint8_t> packet = BuildUnitPacket(terms);
+            TDLQPort holder;
+            holder.SetData(packet.data(), int32_t(packet.size()));
+            holder.SetLastActivity(test::LiveRack::Later(start, int64_t(round) * 60000));
+            TParsedPacket parsed = parser.ParsePacket(*ports[size_t(n)], holder);
+            if (parsed.fPort)
+                merge.MergePortData(*ports[size_t(n)], *parsed.fPort, false);
+        }
+    const double spent = CpuSeconds() - before;
+    for (TDLQPort* port : ports)
+        port->SetStatus(0);
+    context.RunState = TPortState::posReady;
+    return spent / double(rounds * units);
+}
+
+void BM_PacketCpu(benchmark::State& state) {
+    const int units = int(state.range(0));
+    const bool withOD = state.range(1) != 0;
+    const int seconds = int(state.range(2));
+    for (auto _ : state) {
+        Program program;
+        test::LiveRack rack = program.Rack(units, 60);
+        rack.Fill(int64_t(units) * 60);
+        RunEventLoopFor(1000);
+        QTimer feed;
+        TTimeStamp at = program.main->Context().Clock.now();
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            if (withOD)
+                rack.NextMinute();
+            else {
+                at = program.main->Context().Clock.now();
+                for (size_t unit = 0; unit < rack.Ports().size(); ++unit)
+                    rack.Packet(unit, at, false);
+            }
+        });
+        const int64_t packetsBefore = rack.Packets();
+        const double before = CpuSeconds();
+        feed.start(1000);
+        RunEventLoopFor(seconds * 1000);
+        feed.stop();
+        const double spent = CpuSeconds() - before;
+        const double packets = double(rack.Packets() - packetsBefore);
+        const double chain = ChainSecondsPerPacket(units, withOD, 200);
+        state.counters["window_us_per_packet"] = 1e6 * spent / packets;
+        state.counters["chain_us_per_packet"] = 1e6 * chain;
+        state.counters["x_chain"] = spent / packets / chain;
+        state.counters["window_cpu_ms_per_s"] = 1e3 * spent / seconds;
+    }
+}
+BENCHMARK(BM_PacketCpu)
+    ->ArgNames({"units", "withOD", "seconds"})
+    ->Args({64, 1, 30})
+    ->Args({64, 0, 30})
+    ->Args({64, 1, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// --- start-up, one child process per start ---
+
+// The child: makes the windows (or a bare one), shows it and exits at its first paint with the
+// resident memory as exit report on stdout.
+class FirstPaint final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            std::printf("%.1f\n", ResidentMb());
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+
+int StartChild(int argc, char** argv, bool bare) {
+    QApplication app(argc, argv);
+    FirstPaint first;
+    app.installEventFilter(&first);
+    if (bare) {
+        QMainWindow window;
+        window.resize(1600, 1000);
+        window.show();
+        return app.exec();
+    }
+    Program program;
+    return app.exec();
+}
+
+struct ChildFigures {
+    double seconds = 0;
+    double residentMb = 0;
+};
+
+ChildFigures SpawnChild(const char* mode) {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ChildFigures figures;
+    if (n <= 0)
+        return figures;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return figures;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string flag = std::string("--startup-child=") + mode;
+    char* args[] = {self, flag.data(), nullptr};
+    const auto begin = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, &actions, nullptr, args, environ) != 0)
+        return figures;
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(got));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    figures.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    close(pipeFds[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    figures.residentMb = std::atof(out.c_str());
+    return figures;
+}
+
+void BM_StartUp(benchmark::State& state) {
+    const int starts = int(state.range(0));
+    for (auto _ : state) {
+        std::vector<double> program, bare, programMb, bareMb;
+        for (int i = 0; i < starts; ++i) {
+            const ChildFigures p = SpawnChild("program");
+            const ChildFigures b = SpawnChild("bare");
+            program.push_back(p.seconds);
+            programMb.push_back(p.residentMb);
+            bare.push_back(b.seconds);
+            bareMb.push_back(b.residentMb);
+        }
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        state.counters["program_ms"] = 1e3 * median(program);
+        state.counters["bare_ms"] = 1e3 * median(bare);
+        state.counters["x_bare"] = median(program) / median(bare);
+        state.counters["program_MB"] = median(programMb);
+        state.counters["bare_MB"] = median(bareMb);
+    }
+}
+BENCHMARK(BM_StartUp)
+    ->ArgNames({"starts"})
+    ->Arg(5)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kyt
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--startup-child=program" || arg == "--startup-child=bare") {
+            int childArgc = 1;
+            return kyt::StartChild(childArgc, argv, arg == "--startup-child=bare");
+        }
+    }
+    // The plain Unix event dispatcher, as the program has on a lab PC without GLib.
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
