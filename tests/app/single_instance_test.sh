@@ -37,7 +37,14 @@ timeout 20 "$kyt" || fail "second start without a document did not exit cleanly"
 kill -0 "$first" || fail "first instance ended"
 
 # A second start with a document hands over the full path, whatever its length and characters.
+# The document is a real one: once opened it stays open, so handing it over again is refused
+# whether or not the first instance has read it yet.
 long="$work/$(printf "d%.0s" $(seq 300))/Versuch ä 1.kyd"
+mkdir -p "$(dirname "$long")"
+printf '%s' '<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA/><ROWDATA>' \
+  '<ROW Experiment="Run 1" rtype="3" Date="739000" Time="36000000"/>' \
+  '<ROW ID="KYT01" Port="ttyUSB0" rtype="1" event="4" Date="739000" Time="36060000" NickName="A"/>' \
+  '</ROWDATA></DATAPACKET>' >"$long"
 timeout 20 "$kyt" "$long" || fail "second start with a document did not exit cleanly"
 grep -qF "document received: $long" "$work/first.log" || fail "path not handed over intact"
 # A relative path is handed over as the absolute path it names here.

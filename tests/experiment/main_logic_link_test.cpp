@@ -337,6 +337,8 @@ TEST_F(MainLogicLink, AReadingHasOneHourValueFromRunLiveRebuiltLoggedAndReopened
     ASSERT_EQ(frames.SavedODStore.Series(units[0].Curve).Points.size(), 1u);
     EXPECT_NEAR(frames.SavedODStore.Series(units[0].Curve).Points[0].X, expected, 1e-7)
         << "reopened";
+}
+
 // The unit goes on talking before "unit found" runs: its first reading waits for it all the same.
 TEST_F(MainLogicLink, TheFirstPacketsODOutlivesTheUnitsNextPacketsBeforeItIsFound) {
     // The status packet reports 20 ml.
