@@ -39,7 +39,8 @@ kill -0 "$first" || fail "first instance ended"
 # A second start with a document hands over the full path, whatever its length and characters.
 # The document is a real one: once opened it stays open, so handing it over again is refused
 # whether or not the first instance has read it yet.
-long="$work/$(printf "d%.0s" $(seq 300))/Versuch ä 1.kyd"
+d100=$(printf "d%.0s" $(seq 100))
+long="$work/$d100/$d100/$d100/Versuch ä 1.kyd"
 mkdir -p "$(dirname "$long")"
 printf '%s' '<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA/><ROWDATA>' \
   '<ROW Experiment="Run 1" rtype="3" Date="739000" Time="36000000"/>' \

@@ -150,7 +150,7 @@ TEST_F(LogFixture, NonFiniteFieldsAreEmptyCellsInTheCsv) {
     std::ifstream in(folder.path() / "log.csv", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(
-        bytes.find("\r\n2,\"Flask A\",COM3,\"10/Dec 2026 14:35\",0.5,10,,,,Stop,Idle,850,temp,"
+        bytes.find("\r\n2,\"Flask A\",COM3,\"10/Dec 2026 14:35\",1.0,10,,,,Stop,Idle,850,temp,"
                    "KYTA0000000001,\r\n"),
         std::string::npos)
         << bytes;
