@@ -78,7 +78,14 @@ TF3d::TF3d(T3DView& view, const IClock& clock, std::filesystem::path applDir, QW
     Timer228->setObjectName(QStringLiteral("Timer228"));
     Timer228->setInterval(16);
     connect(Timer228, &QTimer::timeout, this, &TF3d::Tick);
-    Timer228->start();
+    // The camera buttons act only on screen: the timer runs while the window shows, or while
+    // the view keeps rotating.
+    connect(btnRotate, &QPushButton::toggled, this, [this](bool on) {
+        if (on)
+            Timer228->start();
+        else if (!isVisible())
+            Timer228->stop();
+    });
     TimerAnimateUp = new QTimer(this);
     TimerAnimateUp->setObjectName(QStringLiteral("TimerAnimateUp"));
     TimerAnimateUp->setInterval(10);
@@ -130,7 +137,14 @@ void TF3d::CreateCanvas() {
 void TF3d::showEvent(QShowEvent* event) {
     if (!fCanvas)
         CreateCanvas();
+    Timer228->start();
     QWidget::showEvent(event);
+}
+
+void TF3d::hideEvent(QHideEvent* event) {
+    if (!btnRotate->isChecked())
+        Timer228->stop();
+    QWidget::hideEvent(event);
 }
 
 void TF3d::BuildOptions() {
