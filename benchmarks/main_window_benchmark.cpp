@@ -87,7 +87,10 @@ struct Program {
         qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
         qputenv("KYT_SERIAL_PORTS", "");
         main.reset(CreateWindows(critical).FMain);
-        main->resize(1600, 1000);
+        // KYT_BENCH_SIZE=<width>x<height> to look at another size.
+        const QStringList size = qEnvironmentVariable("KYT_BENCH_SIZE").split(QLatin1Char('x'));
+        main->resize(size.size() == 2 ? size[0].toInt() : 1600,
+                     size.size() == 2 ? size[1].toInt() : 1000);
         main->show();
         main->Activate({});
         RunEventLoopFor(200);
@@ -131,8 +134,9 @@ void BM_SteadyRunning(benchmark::State& state) {
         RunEventLoopFor(1000);
         // KYT_BENCH_SCREENSHOTS=<folder>: the window as the run shows it, to look at.
         if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS"); !shots.isEmpty())
-            program.main->grab().save(shots + QStringLiteral("/steady-%1-%2.png")
+            program.main->grab().save(shots + QStringLiteral("/steady-%1-%2-%3.png")
                                                   .arg(rows)
+                                                  .arg(program.main->width())
                                                   .arg(QString::fromLatin1(PageNames[page])));
 
         test::GuiHoldRecorder holds(30);
