@@ -3,9 +3,10 @@
 //
 // - BM_SteadyRunning/rows/units/seconds/page: the live experiment filled with `rows` readings of
 //   `units` running units through the program's own parser, merge and store, then `seconds` of
-//   running with a status packet of every unit each second and a data packet every minute, the
-//   live page `page` shown (0 Main, 1 Plots, 2 Logger, 3 3D graph). Figures: the GUI thread's
-//   holds over 30 ms (longest, how many over 100 ms), the fill's time.
+//   running with a packet of every unit each second (one unit after the other), data every
+//   minute and status in between, the live page `page` shown (0 Main, 1 Plots, 2 Logger, 3 3D
+//   graph). Figures: the GUI thread's holds over 30 ms (longest, how many over 100 ms), the
+//   fill's time.
 // - BM_PacketCpu/units/withOD: CPU of the whole process (every thread) per packet while every
 //   unit sends one packet a second, beside the in-process chain (parse + merge + row of the live
 //   table, no window) of the same packets.
@@ -86,7 +87,10 @@ struct Program {
         qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
         qputenv("KYT_SERIAL_PORTS", "");
         main.reset(CreateWindows(critical).FMain);
-        main->resize(1600, 1000);
+        // KYT_BENCH_SIZE=<width>x<height> to look at another size.
+        const QStringList size = qEnvironmentVariable("KYT_BENCH_SIZE").split(QLatin1Char('x'));
+        main->resize(size.size() == 2 ? size[0].toInt() : 1600,
+                     size.size() == 2 ? size[1].toInt() : 1000);
         main->show();
         main->Activate({});
         RunEventLoopFor(200);
@@ -130,23 +134,21 @@ void BM_SteadyRunning(benchmark::State& state) {
         RunEventLoopFor(1000);
         // KYT_BENCH_SCREENSHOTS=<folder>: the window as the run shows it, to look at.
         if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS"); !shots.isEmpty())
-            program.main->grab().save(shots + QStringLiteral("/steady-%1-%2.png")
+            program.main->grab().save(shots + QStringLiteral("/steady-%1-%2-%3.png")
                                                   .arg(rows)
+                                                  .arg(program.main->width())
                                                   .arg(QString::fromLatin1(PageNames[page])));
 
         test::GuiHoldRecorder holds(30);
-        int tick = 0;
+        int64_t tick = 0;
         QTimer feed;
         QObject::connect(&feed, &QTimer::timeout, [&] {
-            const TTimeStamp now = program.main->Context().Clock.now();
-            if (++tick % 60 == 0)
-                rack.NextMinute();
-            else
-                for (size_t unit = 0; unit < rack.Ports().size(); ++unit)
-                    rack.Packet(unit, now, false);
+            // Every unit's status each second, one unit after the other; each minute its data.
+            const bool withOD = tick++ / units % 60 == 59;
+            rack.NextPacket(program.main->Context().Clock.now(), withOD);
         });
         holds.Start();
-        feed.start(1000);
+        feed.start(1000 / units);
         RunEventLoopFor(seconds * 1000);
         holds.Stop();
         state.counters["hold_max_ms"] = holds.LongestMs();
@@ -176,8 +178,8 @@ public:
     void post(std::function<void()>) override {}
 };
 
-// The in-process chain: the frame parser, the state merge and a row of the live table per
-// registered event, no window.
+// The in-process chain: the data message (frame parser, state merge) and a row of the live table
+// per registered event, no window.
 class ChainRegistrar final : public IEventRegistrar {
 public:
     explicit ChainRegistrar(TExperimentStore& store) : fStore(store) {}
@@ -230,12 +232,11 @@ double ChainSecondsPerPacket(int units, bool withOD, int rounds) {
                 terms.push_back("F" + std::to_string(30000 - round % 1000 * 10));
             terms.push_back("I?" + ports[size_t(n)]->IDDevice() + "9H");
             const std::vector<uint8_t> packet = BuildUnitPacket(terms);
-            TDLQPort holder;
-            holder.SetData(packet.data(), int32_t(packet.size()));
-            holder.SetLastActivity(test::LiveRack::Later(start, int64_t(round) * 60000));
-            TParsedPacket parsed = parser.ParsePacket(*ports[size_t(n)], holder);
-            if (parsed.fPort)
-                merge.MergePortData(*ports[size_t(n)], *parsed.fPort, false);
+            auto holder = std::make_unique<TDLQPort>();
+            holder->SetData(packet.data(), int32_t(packet.size()));
+            holder->SetLastActivity(test::LiveRack::Later(start, int64_t(round) * 60000));
+            ports[size_t(n)]->rxqueue()->Give(std::move(holder));
+            merge.WMRxData();
         }
     const double spent = CpuSeconds() - before;
     for (TDLQPort* port : ports)
@@ -253,20 +254,14 @@ void BM_PacketCpu(benchmark::State& state) {
         test::LiveRack rack = program.Rack(units, 60);
         rack.Fill(int64_t(units) * 60);
         RunEventLoopFor(1000);
+        // Every unit once a second, one after the other.
         QTimer feed;
-        TTimeStamp at = program.main->Context().Clock.now();
-        QObject::connect(&feed, &QTimer::timeout, [&] {
-            if (withOD)
-                rack.NextMinute();
-            else {
-                at = program.main->Context().Clock.now();
-                for (size_t unit = 0; unit < rack.Ports().size(); ++unit)
-                    rack.Packet(unit, at, false);
-            }
-        });
+        feed.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&feed, &QTimer::timeout,
+                         [&] { rack.NextPacket(program.main->Context().Clock.now(), withOD); });
         const int64_t packetsBefore = rack.Packets();
         const double before = CpuSeconds();
-        feed.start(1000);
+        feed.start(1000 / units);
         RunEventLoopFor(seconds * 1000);
         feed.stop();
         const double spent = CpuSeconds() - before;

@@ -2,16 +2,32 @@
 
 #include "experiment/main_logic.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
+#include <unordered_map>
+#include <vector>
+
 namespace kyt {
+
+namespace {
+
+// The profiling windows that exist, by device ID: every received packet asks for its unit's
+// window, and walking the application's widgets for it cost more than the packet's own work.
+// GUI thread only. A unit has one window; should a second be made, the first is found while it
+// lives.
+std::unordered_map<std::string, std::vector<TFProfiling*>>& OpenWindows() {
+    static std::unordered_map<std::string, std::vector<TFProfiling*>> windows;
+    return windows;
+}
+
+} // namespace
 
 TFProfiling::TFProfiling(TProfilingVocabulary vocabulary, std::filesystem::path applDir,
                          const TExperiment& experiment, const std::string& deviceID,
                          const std::string& nickName, QWidget* owner,
                          std::shared_ptr<TUnitRunParties> parties)
-    : QWidget(owner, Qt::Window) {
+    : QWidget(owner, Qt::Window), fDeviceID(deviceID) {
+    OpenWindows()[deviceID].push_back(this);
     setObjectName(NameOf(deviceID));
     setWindowTitle(QString::fromStdString(nickName));
     setFixedSize(570, 444);
@@ -22,17 +38,22 @@ TFProfiling::TFProfiling(TProfilingVocabulary vocabulary, std::filesystem::path 
     layout->addWidget(fFrame);
 }
 
+TFProfiling::~TFProfiling() {
+    const auto found = OpenWindows().find(fDeviceID);
+    if (found == OpenWindows().end())
+        return;
+    std::erase(found->second, this);
+    if (found->second.empty())
+        OpenWindows().erase(found);
+}
+
 QString TFProfiling::NameOf(const std::string& deviceID) {
     return QStringLiteral("FrmProfiling") + QString::fromStdString(deviceID);
 }
 
 TFProfiling* FindProfilingWindow(const std::string& deviceID) {
-    const QString name = TFProfiling::NameOf(deviceID);
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == name)
-            if (auto* profiling = qobject_cast<TFProfiling*>(window))
-                return profiling;
-    return nullptr;
+    const auto found = OpenWindows().find(deviceID);
+    return found == OpenWindows().end() ? nullptr : found->second.front();
 }
 
 TFProfiling& ShowProfilingWindow(QWidget* owner, const TMainLogic& main,

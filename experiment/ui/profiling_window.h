@@ -23,16 +23,18 @@ public:
                 const TExperiment& experiment, const std::string& deviceID,
                 const std::string& nickName, QWidget* owner = nullptr,
                 std::shared_ptr<TUnitRunParties> parties = nullptr);
+    ~TFProfiling() override;
 
     TFProfilingFrame* FProfilingFrame1() const { return fFrame; }
 
     static QString NameOf(const std::string& deviceID);
 
 private:
+    std::string fDeviceID;
     TFProfilingFrame* fFrame;
 };
 
-// The profiling window of `deviceID` among the application's windows, or nullptr.
+// The profiling window of `deviceID` while one exists (shown or hidden), or nullptr.
 TFProfiling* FindProfilingWindow(const std::string& deviceID);
 
 // The profiling window of `deviceID`, made when missing (a window of `owner`, with the main

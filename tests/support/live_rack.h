@@ -16,12 +16,12 @@
 namespace kyt::test {
 
 // A rack of running units inside the real main window's logic, fed through the program's own
-// chain: each reading is a unit packet parsed by the window's frame parser and merged by its
-// state merge, so it becomes a row of the live table, points of the live plots, a point of the
-// 3D view and a row of the event log, as a packet from a serial port does. No serial component
-// is started. `frames` (the window's setup frames) makes each unit's frame and curves as "unit
-// found" does. Each unit's port is a plain file `portFolder`/ttyKYT<n>, listed in KYT_SERIAL_PORTS
-// so the window's port scans find it present and leave it alone.
+// chain: each reading is a unit packet queued on its port and drained by the window's data
+// message (frame parser, state merge), so it becomes a row of the live table, points of the live
+// plots, a point of the 3D view and a row of the event log, as a packet from a serial port does. No
+// serial component is started. `frames` (the window's setup frames) makes each unit's frame and
+// curves as "unit found" does. Each unit's port is a plain file `portFolder`/ttyKYT<n>, listed in
+// KYT_SERIAL_PORTS so the window's port scans find it present and leave it alone.
 class LiveRack {
 public:
     LiveRack(TMainLogic& logic, TSetupFrames& frames, int units, TTimeStamp start,
@@ -85,12 +85,12 @@ public:
         }
         terms.push_back("I?" + port.IDDevice() + "9H");
         const std::vector<uint8_t> packet = BuildUnitPacket(terms);
-        TDLQPort holder;
-        holder.SetData(packet.data(), int32_t(packet.size()));
-        holder.SetLastActivity(at);
-        TParsedPacket parsed = fLogic.Parser().ParsePacket(port, holder);
-        if (parsed.fPort)
-            fLogic.Merge().MergePortData(port, *parsed.fPort, false);
+        // Queued on the port as its reader thread queues a chunk, then the data message.
+        auto holder = std::make_unique<TDLQPort>();
+        holder->SetData(packet.data(), int32_t(packet.size()));
+        holder->SetLastActivity(at);
+        port.rxqueue()->Give(std::move(holder));
+        fLogic.Merge().WMRxData();
         ++fPackets;
     }
 
@@ -107,6 +107,13 @@ public:
             Packet(unit, Later(fStart, int64_t(fMinute[unit]) * 60000), true);
     }
 
+    // One packet of the next unit in turn, as packets arrive one by one from the serial lines: a
+    // data packet (the unit's next minute) or a status packet arriving at `now`.
+    void NextPacket(TTimeStamp now, bool withOD) {
+        const size_t unit = fTurn++ % fPorts.size();
+        Packet(unit, withOD ? Later(fStart, int64_t(fMinute[unit]) * 60000) : now, withOD);
+    }
+
     const std::vector<TDLQPort*>& Ports() const { return fPorts; }
     int64_t Packets() const { return fPackets; }
 
@@ -116,6 +123,7 @@ private:
     std::vector<TDLQPort*> fPorts;
     std::vector<int64_t> fMinute = std::vector<int64_t>(256, 0);
     int64_t fPackets = 0;
+    size_t fTurn = 0;
 };
 
 } // namespace kyt::test

@@ -25,6 +25,8 @@
 
 #include <atomic>
 #include <memory>
+#include <algorithm>
+#include <limits>
 
 namespace kyt {
 
@@ -103,24 +105,33 @@ public:
     void SetLog(TEventListLogic* log) {
         beginResetModel();
         fLog = log;
+        fShown = LogRows();
         endResetModel();
     }
     void Reset() {
         beginResetModel();
+        fShown = LogRows();
         endResetModel();
     }
-    void RowFilled(int row, bool added) {
-        if (added) {
-            beginInsertRows({}, row, row);
-            endInsertRows();
-        } else {
-            emit dataChanged(index(row, 0), index(row, EventLogColumns - 1));
+    // The grid learns of the rows the log gained since the last call in one insertion, and of
+    // rows [changedFrom, changedTo] filled in place.
+    void CatchUp(int changedFrom, int changedTo) {
+        const int rows = LogRows();
+        if (rows < fShown) {
+            Reset();
+            return;
         }
+        if (rows > fShown) {
+            beginInsertRows({}, fShown, rows - 1);
+            fShown = rows;
+            endInsertRows();
+        }
+        changedTo = std::min(changedTo, fShown - 1);
+        if (changedFrom <= changedTo)
+            emit dataChanged(index(changedFrom, 0), index(changedTo, EventLogColumns - 1));
     }
 
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() || !fLog ? 0 : int(fLog->RowCount()) - 1;
-    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : fShown; }
     int columnCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : EventLogColumns;
     }
@@ -150,7 +161,10 @@ public:
     }
 
 private:
+    int LogRows() const { return fLog ? int(fLog->RowCount()) - 1 : 0; }
+
     TEventListLogic* fLog = nullptr;
+    int fShown = 0; // rows the grid has been told of
 };
 
 TExportPrompts DefaultExportPrompts() {
@@ -197,6 +211,10 @@ TfEventList::TfEventList(QWidget* parent) : QFrame(parent) {
         tr("Table displays a list of parameters obtained from the device (s) KYT-1. "));
     fModel = new TEventLogTableModel(sgTablesLogData);
     sgTablesLogData->setModel(fModel);
+    // Rows come one by one as packets are merged: the grid takes them once per event-loop pass.
+    fCatchUp.setSingleShot(true);
+    fCatchUp.setInterval(0);
+    connect(&fCatchUp, &QTimer::timeout, this, &TfEventList::CatchUp);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
     sgTablesLogData->setFont(font);
@@ -298,24 +316,52 @@ void TfEventList::Initialize(TEventListLogic& log) {
 }
 
 void TfEventList::GridReset() {
+    fChangedFrom = std::numeric_limits<int>::max();
+    fChangedTo = -1;
     fModel->Reset();
 }
 
 void TfEventList::RowFilled(size_t row, bool added) {
-    fModel->RowFilled(int(row), added);
+    if (!added) {
+        fChangedFrom = std::min(fChangedFrom, int(row));
+        fChangedTo = std::max(fChangedTo, int(row));
+    }
+    fCatchUp.start();
 }
 
 bool TfEventList::ScrolledToEnd() const {
+    // A log that follows its end goes on following it until the grid has caught up.
+    if (fSelectLast)
+        return true;
     const QScrollBar* bar = sgTablesLogData->verticalScrollBar();
     return bar->value() >= bar->maximum();
 }
 
 void TfEventList::SelectLastRow() {
+    fSelectLast = true;
+    fCatchUp.start();
+}
+
+void TfEventList::CatchUp() {
+    fCatchUp.stop();
+    fModel->CatchUp(fChangedFrom, fChangedTo);
+    fChangedFrom = std::numeric_limits<int>::max();
+    fChangedTo = -1;
+    // Selecting and scrolling a hidden grid costs time for nothing: done when it shows.
+    if (!fSelectLast || !isVisible())
+        return;
+    fSelectLast = false;
     const int last = fModel->rowCount({}) - 1;
     if (last < 0)
         return;
     sgTablesLogData->selectRow(last);
     sgTablesLogData->scrollToBottom();
+}
+
+void TfEventList::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (fSelectLast || fCatchUp.isActive())
+        CatchUp();
 }
 
 void TfEventList::FiltersChanged() {

@@ -6,9 +6,11 @@
 #include "views/workbook_export.h"
 
 #include <QFrame>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 
 class QCheckBox;
@@ -82,6 +84,9 @@ public:
     // when nothing was written.
     bool CreatePdf(const std::filesystem::path& path, std::string* error);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void GridReset() override;
     void RowFilled(size_t row, bool added) override;
@@ -89,9 +94,16 @@ private:
     void SelectLastRow() override;
     void FiltersChanged() override;
     void ItemChanged(QTreeWidgetItem* item, int column);
+    // The grid takes the rows filled since the last pass; the last row is selected and shown
+    // when the log asked for it and the frame is on screen.
+    void CatchUp();
 
     TEventListLogic* fLog = nullptr;
     TEventLogTableModel* fModel = nullptr;
+    QTimer fCatchUp;
+    int fChangedFrom = std::numeric_limits<int>::max();
+    int fChangedTo = -1;
+    bool fSelectLast = false;
     std::function<TWorkbookCurves()> fCurves;
     std::function<std::string()> fWorkbookName;
     std::function<std::string()> fCsvName;

@@ -43,37 +43,49 @@ constexpr int kPanelRise = 41;
 
 } // namespace
 
-bool TF3d::GLAvailable() {
+namespace {
+
+bool PlatformWithoutGL() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
+
+bool TF3d::GLAvailable() {
+    if (PlatformWithoutGL())
         return false;
-    QOpenGLContext probe;
-    probe.setFormat(Format3D());
-    return probe.create();
+    // The probe loads the OpenGL libraries: once per run.
+    static const bool available = [] {
+        QOpenGLContext probe;
+        probe.setFormat(Format3D());
+        return probe.create();
+    }();
+    return available;
 }
 
 TF3d::TF3d(T3DView& view, const IClock& clock, std::filesystem::path applDir, QWidget* parent)
     : QWidget(parent), fView(view), fClock(clock), fApplDir(std::move(applDir)) {
     setObjectName(QStringLiteral("F3d"));
     setFont(QFont(QStringLiteral("DejaVu Sans")));
-    if (GLAvailable()) {
-        fGL = new T3DCanvas(fView, 290, this);
-        fCanvas = fGL;
-        fOffscreen = std::make_unique<T3DOffscreen>(font());
-    } else {
-        fCanvas = new QLabel(tr("3D view needs OpenGL"), this);
-        fCanvas->setObjectName(QStringLiteral("Canvas3DPlaceholder"));
-        static_cast<QLabel*>(fCanvas)->setAlignment(Qt::AlignCenter);
-    }
-    fCanvas->setMouseTracking(false);
-    fCanvas->installEventFilter(this);
+    // The drawing waits for the window's first showing: an OpenGL widget makes Qt compose the
+    // whole main window through OpenGL on every repaint, and loads the OpenGL libraries.
+    if (PlatformWithoutGL())
+        CreateCanvas();
     BuildOptions();
 
     Timer228 = new QTimer(this);
     Timer228->setObjectName(QStringLiteral("Timer228"));
     Timer228->setInterval(16);
     connect(Timer228, &QTimer::timeout, this, &TF3d::Tick);
-    Timer228->start();
+    // The camera buttons act only on screen: the timer runs while the window shows, or while
+    // the view keeps rotating.
+    connect(btnRotate, &QPushButton::toggled, this, [this](bool on) {
+        if (on)
+            Timer228->start();
+        else if (!isVisible())
+            Timer228->stop();
+    });
     TimerAnimateUp = new QTimer(this);
     TimerAnimateUp->setObjectName(QStringLiteral("TimerAnimateUp"));
     TimerAnimateUp->setInterval(10);
@@ -104,6 +116,35 @@ TF3d::TF3d(T3DView& view, const IClock& clock, std::filesystem::path applDir, QW
 
 TF3d::~TF3d() {
     fView.SetWindow(nullptr);
+}
+
+void TF3d::CreateCanvas() {
+    if (GLAvailable()) {
+        fGL = new T3DCanvas(fView, ScrollBoxWidth(height()), this);
+        fCanvas = fGL;
+    } else {
+        fCanvas = new QLabel(tr("3D view needs OpenGL"), this);
+        fCanvas->setObjectName(QStringLiteral("Canvas3DPlaceholder"));
+        static_cast<QLabel*>(fCanvas)->setAlignment(Qt::AlignCenter);
+    }
+    fCanvas->setMouseTracking(false);
+    fCanvas->installEventFilter(this);
+    fCanvas->setGeometry(0, 0, width(), height());
+    fCanvas->lower();
+    fCanvas->setVisible(true);
+}
+
+void TF3d::showEvent(QShowEvent* event) {
+    if (!fCanvas)
+        CreateCanvas();
+    Timer228->start();
+    QWidget::showEvent(event);
+}
+
+void TF3d::hideEvent(QHideEvent* event) {
+    if (!btnRotate->isChecked())
+        Timer228->stop();
+    QWidget::hideEvent(event);
 }
 
 void TF3d::BuildOptions() {
@@ -432,8 +473,10 @@ void TF3d::resizeEvent(QResizeEvent* event) {
     const int panel = ScrollBoxWidth(h);
     ScrollBox1->setGeometry(0, 0, panel, h);
     GpBOptions->setMinimumHeight(std::max(585, h - 5));
-    fCanvas->setGeometry(0, 0, width(), h);
-    fCanvas->lower();
+    if (fCanvas) {
+        fCanvas->setGeometry(0, 0, width(), h);
+        fCanvas->lower();
+    }
     if (fGL)
         fGL->SetPanelWidth(panel);
     if (fFirstResize) {
@@ -481,8 +524,11 @@ bool TF3d::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QImage TF3d::ScreenshotBMP() {
-    if (!fOffscreen)
-        return {};
+    if (!fOffscreen) {
+        if (!GLAvailable())
+            return {};
+        fOffscreen = std::make_unique<T3DOffscreen>(font());
+    }
     const int w = width() > 0 ? width() : 1;
     return fOffscreen->Picture(fView, w, height(), ScrollBoxWidth(height()));
 }

@@ -32,7 +32,8 @@ class T3DOffscreen;
 // The 3D view's window: the options panel on the left over the drawing. It is a child of the
 // main window laid over its pages (a top-level window cannot be placed over another under every
 // display server). The drawing needs OpenGL; where the platform has none (offscreen tests) a
-// placeholder stands in its place and pictures are empty.
+// placeholder stands in its place and pictures are empty. The drawing is made when the window is
+// first shown; pictures are drawn offscreen and need no showing.
 class TF3d : public QWidget, public I3DWindow, public IReport3DSource {
     Q_OBJECT
 public:
@@ -58,13 +59,17 @@ public:
     std::string DurationTime() override;
 
     T3DView& View() { return fView; }
+    // The drawing (or its placeholder without OpenGL); null until the window is first shown.
     QWidget* Canvas() const { return fCanvas; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateCanvas();
     void BuildOptions();
     void ShowState();
     void Tick();

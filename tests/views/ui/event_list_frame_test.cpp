@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -139,7 +140,7 @@ private slots:
         Event(log, port, TPortEvent::peData);
         Event(log, port, TPortEvent::peStat);
         auto* grid = frame.findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
-        QCOMPARE(grid->model()->rowCount(), 2);
+        QTRY_COMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->index(1, 12).data().toString(), QStringLiteral("status"));
         QCOMPARE(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(),
                  QColor(119, 255, 119));
@@ -163,6 +164,63 @@ private slots:
 
         frame.findChild<QCheckBox*>(QStringLiteral("cbConnect"))->click();
         QVERIFY(!log.KindChecked(TPortEvent::peConnect));
+    }
+
+    // Rows reach the grid together once per event-loop pass. A hidden log is neither selected
+    // nor scrolled; it shows its last row selected when it comes on screen. A shown log follows
+    // its end, unless scrolled back.
+    void rowsReachTheGridOncePerPassAndTheEndIsFollowedOnScreen() {
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.resize(900, 300);
+        frame.Initialize(log);
+        auto* grid = frame.findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
+        int insertions = 0;
+        connect(grid->model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+        const auto selected = [grid] {
+            const QModelIndexList rows = grid->selectionModel()->selectedRows();
+            return rows.size() == 1 ? rows.front().row() : -int(rows.size()) - 1;
+        };
+        TDLQPort port;
+        port.SetNickName("Flask A");
+        port.SetIDDevice("KYTA0000000001");
+        for (int i = 0; i < 50; ++i)
+            Event(log, port, i % 2 ? TPortEvent::peStat : TPortEvent::peData);
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QTRY_COMPARE(grid->model()->rowCount(), 50);
+        QCOMPARE(insertions, 1);
+        QCOMPARE(grid->model()->index(49, 12).data().toString(), QStringLiteral("status"));
+        QCOMPARE(selected(), -1); // hidden: nothing selected
+
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTRY_COMPARE(selected(), 49);
+        QScrollBar* bar = grid->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        for (int i = 0; i < 3; ++i)
+            Event(log, port, TPortEvent::peData);
+        QTRY_COMPARE(selected(), 52);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        bar->setValue(0); // scrolled back: stays there
+        Event(log, port, TPortEvent::peData);
+        QTRY_COMPARE(grid->model()->rowCount(), 54);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(selected(), 52);
+
+        bar->setValue(bar->maximum());
+        frame.hide();
+        for (int i = 0; i < 3; ++i)
+            Event(log, port, TPortEvent::peData);
+        QTRY_COMPARE(grid->model()->rowCount(), 57);
+        QCoreApplication::processEvents();
+        QCOMPARE(selected(), 52);
+        frame.show();
+        QTRY_COMPARE(selected(), 56);
+        QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
     void csvAsksForTheFileAndWhetherToOpenIt() {

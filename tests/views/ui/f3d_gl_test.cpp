@@ -4,6 +4,7 @@
 #include "views/scene3d.h"
 #include "views/ui/f3d_window.h"
 
+#include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +136,54 @@ private slots:
         window.resize(340, 700);
         Feed(view);
         QVERIFY(window.ScreenshotBMP().isNull());
+    }
+
+    // The drawing is made when the window is first shown over its parent, as the main window
+    // shows a 3D page; until then pictures are drawn all the same, and once shown the drawing
+    // is the picture.
+    void drawingIsMadeWhenFirstShownAndIsThePicture() {
+        QWidget main;
+        main.resize(1200, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        auto* window = new TF3d(view, clock, dir.path().toStdString(), &main);
+        window->hide();
+        window->setGeometry(0, 0, 1200, 700);
+        Feed(view);
+        view.SetEffects(true, false, true, false, false);
+        QVERIFY(!window->Canvas());
+        const QImage picture = window->ScreenshotBMP();
+        QCOMPARE(picture.size(), QSize(852, 700));
+        QVERIFY(!window->Canvas());
+
+        window->show();
+        auto* canvas = qobject_cast<QOpenGLWidget*>(window->Canvas());
+        QVERIFY(canvas);
+        QCOMPARE(canvas->geometry(), QRect(0, 0, 1200, 700));
+        QTRY_VERIFY(canvas->isValid());
+        const QImage shown = canvas->grabFramebuffer().copy(300, 0, 852, 700);
+        QCOMPARE(shown.size(), picture.size());
+        // The surface covers the same pixels (the drawing's lines are wider than the picture's).
+        const auto surface = [](const QColor& c) { return c.blue() > c.red() + 80; };
+        int differing = 0, covered = 0;
+        for (int y = 0; y < 700; y += 3)
+            for (int x = 0; x < 852; x += 3) {
+                const bool a = surface(shown.pixelColor(x, y)),
+                           b = surface(picture.pixelColor(x, y));
+                covered += b;
+                differing += a != b;
+            }
+        QVERIFY(covered > 500);
+        QVERIFY2(differing * 20 < covered,
+                 qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(covered)));
+
+        // Hidden and shown again: the same drawing.
+        window->hide();
+        window->show();
+        QCOMPARE(window->Canvas(), canvas);
     }
 
     void shownWindowDrawsWithoutRows() {

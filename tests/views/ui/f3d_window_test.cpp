@@ -110,7 +110,29 @@ private slots:
         QVERIFY(window.PanelScreen->isHidden());
         QCOMPARE(window.PanelScreen->text(), QStringLiteral("Screenshot saved"));
         QCOMPARE(window.Timer228->interval(), 16);
+    }
+
+    // The camera timer wakes the program only while the window shows or the view rotates.
+    void cameraTimerRunsWhileShownOrRotating() {
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        window.resize(1000, 700);
+        QVERIFY(!window.Timer228->isActive());
+        window.show();
         QVERIFY(window.Timer228->isActive());
+        window.btnRotate->setChecked(true);
+        window.hide();
+        QVERIFY(window.Timer228->isActive());
+        const float before = view.Camera()[0];
+        QTRY_VERIFY(view.Camera()[0] != before); // it goes on turning hidden
+        window.btnRotate->setChecked(false);
+        QVERIFY(!window.Timer228->isActive());
+        window.show();
+        QVERIFY(window.Timer228->isActive());
+        window.hide();
+        QVERIFY(!window.Timer228->isActive());
     }
 };
 
