@@ -14,9 +14,9 @@ TFProfiling::TFProfiling(TProfilingVocabulary vocabulary, std::filesystem::path 
     : QWidget(owner, Qt::Window) {
     setObjectName(NameOf(deviceID));
     setWindowTitle(QString::fromStdString(nickName));
-    setFixedSize(570, 444);
     fFrame = new TFProfilingFrame(std::move(vocabulary), std::move(applDir), experiment, deviceID,
                                   nickName, this, std::move(parties));
+    setFixedSize(570 + fFrame->ExtraWidth(), 444);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fFrame);

@@ -83,9 +83,12 @@ private:
     void SelectLastRow() override;
     void FiltersChanged() override;
     void ItemChanged(QTreeWidgetItem* item, int column);
+    void FitColumns();
 
     TEventListLogic* fLog = nullptr;
     TEventLogTableModel* fModel = nullptr;
+    // The log's text count when the columns were last fitted to its texts.
+    size_t fFittedTexts = 0;
     std::function<TWorkbookCurves()> fCurves;
     std::function<std::string()> fWorkbookName;
     std::function<std::string()> fCsvName;

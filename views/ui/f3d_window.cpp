@@ -116,7 +116,7 @@ void TF3d::BuildOptions() {
     GpBOptions->setMinimumHeight(585);
     GpBOptions->setAutoFillBackground(true);
     QPalette pal = GpBOptions->palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF4, 0xF5)); // 16119285 as BGR
+    pal.setColor(QPalette::Window, QColor(245, 245, 245)); // 16119285, $F5F5F5
     GpBOptions->setPalette(pal);
     ScrollBox1->setWidget(GpBOptions);
     auto* options = new QVBoxLayout(GpBOptions);
@@ -431,7 +431,9 @@ void TF3d::resizeEvent(QResizeEvent* event) {
     const int h = height();
     const int panel = ScrollBoxWidth(h);
     ScrollBox1->setGeometry(0, 0, panel, h);
-    GpBOptions->setMinimumHeight(std::max(585, h - 5));
+    // Never below what its controls need: a short window scrolls the panel instead.
+    GpBOptions->setMinimumHeight(
+        std::max({585, h - 5, GpBOptions->layout()->totalMinimumSize().height()}));
     fCanvas->setGeometry(0, 0, width(), h);
     fCanvas->lower();
     if (fGL)

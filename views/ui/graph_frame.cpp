@@ -354,16 +354,23 @@ void TfrGraphFrame::LayOut() {
         w->setGeometry(x, top, hint.width(), hint.height());
         x += hint.width() + 4;
     };
-    place(btnAutoScale, layout.ButtonTop);
-    place(bScale, layout.ButtonTop);
-    place(btnScreenShot, layout.ButtonTop);
-    place(cbPlots, layout.PlotsTop);
-    place(chbLogarithmicScale, layout.PlotsTop, layout.LogShift);
-    place(edtLog, layout.ButtonTop);
-    place(lblSmooth, layout.SmoothTop);
-    place(edtSmooth, layout.ButtonTop);
-    place(btnDeFluctuate, layout.ButtonTop);
-    place(btnRestore, layout.ButtonTop);
+    const auto placeRow = [&](int logShift) {
+        x = 4;
+        place(btnAutoScale, layout.ButtonTop);
+        place(bScale, layout.ButtonTop);
+        place(btnScreenShot, layout.ButtonTop);
+        place(cbPlots, layout.PlotsTop);
+        place(chbLogarithmicScale, layout.PlotsTop, logShift);
+        place(edtLog, layout.ButtonTop);
+        place(lblSmooth, layout.SmoothTop);
+        place(edtSmooth, layout.ButtonTop);
+        place(btnDeFluctuate, layout.ButtonTop);
+        place(btnRestore, layout.ButtonTop);
+    };
+    placeRow(layout.LogShift);
+    // A narrow chart gives up the gap before "Log." before it cuts a control off.
+    if (x > width() && layout.LogShift > 0)
+        placeRow(0);
     PanelScreen->setGeometry(0, PanelScreen->isVisible() ? PanelScreen->y() : layout.ChartHeight,
                              width(), PanelRisePx);
 }
