@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 namespace kyt {
@@ -55,6 +57,9 @@ bool TF3d::GLAvailable() {
 TF3d::TF3d(T3DView& view, const IClock& clock, std::filesystem::path applDir, QWidget* parent)
     : QWidget(parent), fView(view), fClock(clock), fApplDir(std::move(applDir)) {
     setObjectName(QStringLiteral("F3d"));
+    // The run-time library's generator is seeded from the clock once, here, as the program
+    // always did at start-up.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     setFont(QFont(QStringLiteral("DejaVu Sans")));
     if (GLAvailable()) {
         fGL = new T3DCanvas(fView, 290, this);

@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kyt {
 
 namespace {
@@ -101,6 +104,21 @@ private slots:
         window.VLEPosition->item(0, 1)->setText(QStringLiteral("9"));
         window.BtnSet->click();
         QCOMPARE(view.deviceDistance()[0], 9);
+    }
+
+    // Creating the window seeds the run-time generator from the clock: the sequence differs from
+    // the one a fixed seed gives.
+    void creationSeedsTheRunTimeGenerator() {
+        std::srand(1);
+        const int fromSeedOne[] = {std::rand(), std::rand(), std::rand()};
+        std::srand(1);
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        const int afterCreation[] = {std::rand(), std::rand(), std::rand()};
+        QVERIFY(
+            !std::equal(std::begin(fromSeedOne), std::end(fromSeedOne), std::begin(afterCreation)));
     }
 
     // The options panel is light grey and, in a window shorter than its controls, scrolls
