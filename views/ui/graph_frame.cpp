@@ -120,6 +120,25 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
         ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
         axis->setTicker(ticker);
     }
+    // The time axis draws a grid line at every second label only: the bare top axis, kept on
+    // the same range with twice the label step, carries those lines.
+    Chart1->xAxis->grid()->setVisible(false);
+    {
+        auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+        ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+        Chart1->xAxis2->setTicker(ticker);
+        // Shown (its grid goes with it) but with no line, ticks or labels of its own.
+        Chart1->xAxis2->setVisible(true);
+        Chart1->xAxis2->setBasePen(Qt::NoPen);
+        Chart1->xAxis2->setTicks(false);
+        Chart1->xAxis2->setTickLabels(false);
+        Chart1->xAxis2->setPadding(0);
+        Chart1->xAxis2->grid()->setVisible(true);
+        Chart1->xAxis2->grid()->setPen(Chart1->xAxis->grid()->pen());
+        Chart1->xAxis2->grid()->setZeroLinePen(Chart1->xAxis->grid()->zeroLinePen());
+    }
+    connect(Chart1->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), Chart1->xAxis2,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
     connect(Chart1->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TfrGraphFrame::ChartRangeChanged);
     connect(Chart1->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -464,6 +483,10 @@ void TfrGraphFrame::AxesChanged() {
     fApplying = true;
     ShowAxis(Chart1->xAxis, bottom);
     Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
+    if (const auto fixed = Chart1->xAxis2->ticker().dynamicCast<QCPAxisTickerFixed>())
+        fixed->setTickStep(2 * bottom.Increment);
+    Chart1->xAxis2->setScaleType(Chart1->xAxis->scaleType());
+    Chart1->xAxis2->setRange(Chart1->xAxis->range());
     ShowAxis(Chart1->yAxis, fCore.LeftAxis());
     fApplying = false;
     Chart1->axesChanged = true;
