@@ -141,6 +141,11 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
             qOverload<const QCPRange&>(&QCPAxis::setRange));
     connect(Chart1->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TfrGraphFrame::ChartRangeChanged);
+    // The end offsets are pixels: a new axis length shows the frame's time range again.
+    connect(Chart1, &QCustomPlot::afterLayout, this, [this] {
+        if (Chart1->axisRect()->width() != fOffsetPixels)
+            AxesChanged();
+    });
     connect(Chart1->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TfrGraphFrame::ChartRangeChanged);
     connect(Chart1, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* event) {
@@ -454,6 +459,24 @@ void TfrGraphFrame::DataChanged(const TStoreChange& change) {
 
 namespace {
 
+// The time axis leaves 5 px free at both ends of its range, so the first and last points stand
+// clear of the axes.
+constexpr double TimeAxisOffsetPx = 5;
+
+QCPRange WithEndOffsets(const QCPRange& range, int pixels) {
+    if (pixels <= 4 * TimeAxisOffsetPx || !(range.size() > 0))
+        return range;
+    const double pad = range.size() * TimeAxisOffsetPx / (pixels - 2 * TimeAxisOffsetPx);
+    return {range.lower - pad, range.upper + pad};
+}
+
+QCPRange WithoutEndOffsets(const QCPRange& shown, int pixels) {
+    if (pixels <= 4 * TimeAxisOffsetPx || !(shown.size() > 0))
+        return shown;
+    const double pad = shown.size() * TimeAxisOffsetPx / pixels;
+    return {shown.lower + pad, shown.upper - pad};
+}
+
 // Shows an axis as the frame keeps it: title, scale, label step and range.
 void ShowAxis(QCPAxis* axis, const TAxisState& state) {
     axis->setLabel(FromUtf8(state.Title));
@@ -482,6 +505,9 @@ void TfrGraphFrame::AxesChanged() {
     const TAxisState& bottom = fCore.BottomAxis();
     fApplying = true;
     ShowAxis(Chart1->xAxis, bottom);
+    fOffsetPixels = Chart1->axisRect()->width();
+    if (Chart1->xAxis->scaleType() == QCPAxis::stLinear)
+        Chart1->xAxis->setRange(WithEndOffsets(Chart1->xAxis->range(), fOffsetPixels));
     Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
     if (const auto fixed = Chart1->xAxis2->ticker().dynamicCast<QCPAxisTickerFixed>())
         fixed->setTickStep(2 * bottom.Increment);
@@ -496,7 +522,7 @@ void TfrGraphFrame::AxesChanged() {
 void TfrGraphFrame::ChartRangeChanged() {
     if (fApplying)
         return;
-    const QCPRange x = Chart1->xAxis->range();
+    const QCPRange x = WithoutEndOffsets(Chart1->xAxis->range(), Chart1->axisRect()->width());
     const QCPRange y = Chart1->yAxis->range();
     fCore.Panned({x.lower, x.upper}, {y.lower, y.upper});
 }

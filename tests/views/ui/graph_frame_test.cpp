@@ -328,7 +328,14 @@ private slots:
         xmax->setText(QStringLiteral("1,5"));
         QCOMPARE(xmax->palette().color(QPalette::Text), QColor(Qt::red));
         dialog.findChild<QPushButton*>("bView")->click();
-        QCOMPARE(od.frame->Chart()->xAxis->range().upper, 10.0);
+        QCOMPARE(plots.fPlotsOD.BottomAxis().Range.Max, 10.0);
+        // The chart shows that range with 5 px free at both ends.
+        od.frame->Chart()->replot();
+        const QCPAxis* time = od.frame->Chart()->xAxis;
+        QCOMPARE(time->coordToPixel(10.0),
+                 double(time->axisRect()->left() + time->axisRect()->width() - 5));
+        QCOMPARE(time->coordToPixel(plots.fPlotsOD.BottomAxis().Range.Min),
+                 double(time->axisRect()->left() + 5));
         QVERIFY(!plots.fPlotsOD.AllowToAutoZoom());
         // The close button keeps what View applied.
         dialog.show();
