@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
+#include <QWidget>
 
 #include <clocale>
 #include <exception>
@@ -23,6 +24,9 @@ public:
     }
 };
 
+// Hints stay 40 s once shown; a control that sets its own time keeps it.
+constexpr int HintShowMs = 40000;
+
 } // namespace
 
 KytApplication::KytApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -34,6 +38,11 @@ KytApplication::KytApplication(int& argc, char** argv) : QApplication(argc, argv
 }
 
 bool KytApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && receiver->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(receiver);
+        if (widget->toolTipDuration() < 0)
+            widget->setToolTipDuration(HintShowMs);
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

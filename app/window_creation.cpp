@@ -21,6 +21,7 @@
 #include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
 #include "experiment/ui/setup_pictures.h"
+#include "experiment/ui/tool_icons.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/qt_scheduler.h"
 #include "link/ui/tracer_window.h"
@@ -76,10 +77,11 @@ const std::array<WindowSlot, 25> creationOrder = {{
          KytContext& context = main->Context();
          TOnlineExcelParties parties = DefaultOnlineExcelParties();
          parties.ShowIndicator = [main](bool running) { main->ShowOnlineIndicator(running); };
-         new TOnlineExcel(
+         auto* online = new TOnlineExcel(
              context.Clock, main->OnlineWriters(),
              [&context] { return context.CurrentExperiment.experiment; }, std::move(parties),
              QDir::homePath(), main);
+         online->SetPicture(ToolPicture(QStringLiteral("tbOnline")));
      }},
     {"TFormCalibrationTest",
      [](AppWindows& w, TSystemCritical&) {

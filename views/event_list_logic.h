@@ -93,6 +93,8 @@ public:
     bool IsDataRow(size_t row) const { return row >= 1 && row - 1 < fRows.size(); }
     const TEventLogRow& DataRow(size_t row) const { return fRows[row - 1]; }
     std::string_view Text(uint32_t id) const { return fTexts[id]; }
+    // Grows whenever a row brings a name, port, ID or volume text not seen before.
+    size_t TextCount() const { return fTexts.size(); }
 
     // For the walk of the live table (a rebuild): whether a row of this unit and kind is shown,
     // the grid emptied, rows appended, the grid finished.

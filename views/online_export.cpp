@@ -4,6 +4,7 @@
 #include "views/export_name.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <system_error>
@@ -61,7 +62,11 @@ std::optional<fs::path> FindDefaultOnlineFolder(const fs::path& home) {
     std::vector<std::string> names;
     for (fs::directory_iterator it(home, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (name.starts_with("Google"))
+        // The profile's "Google*" entry, whatever the case of its letters.
+        std::string start = name.substr(0, 6);
+        std::transform(start.begin(), start.end(), start.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (start == "google")
             names.push_back(std::move(name));
     }
     if (names.empty())

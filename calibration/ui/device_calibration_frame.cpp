@@ -123,6 +123,13 @@ TfrmDeviceCalibration::TfrmDeviceCalibration(TDeviceCalibrationLogic& logic, con
     connect(btnStop, &QPushButton::clicked, this, [this] { logic_.StopClicked(); });
     connect(gogo, &QPushButton::clicked, this, std::move(curve));
     connect(btnShow, &QPushButton::clicked, this, [this] { ShowMessage(logic_.HertzText()); });
+
+    // Its usual 158 x 400, or what its controls and the largest reading need at this font.
+    ensurePolished();
+    const QSize least = layout->totalMinimumSize();
+    const int reading = lblHertz->fontMetrics().horizontalAdvance(QStringLiteral("50000 Hz")) +
+                        layout->contentsMargins().left() + layout->contentsMargins().right() + 4;
+    setFixedSize(std::max({158, least.width(), reading}), std::max(400, least.height()));
 }
 
 void TfrmDeviceCalibration::ShowVolumes(const std::vector<std::string>& volumes) {

@@ -156,6 +156,10 @@ TFormCalibrationTest::TFormCalibrationTest(KytGlobs& globs, const std::filesyste
              std::initializer_list<QWidget*>{edtCalibrationName, btnSave, btnRename, btnAdd})
             w->setEnabled(onTemplate);
     });
+    // Never narrower than its rows of captions and buttons need at the platform's font.
+    ensurePolished();
+    setMinimumSize(QSize(500, 500).expandedTo(QWidget::layout()->totalMinimumSize()));
+    resize(size().expandedTo(minimumSize()));
 }
 
 TFormCalibrationTest::~TFormCalibrationTest() = default;
@@ -476,11 +480,11 @@ IDeviceCalibrationView& TFormCalibrationTest::CreateUnitFrame(TDeviceCalibration
         flow_->addWidget(SwapPanel());
     auto* panel = new QWidget(FlowPanel1);
     panel->setObjectName(QStringLiteral("Pan") + QString::fromStdString(logic.ID()));
-    panel->setFixedSize(158, 400);
     const std::string id = logic.ID();
     auto* frame = new TfrmDeviceCalibration(
         logic, port, [this, id] { logic_->CurveClicked(id); }, panel);
     frame->move(0, 0);
+    panel->setFixedSize(frame->size());
     flow_->addWidget(panel);
     panel->show();
     return *frame;

@@ -5,6 +5,7 @@
 #include "link/dlq_port.h"
 #include "platform/ui/paste_guard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -82,10 +83,25 @@ QFrame* SubPanel(const char* name, QWidget* parent, int top, int height) {
     return panel;
 }
 
+// A button never lower than the platform's style draws it (its picture included); it keeps its
+// centre.
+void KeepHeight(QWidget* widget) {
+    if (!qobject_cast<QAbstractButton*>(widget))
+        return;
+    QRect place = widget->geometry();
+    const int least = widget->minimumSizeHint().height();
+    if (place.height() >= least)
+        return;
+    place.moveTop(place.top() - (least - place.height() + 1) / 2);
+    place.setHeight(least);
+    widget->setGeometry(place);
+}
+
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(left, top, width, height);
+    KeepHeight(widget);
     return widget;
 }
 
@@ -183,6 +199,7 @@ void TfrDevFrame::Build() {
         Place(new QToolButton(pParameters), "btnTemperatureOnOff", 226, 40, 40, 20);
     btnTemperatureOnOff->setToolTip(tr("ON/OFF"));
     btnTemperatureOnOff->setIconSize(QSize(36, 18));
+    KeepHeight(btnTemperatureOnOff);
     connect(btnTemperatureOnOff, &QToolButton::clicked, this,
             [this] { fLogic.btnTemperatureOnOffClick(); });
     Text(tr("Speed:"), pParameters, 6, 70, 90);
@@ -204,6 +221,7 @@ void TfrDevFrame::Build() {
     connect(sereverse, &QSpinBox::valueChanged, this, [this](int v) { fLogic.sereverseChange(v); });
     btnRevSpinOnOff = Place(new QToolButton(pParameters), "btnRevSpinOnOff", 226, 136, 40, 20);
     btnRevSpinOnOff->setIconSize(QSize(36, 18));
+    KeepHeight(btnRevSpinOnOff);
     connect(btnRevSpinOnOff, &QToolButton::clicked, this,
             [this] { fLogic.btnRevSpinOnOffClick(); });
     auto* advanced = Button("btnAdvancedMeasureSettings", tr("Advanced measurement..."),

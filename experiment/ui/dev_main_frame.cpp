@@ -80,6 +80,21 @@ TfDevMainFrame::TfDevMainFrame(const QString& name, ICurveCharts& charts, const 
     : QFrame(parent), fLogic(*this, charts, ports, discovery) {
     setObjectName(name);
     setFrameShape(QFrame::StyledPanel);
+    {
+        // The row's controls at their usual places, each as wide as its text needs.
+        QComboBox combo(this);
+        combo.hide();
+        combo.ensurePolished();
+        QFont small = combo.font();
+        small.setPointSize(8);
+        combo.setFont(small);
+        combo.addItem(QStringLiteral("See Parameters"));
+        fComboWidth = std::max(fComboWidth, combo.minimumSizeHint().width());
+        QCheckBox check(this);
+        check.hide();
+        fCheckWidth = std::max(fCheckWidth, check.sizeHint().width());
+        fRowWidth = std::max(int(RowWidth), 147 + fComboWidth + 32 + fCheckWidth + 2);
+    }
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(tr("Devices"), this);
     QFont bold = title->font();
@@ -102,9 +117,9 @@ TfDevMainFrame::TfDevMainFrame(const QString& name, ICurveCharts& charts, const 
     fFlow->setContentsMargins(0, 0, 0, 0);
     fFlow->setSpacing(1);
     fFlow->addStretch(1);
-    FlowPanel1->setGeometry(0, 0, RowWidth, 0);
+    FlowPanel1->setGeometry(0, 0, fRowWidth, 0);
     ScrollBox2->setWidget(box);
-    box->resize(RowWidth + 30, 0);
+    box->resize(fRowWidth + 36, 0);
     layout->addWidget(ScrollBox2, 1);
 
     auto* CheckBox7 = new QCheckBox(tr("Smooth graphs"), this);
@@ -131,7 +146,7 @@ void TfDevMainFrame::AddRow(const TPanelRow& row) {
     const bool live = fLogic.Live();
     auto* pan = new QFrame(FlowPanel1);
     pan->setObjectName(Name("pan", row.ID));
-    pan->setFixedSize(RowWidth, RowHeight);
+    pan->setFixedSize(fRowWidth, RowHeight);
     auto* colSel = new QToolButton(pan);
     colSel->setObjectName(Name("colSel", row.ID));
     colSel->setGeometry(4, 2, 25, 25);
@@ -169,19 +184,19 @@ void TfDevMainFrame::AddRow(const TPanelRow& row) {
         comBox->setEnabled(false);
     }
     comBox->setObjectName(Name("comBox", row.ID));
-    comBox->setGeometry(147, 3, 104, 24);
     QFont small = comBox->font();
     small.setPointSize(8);
     comBox->setFont(small);
+    comBox->setGeometry(147, 3, fComboWidth, std::max(24, comBox->minimumSizeHint().height()));
     auto* chBox = new QCheckBox(pan);
     chBox->setObjectName(Name("chBox", row.ID));
-    chBox->setGeometry(283, 3, 20, 24);
+    chBox->setGeometry(147 + fComboWidth + 32, 3, fCheckWidth, 24);
     chBox->setChecked(row.checked);
     connect(chBox, &QCheckBox::toggled, this,
             [this, ID](bool checked) { fLogic.CheckBoxClick(ID, checked); });
     fFlow->insertWidget(fFlow->count() - 1, pan);
-    FlowPanel1->resize(RowWidth, int(fLogic.Rows().size()) * (RowHeight + 1));
-    ScrollBox2->widget()->resize(RowWidth + 30, FlowPanel1->height() + 20);
+    FlowPanel1->resize(fRowWidth, int(fLogic.Rows().size()) * (RowHeight + 1));
+    ScrollBox2->widget()->resize(fRowWidth + 36, FlowPanel1->height() + 20);
     PlaceArrows();
 }
 
@@ -190,7 +205,7 @@ void TfDevMainFrame::FreeRow(const std::string& ID) {
         fFlow->removeWidget(row);
         delete row;
     }
-    FlowPanel1->resize(RowWidth, int(fLogic.Rows().size()) * (RowHeight + 1));
+    FlowPanel1->resize(fRowWidth, int(fLogic.Rows().size()) * (RowHeight + 1));
     PlaceArrows();
 }
 
@@ -234,7 +249,7 @@ void TfDevMainFrame::AddArrow(int32_t t) {
     arrow->setAutoRaise(true);
     arrow->setIcon(SetupPicture(QStringLiteral("swap_main_arrow.png")));
     arrow->setIconSize(QSize(24, 24));
-    arrow->resize(24, 24);
+    arrow->resize(arrow->sizeHint());
     arrow->show();
     connect(arrow, &QToolButton::clicked, this, [this, t] { fLogic.SwapClick(t); });
     if (fArrows.size() <= size_t(t))
@@ -256,7 +271,7 @@ void TfDevMainFrame::PlaceArrows() {
     // Arrow t stands between rows t and t + 1, at the flow panel's right edge.
     for (size_t t = 0; t < fArrows.size(); ++t)
         if (fArrows[t])
-            fArrows[t]->move(RowWidth, int(t + 1) * (RowHeight + 1) - 13);
+            fArrows[t]->move(fRowWidth, int(t + 1) * (RowHeight + 1) - fArrows[t]->height() / 2);
 }
 
 void TfDevMainFrame::FreeAll() {
@@ -268,7 +283,7 @@ void TfDevMainFrame::FreeAll() {
         fFlow->removeWidget(*it);
         delete *it;
     }
-    FlowPanel1->resize(RowWidth, 0);
+    FlowPanel1->resize(fRowWidth, 0);
 }
 
 void TfDevMainFrame::SetShowAll(bool checked) {

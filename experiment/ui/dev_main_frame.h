@@ -40,6 +40,10 @@ public:
     void SetShowAll(bool checked) override;
 
 private:
+    // At least RowWidth; more when "See Parameters" or the check box need it at this font.
+    int fRowWidth = RowWidth;
+    int fComboWidth = 104;
+    int fCheckWidth = 20;
     QWidget* RowWidget(const std::string& ID) const;
     void PlaceArrows();
 

@@ -222,8 +222,8 @@ void TFMain::BuildToolBar() {
         b->setObjectName(name);
         b->setIcon(ToolIcon(name));
         b->setIconSize(QSize(ToolPictureWidth, ToolPictureHeight));
-        b->setFixedSize(ToolButtonWidth, ToolButtonHeight);
         b->setAutoRaise(true);
+        b->setFixedSize(QSize(ToolButtonWidth, ToolButtonHeight).expandedTo(b->sizeHint()));
         b->setToolTip(hint);
         b->setToolTipDuration(HintShowMs);
         return std::pair{b, sToolBar1->addWidget(b)};

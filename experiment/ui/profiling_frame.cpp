@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QStylePainter>
 #include <QTableWidget>
 #include <QToolButton>
@@ -124,8 +125,17 @@ void TFProfilingFrame::BuildGrid() {
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView* top = StringGrid1->horizontalHeader();
     top->setSectionResizeMode(QHeaderView::Fixed);
-    for (int col = 1; col < TProfilingProgram::ColCount; ++col)
-        top->resizeSection(col - 1, ColumnWidths[size_t(col)]);
+    // A column holds its title whole at the platform's font; the grid grows by what they add.
+    const QFontMetrics titles(top->font());
+    const int margin = 2 * top->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, top) + 6;
+    for (int col = 1; col < TProfilingProgram::ColCount; ++col) {
+        const int width =
+            std::max(ColumnWidths[size_t(col)],
+                     titles.horizontalAdvance(Q(fLogic.Program().Cell(col, 0))) + margin);
+        fExtraWidth += width - ColumnWidths[size_t(col)];
+        top->resizeSection(col - 1, width);
+    }
+    StringGrid1->resize(StringGrid1->width() + fExtraWidth, StringGrid1->height());
     QHeaderView* left = StringGrid1->verticalHeader();
     left->setSectionResizeMode(QHeaderView::Fixed);
     left->setFixedWidth(ColumnWidths[0]);

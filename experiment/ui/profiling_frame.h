@@ -38,6 +38,8 @@ public:
     ~TFProfilingFrame() override;
 
     TProfilingLogic& Logic() { return fLogic; }
+    // How much wider than its usual 570 px the window must be for the grid's titles.
+    int ExtraWidth() const { return fExtraWidth; }
     // The program's interpreter; null without run parties.
     TProfilingInterpreter* Interpreter() { return fInterpreter.get(); }
     QTimer* TimerTmpSaveRandom() { return &fTimerTmpSaveRandom; }
@@ -52,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int fExtraWidth = 0;
     // IProfilingView
     void ShowProgram() override;
     void SelectRow(int row) override;

@@ -30,9 +30,9 @@ TFProfiling::TFProfiling(TProfilingVocabulary vocabulary, std::filesystem::path 
     OpenWindows()[deviceID].push_back(this);
     setObjectName(NameOf(deviceID));
     setWindowTitle(QString::fromStdString(nickName));
-    setFixedSize(570, 444);
     fFrame = new TFProfilingFrame(std::move(vocabulary), std::move(applDir), experiment, deviceID,
                                   nickName, this, std::move(parties));
+    setFixedSize(570 + fFrame->ExtraWidth(), 444);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fFrame);

@@ -1,6 +1,8 @@
 #include "app/kyt_application.h"
 
+#include <QHelpEvent>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 
@@ -43,6 +45,23 @@ private slots:
         bool ran = false;
         QTimer::singleShot(0, [&ran] { ran = true; });
         QTRY_VERIFY(ran);
+    }
+
+    // Hints outside the charts wait a second and stay 40 s (the platform would hide them after
+    // about 10 s); a control that chose its own time keeps it.
+    void hintsWaitASecondAndStayFortySeconds() {
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
+        QWidget plain, own;
+        plain.setToolTip(QStringLiteral("a hint"));
+        own.setToolTip(QStringLiteral("a chart's hint"));
+        own.setToolTipDuration(1000);
+        for (QWidget* widget : {&plain, &own}) {
+            widget->show();
+            QHelpEvent hint(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(widget, &hint);
+        }
+        QCOMPARE(plain.toolTipDuration(), 40000);
+        QCOMPARE(own.toolTipDuration(), 1000);
     }
 
     void numbersUseThePointWhateverTheLocale() {

@@ -143,6 +143,15 @@ TEST(OnlineExportNames, DefaultFolderIsFirstGoogleEntry) {
     EXPECT_FALSE(FindDefaultOnlineFolder(home / "missing"));
 }
 
+TEST(OnlineExportNames, DefaultFolderLookupIgnoresCase) {
+    TempFolder home;
+    fs::create_directory(home / "googledrive");
+    fs::create_directory(home / "Goog");
+    EXPECT_EQ(FindDefaultOnlineFolder(home.path()), home / "googledrive");
+    fs::create_directory(home / "GOOGLE Drive");
+    EXPECT_EQ(FindDefaultOnlineFolder(home.path()), home / "GOOGLE Drive");
+}
+
 TEST_F(OnlineExportTest, GuardsRefuseWithTheirMessages) {
     EXPECT_FALSE(online.bStartClick({}));
     online.SetFolder(folder.path());

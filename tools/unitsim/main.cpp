@@ -4,6 +4,7 @@
 // frequency, as a calibration standard would: "hold N HZ" (unit N counted from 1), "release N".
 
 #include "tools/unitsim/simulated_rack.h"
+#include "tools/unitsim/unit_calibration.h"
 
 #include <charconv>
 #include <cmath>
@@ -27,9 +28,11 @@ namespace {
 using namespace kyt::unitsim;
 
 constexpr std::string_view Usage =
-    "usage: unitsim --units N [--dir DIR] [--period-ms MS] [--speed X] [--running]\n"
+    "usage: unitsim --units N [--dir DIR] [--calibrations DIR] [--period-ms MS] [--speed X]\n"
+    "               [--running]\n"
     "  --units N       number of simulated units (1..64)\n"
     "  --dir DIR       make a stable link ttyKYT<n> to each unit's port in DIR\n"
+    "  --calibrations DIR  write each unit's calibration (<ID>.stdb) into DIR first\n"
     "  --period-ms MS  milliseconds between status packets (default 1000)\n"
     "  --speed X       simulated seconds per real second (default 1)\n"
     "  --running       the units start running (they send data packets at once)\n"
@@ -40,6 +43,7 @@ constexpr std::size_t MaxUnits = 64;
 struct Options {
     std::size_t units = 0;
     std::filesystem::path dir;
+    std::filesystem::path calibrations;
     long periodMs = 1000;
     double speed = 1;
     bool running = false;
@@ -80,6 +84,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         } else if (name == "--dir") {
             valid = !value.empty();
             options.dir = value;
+        } else if (name == "--calibrations") {
+            valid = !value.empty();
+            options.calibrations = value;
         } else if (name == "--period-ms") {
             const auto ms = parseNumber<long>(value);
             valid = ms && *ms > 0;
@@ -176,6 +183,17 @@ int main(int argc, char** argv) {
             std::fputs(line.c_str(), stderr);
         };
 
+        // Written before the ports appear, so a host finds each unit's calibration at once.
+        if (!options->calibrations.empty())
+            for (const std::string& id : ids) {
+                UnitConfig unit;
+                unit.deviceID = id;
+                std::string error;
+                if (!WriteUnitCalibration(options->calibrations, unit, &error)) {
+                    std::fprintf(stderr, "unitsim: %s\n", error.c_str());
+                    return 1;
+                }
+            }
         SimulatedRack rack(config);
         rack.Start();
         std::printf("KYT_SERIAL_PORTS=%s\n", rack.SerialPorts().c_str());

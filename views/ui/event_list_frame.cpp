@@ -17,16 +17,18 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <memory>
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <memory>
+#include <unordered_set>
 
 namespace kyt {
 
@@ -93,6 +95,51 @@ private:
 
     QPointer<QProgressDialog> fDialog;
 };
+
+// The widest texts a column can show besides those the rows bring (names, ports, IDs, volumes).
+QStringList ColumnSamples(int column) {
+    namespace C = EventLogColumn;
+    switch (column) {
+    case C::Number:
+        return {QStringLiteral("0000000")};
+    case C::Time: {
+        QStringList stamps;
+        for (const char* month :
+             {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+            stamps << QStringLiteral("00/%1 0000 00:00").arg(QLatin1String(month));
+        return stamps;
+    }
+    case C::Hours:
+        return {QStringLiteral("-0000.0")};
+    case C::Temperature:
+        return {QStringLiteral("-00.00")};
+    case C::OD:
+    case C::Baseline:
+        return {QStringLiteral("-000.00")};
+    case C::GrowthRate:
+        return {QStringLiteral("-00.000")};
+    case C::DevState:
+        return {QStringLiteral("Run"), QStringLiteral("Stop")};
+    case C::PortState: {
+        QStringList names;
+        for (std::string_view name : PortStateNames)
+            names << FromUtf8(name);
+        return names;
+    }
+    case C::WaveLen:
+        return {QStringLiteral("0000")};
+    case C::Event: {
+        QStringList names;
+        for (std::string_view name : PortEventShortNames)
+            names << FromUtf8(name);
+        return names;
+    }
+    case C::DeviceID:
+        return {QStringLiteral("KYT00000000000")};
+    default:
+        return {};
+    }
+}
 
 } // namespace
 
@@ -222,11 +269,17 @@ TfEventList::TfEventList(QWidget* parent) : QFrame(parent) {
     sgTablesLogData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgTablesLogData->verticalHeader()->setDefaultSectionSize(20);
     sgTablesLogData->horizontalHeader()->setDefaultSectionSize(96);
-    sgTablesLogData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns as wide as their texts: a narrow window scrolls the grid sideways.
+    sgTablesLogData->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     sgTablesLogData->setSelectionMode(QAbstractItemView::ContiguousSelection);
     sgTablesLogData->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < EventLogColumns; ++c)
-        sgTablesLogData->setColumnWidth(c, EventLogColumnWidths[size_t(c)]);
+    // Only a row with a text not seen before (a new unit, name, port or volume) can need wider
+    // columns.
+    connect(fModel, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (fLog && fLog->TextCount() != fFittedTexts)
+            FitColumns();
+    });
+    connect(fModel, &QAbstractItemModel::modelReset, this, &TfEventList::FitColumns);
     layout->addWidget(sgTablesLogData, 1);
 
     auto* side = new QVBoxLayout;
@@ -239,10 +292,7 @@ TfEventList::TfEventList(QWidget* parent) : QFrame(parent) {
     slvCheckB->setToolTip(tr("To hide/show data from a device \u2014 tick the box of interest."));
     slvCheckB->setRootIsDecorated(false);
     slvCheckB->setHeaderLabels({tr("Name"), tr("ID")});
-    slvCheckB->setColumnWidth(0, 110);
-    slvCheckB->setColumnWidth(1, 100);
     slvCheckB->header()->setSectionsClickable(false);
-    slvCheckB->setFixedWidth(230);
     side->addWidget(slvCheckB, 1);
     connect(slvCheckB, &QTreeWidget::itemChanged, this, &TfEventList::ItemChanged);
 
@@ -299,6 +349,72 @@ TfEventList::TfEventList(QWidget* parent) : QFrame(parent) {
     bReport->setObjectName(QStringLiteral("bReport"));
     bReport->setVisible(false);
     connect(bReport, &QPushButton::clicked, this, &TfEventList::bReportClick);
+    FitColumns();
+}
+
+// Each column holds its header and its widest text at the grid's font, never less than its
+// usual width; the unit list likewise.
+void TfEventList::FitColumns() {
+    QStyle* style = sgTablesLogData->style();
+    QHeaderView* header = sgTablesLogData->horizontalHeader();
+    const QFontMetrics cell(sgTablesLogData->font());
+    const QFontMetrics head(header->font());
+    const int cellMargin =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sgTablesLogData) + 1) + 6;
+    const int headMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+    std::array<int, EventLogColumns> widths = EventLogColumnWidths;
+    for (int c = 0; c < EventLogColumns; ++c) {
+        int& width = widths[size_t(c)];
+        width = std::max(width,
+                         head.horizontalAdvance(FromUtf8(EventLogHeaders[size_t(c)])) + headMargin);
+        for (const QString& sample : ColumnSamples(c))
+            width = std::max(width, cell.horizontalAdvance(sample) + cellMargin);
+    }
+    QStringList names, ids;
+    if (fLog) {
+        // Texts are shared by the rows that show them: each is measured once.
+        namespace C = EventLogColumn;
+        std::unordered_set<uint64_t> seen;
+        const auto measure = [&](int column, uint32_t text) {
+            if (!seen.insert(uint64_t(column) << 32 | text).second)
+                return;
+            int& width = widths[size_t(column)];
+            width =
+                std::max(width, cell.horizontalAdvance(FromUtf8(fLog->Text(text))) + cellMargin);
+        };
+        for (size_t row = 1; fLog->IsDataRow(row); ++row) {
+            const TEventLogRow& r = fLog->DataRow(row);
+            measure(C::Name, r.Name);
+            measure(C::Port, r.Port);
+            measure(C::Volume, r.Volume);
+            measure(C::DeviceID, r.DeviceID);
+        }
+        fFittedTexts = fLog->TextCount();
+        for (const TEventLogUnit& unit : fLog->Units())
+            names << FromUtf8(unit.Name), ids << FromUtf8(unit.ID);
+    }
+    for (int c = 0; c < EventLogColumns; ++c)
+        if (sgTablesLogData->columnWidth(c) != widths[size_t(c)])
+            sgTablesLogData->setColumnWidth(c, widths[size_t(c)]);
+
+    // The unit list: a check box and the name, then the ID.
+    const QFontMetrics list(slvCheckB->font());
+    const int listMargin =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, slvCheckB) + 1) + 6;
+    const int indicator =
+        style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, slvCheckB) + listMargin;
+    int nameWidth = 110, idWidth = 100;
+    ids << QStringLiteral("KYT00000000000");
+    for (const QString& name : names)
+        nameWidth = std::max(nameWidth, list.horizontalAdvance(name) + indicator + listMargin);
+    for (const QString& id : ids)
+        idWidth = std::max(idWidth, list.horizontalAdvance(id) + listMargin);
+    const QFontMetrics listHead(slvCheckB->header()->font());
+    nameWidth = std::max(nameWidth, listHead.horizontalAdvance(tr("Name")) + indicator);
+    slvCheckB->setColumnWidth(0, nameWidth);
+    slvCheckB->setColumnWidth(1, idWidth);
+    slvCheckB->setFixedWidth(nameWidth + idWidth + 2 * slvCheckB->frameWidth() +
+                             style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, slvCheckB));
 }
 
 TfEventList::~TfEventList() {

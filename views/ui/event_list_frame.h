@@ -97,6 +97,7 @@ private:
     // The grid takes the rows filled since the last pass; the last row is selected and shown
     // when the log asked for it and the frame is on screen.
     void CatchUp();
+    void FitColumns();
 
     TEventListLogic* fLog = nullptr;
     TEventLogTableModel* fModel = nullptr;
@@ -104,6 +105,8 @@ private:
     int fChangedFrom = std::numeric_limits<int>::max();
     int fChangedTo = -1;
     bool fSelectLast = false;
+    // The log's text count when the columns were last fitted to its texts.
+    size_t fFittedTexts = 0;
     std::function<TWorkbookCurves()> fCurves;
     std::function<std::string()> fWorkbookName;
     std::function<std::string()> fCsvName;

@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 namespace kyt {
@@ -67,6 +69,9 @@ bool TF3d::GLAvailable() {
 TF3d::TF3d(T3DView& view, const IClock& clock, std::filesystem::path applDir, QWidget* parent)
     : QWidget(parent), fView(view), fClock(clock), fApplDir(std::move(applDir)) {
     setObjectName(QStringLiteral("F3d"));
+    // The run-time library's generator is seeded from the clock once, here, as the program
+    // always did at start-up.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     setFont(QFont(QStringLiteral("DejaVu Sans")));
     // The drawing waits for the window's first showing: an OpenGL widget makes Qt compose the
     // whole main window through OpenGL on every repaint, and loads the OpenGL libraries.
@@ -157,7 +162,7 @@ void TF3d::BuildOptions() {
     GpBOptions->setMinimumHeight(585);
     GpBOptions->setAutoFillBackground(true);
     QPalette pal = GpBOptions->palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF4, 0xF5)); // 16119285 as BGR
+    pal.setColor(QPalette::Window, QColor(245, 245, 245)); // 16119285, $F5F5F5
     GpBOptions->setPalette(pal);
     ScrollBox1->setWidget(GpBOptions);
     auto* options = new QVBoxLayout(GpBOptions);
@@ -472,7 +477,9 @@ void TF3d::resizeEvent(QResizeEvent* event) {
     const int h = height();
     const int panel = ScrollBoxWidth(h);
     ScrollBox1->setGeometry(0, 0, panel, h);
-    GpBOptions->setMinimumHeight(std::max(585, h - 5));
+    // Never below what its controls need: a short window scrolls the panel instead.
+    GpBOptions->setMinimumHeight(
+        std::max({585, h - 5, GpBOptions->layout()->totalMinimumSize().height()}));
     if (fCanvas) {
         fCanvas->setGeometry(0, 0, width(), h);
         fCanvas->lower();

@@ -120,8 +120,32 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
         ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
         axis->setTicker(ticker);
     }
+    // The time axis draws a grid line at every second label only: the bare top axis, kept on
+    // the same range with twice the label step, carries those lines.
+    Chart1->xAxis->grid()->setVisible(false);
+    {
+        auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+        ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+        Chart1->xAxis2->setTicker(ticker);
+        // Shown (its grid goes with it) but with no line, ticks or labels of its own.
+        Chart1->xAxis2->setVisible(true);
+        Chart1->xAxis2->setBasePen(Qt::NoPen);
+        Chart1->xAxis2->setTicks(false);
+        Chart1->xAxis2->setTickLabels(false);
+        Chart1->xAxis2->setPadding(0);
+        Chart1->xAxis2->grid()->setVisible(true);
+        Chart1->xAxis2->grid()->setPen(Chart1->xAxis->grid()->pen());
+        Chart1->xAxis2->grid()->setZeroLinePen(Chart1->xAxis->grid()->zeroLinePen());
+    }
+    connect(Chart1->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), Chart1->xAxis2,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
     connect(Chart1->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TfrGraphFrame::ChartRangeChanged);
+    // The end offsets are pixels: a new axis length shows the frame's time range again.
+    connect(Chart1, &QCustomPlot::afterLayout, this, [this] {
+        if (Chart1->axisRect()->width() != fOffsetPixels)
+            AxesChanged();
+    });
     connect(Chart1->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TfrGraphFrame::ChartRangeChanged);
     connect(Chart1, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* event) {
@@ -354,16 +378,23 @@ void TfrGraphFrame::LayOut() {
         w->setGeometry(x, top, hint.width(), hint.height());
         x += hint.width() + 4;
     };
-    place(btnAutoScale, layout.ButtonTop);
-    place(bScale, layout.ButtonTop);
-    place(btnScreenShot, layout.ButtonTop);
-    place(cbPlots, layout.PlotsTop);
-    place(chbLogarithmicScale, layout.PlotsTop, layout.LogShift);
-    place(edtLog, layout.ButtonTop);
-    place(lblSmooth, layout.SmoothTop);
-    place(edtSmooth, layout.ButtonTop);
-    place(btnDeFluctuate, layout.ButtonTop);
-    place(btnRestore, layout.ButtonTop);
+    const auto placeRow = [&](int logShift) {
+        x = 4;
+        place(btnAutoScale, layout.ButtonTop);
+        place(bScale, layout.ButtonTop);
+        place(btnScreenShot, layout.ButtonTop);
+        place(cbPlots, layout.PlotsTop);
+        place(chbLogarithmicScale, layout.PlotsTop, logShift);
+        place(edtLog, layout.ButtonTop);
+        place(lblSmooth, layout.SmoothTop);
+        place(edtSmooth, layout.ButtonTop);
+        place(btnDeFluctuate, layout.ButtonTop);
+        place(btnRestore, layout.ButtonTop);
+    };
+    placeRow(layout.LogShift);
+    // A narrow chart gives up the gap before "Log." before it cuts a control off.
+    if (x > width() && layout.LogShift > 0)
+        placeRow(0);
     PanelScreen->setGeometry(0, PanelScreen->isVisible() ? PanelScreen->y() : layout.ChartHeight,
                              width(), PanelRisePx);
 }
@@ -428,6 +459,24 @@ void TfrGraphFrame::DataChanged(const TStoreChange& change) {
 
 namespace {
 
+// The time axis leaves 5 px free at both ends of its range, so the first and last points stand
+// clear of the axes.
+constexpr double TimeAxisOffsetPx = 5;
+
+QCPRange WithEndOffsets(const QCPRange& range, int pixels) {
+    if (pixels <= 4 * TimeAxisOffsetPx || !(range.size() > 0))
+        return range;
+    const double pad = range.size() * TimeAxisOffsetPx / (pixels - 2 * TimeAxisOffsetPx);
+    return {range.lower - pad, range.upper + pad};
+}
+
+QCPRange WithoutEndOffsets(const QCPRange& shown, int pixels) {
+    if (pixels <= 4 * TimeAxisOffsetPx || !(shown.size() > 0))
+        return shown;
+    const double pad = shown.size() * TimeAxisOffsetPx / pixels;
+    return {shown.lower + pad, shown.upper - pad};
+}
+
 // Shows an axis as the frame keeps it: title, scale, label step and range.
 void ShowAxis(QCPAxis* axis, const TAxisState& state) {
     axis->setLabel(FromUtf8(state.Title));
@@ -456,7 +505,14 @@ void TfrGraphFrame::AxesChanged() {
     const TAxisState& bottom = fCore.BottomAxis();
     fApplying = true;
     ShowAxis(Chart1->xAxis, bottom);
+    fOffsetPixels = Chart1->axisRect()->width();
+    if (Chart1->xAxis->scaleType() == QCPAxis::stLinear)
+        Chart1->xAxis->setRange(WithEndOffsets(Chart1->xAxis->range(), fOffsetPixels));
     Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
+    if (const auto fixed = Chart1->xAxis2->ticker().dynamicCast<QCPAxisTickerFixed>())
+        fixed->setTickStep(2 * bottom.Increment);
+    Chart1->xAxis2->setScaleType(Chart1->xAxis->scaleType());
+    Chart1->xAxis2->setRange(Chart1->xAxis->range());
     ShowAxis(Chart1->yAxis, fCore.LeftAxis());
     fApplying = false;
     Chart1->axesChanged = true;
@@ -466,7 +522,7 @@ void TfrGraphFrame::AxesChanged() {
 void TfrGraphFrame::ChartRangeChanged() {
     if (fApplying)
         return;
-    const QCPRange x = Chart1->xAxis->range();
+    const QCPRange x = WithoutEndOffsets(Chart1->xAxis->range(), Chart1->axisRect()->width());
     const QCPRange y = Chart1->yAxis->range();
     fCore.Panned({x.lower, x.upper}, {y.lower, y.upper});
 }

@@ -87,6 +87,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The axis length in pixels the time axis's end offsets were last made for.
+    int fOffsetPixels = -1;
     void AxesChanged() override;
     void LabelsChanged() override;
     void DataChanged(const TStoreChange& change);

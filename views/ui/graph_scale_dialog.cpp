@@ -87,6 +87,8 @@ void TFGraphScale::ShowFrame(TfrGraphFrame* frame) {
         sLabels[i]->setText(FromUtf8(shown.Labels[i]));
         sEdits[i]->setText(FromUtf8(shown.Edits[i]));
     }
+    // The axis titles make the captions: the dialog grows to show them whole.
+    setFixedSize(QSize(281, 197).expandedTo(layout()->totalMinimumSize()));
 }
 
 void TFGraphScale::EditChanged(int tag) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -55,7 +56,6 @@ TOnlineExcel::TOnlineExcel(const IClock& clock, IOnlineWriters& writers,
     fExport = std::make_unique<TOnlineExport>(clock, writers, view, std::move(experimentName));
     setObjectName(QStringLiteral("OnlineExcel"));
     setWindowTitle(tr("Excel Report Online"));
-    setFixedSize(307, 254);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 6);
@@ -72,6 +72,8 @@ TOnlineExcel::TOnlineExcel(const IClock& clock, IOnlineWriters& writers,
 
     auto* bBrowse = new QPushButton(tr("Export to:"), this);
     bBrowse->setObjectName(QStringLiteral("bBrowse"));
+    bBrowse->setToolTip(tr("Choose the folder to export to: by default the Google Drive folder "
+                           "of your profile, which the Google Drive client keeps in the cloud."));
     ePath = new QLineEdit(this);
     ePath->setObjectName(QStringLiteral("ePath"));
     ePath->setReadOnly(true); // shows the chosen folder; typing changes nothing
@@ -135,6 +137,13 @@ TOnlineExcel::TOnlineExcel(const IClock& clock, IOnlineWriters& writers,
     connect(bStop, &QPushButton::clicked, this, [this] { fExport->bStopClick(); });
     connect(bCancel, &QPushButton::clicked, this, &QDialog::close);
 
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setVisible(false);
+    // Its usual size, or larger where the platform's font needs it.
+    ensurePolished();
+    setFixedSize(QSize(307, 254).expandedTo(grid->totalMinimumSize()));
+
     if (auto folder = FindDefaultOnlineFolder(home.toStdString()))
         fExport->SetFolder(*folder);
     ShowFolder();
@@ -143,6 +152,11 @@ TOnlineExcel::TOnlineExcel(const IClock& clock, IOnlineWriters& writers,
 }
 
 TOnlineExcel::~TOnlineExcel() = default;
+
+void TOnlineExcel::SetPicture(const QPixmap& picture) {
+    Image1->setPixmap(picture);
+    setWindowIcon(QIcon(picture));
+}
 
 void TOnlineExcel::ShowFolder() {
     const auto& folder = fExport->Folder();

@@ -3,6 +3,7 @@
 #include "views/online_export.h"
 
 #include <QDialog>
+#include <QPixmap>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ public:
     ~TOnlineExcel() override;
 
     TOnlineExport& Export() { return *fExport; }
+    // The window's picture: kept in the hidden Image1 and shown as the window's icon.
+    void SetPicture(const QPixmap& picture);
 
 private:
     void ShowTime(const std::string& text) override;
@@ -57,6 +60,7 @@ private:
     TOnlineExcelParties fParties;
     std::unique_ptr<TOnlineExport> fExport;
     QLabel* lTime = nullptr;
+    QLabel* Image1 = nullptr;
     QLabel* lStatus = nullptr;
     QLineEdit* ePath = nullptr;
     QCheckBox* cbPdf = nullptr;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -64,7 +65,9 @@ private slots:
     void controlsCarryTheirNamesCaptionsAndDefaults() {
         Fixture f;
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Calibration"));
-        QCOMPARE(f.window->minimumSize(), QSize(500, 500));
+        // 500 x 500 at the least; wider where its rows of captions need it at this font.
+        QVERIFY(f.window->minimumSize().width() >= 500 && f.window->minimumSize().height() == 500);
+        QVERIFY(f.window->minimumSize().width() >= f.window->layout()->totalMinimumSize().width());
         QVERIFY(!f.window->isModal());
         auto* pages = f.Find<QTabWidget>(QStringLiteral("PageControl1"));
         QCOMPARE(pages->tabText(0), QStringLiteral("Template"));
@@ -176,9 +179,15 @@ private slots:
             2);
         auto* panel = f.Find<QWidget>(QStringLiteral("PanKYT00000000001"));
         QVERIFY(panel);
-        QCOMPARE(panel->size(), QSize(158, 400));
         auto* frame = panel->findChild<QWidget*>(QStringLiteral("FrameKYT00000000001"));
         QVERIFY(frame);
+        // 158 x 400 at the least, as large as its controls and the largest reading need.
+        QCOMPARE(panel->size(), frame->size());
+        QVERIFY(frame->width() >= 158 && frame->height() >= 400);
+        QVERIFY(frame->height() >= frame->layout()->totalMinimumSize().height());
+        auto* hertz = frame->findChild<QLabel*>(QStringLiteral("lblHertz"));
+        QVERIFY(frame->width() - 8 >=
+                hertz->fontMetrics().horizontalAdvance(QStringLiteral("50000 Hz")));
         QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("lblFileName"))->text(),
                  QStringLiteral("KYT00000000001.stdb"));
         QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),

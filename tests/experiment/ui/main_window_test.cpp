@@ -158,7 +158,8 @@ private slots:
             QVERIFY(button);
             QCOMPARE(button->objectName(), QLatin1String(expected[i].name));
             QCOMPARE(button->toolTip(), expected[i].hint);
-            QCOMPARE(button->size(), QSize(48, 36));
+            // 48 x 36, or as large as the style draws a button with its picture.
+            QCOMPARE(button->size(), QSize(48, 36).expandedTo(button->sizeHint()));
             QCOMPARE(button->iconSize(), QSize(41, 30));
             QVERIFY(!button->icon().isNull());
         }

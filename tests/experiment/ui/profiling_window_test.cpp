@@ -59,7 +59,16 @@ private slots:
         auto window = MakeWindow();
         QCOMPARE(window->objectName(), QStringLiteral("FrmProfiling00000000001234"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Unit A"));
-        QCOMPARE(window->size(), QSize(570, 444));
+        // Its usual size, wider by what the grid's titles need at the platform's font.
+        auto* frame = Child<TFProfilingFrame>(window.get(), "FProfilingFrame1");
+        QCOMPARE(window->size(), QSize(570 + frame->ExtraWidth(), 444));
+        auto* titles = Child<QTableWidget>(window.get(), "StringGrid1")->horizontalHeader();
+        for (int section = 0; section < titles->count(); ++section) {
+            const QString title = titles->model()->headerData(section, Qt::Horizontal).toString();
+            QVERIFY2(titles->sectionSize(section) >=
+                         titles->fontMetrics().horizontalAdvance(title) + 8,
+                     qPrintable(title));
+        }
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QVERIFY(Child<TFProfilingFrame>(window.get(), "FProfilingFrame1"));
 

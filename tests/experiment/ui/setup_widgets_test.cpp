@@ -250,12 +250,16 @@ private slots:
         QCOMPARE(edt->maxLength(), 8);
         auto* comBox = Child<QComboBox>(&live, "comBoxKYT00000000001");
         QCOMPARE(comBox->currentText(), QStringLiteral("See Parameters"));
-        QCOMPARE(comBox->geometry(), QRect(147, 3, 104, 24));
+        // At its place, as wide as "See Parameters" needs; the check box 32 px after it.
+        QCOMPARE(comBox->geometry().topLeft(), QPoint(147, 3));
+        QVERIFY(comBox->width() >= 104 && comBox->width() >= comBox->minimumSizeHint().width());
         auto* chBox = Child<QCheckBox>(&live, "chBoxKYT00000000001");
-        QCOMPARE(chBox->geometry().left(), 283);
+        QCOMPARE(chBox->geometry().left(), comBox->geometry().right() + 1 + 32);
         QVERIFY(chBox->isChecked());
         QVERIFY(Child<QWidget>(&live, "imgMainSwap0"));
-        QCOMPARE(Child<QWidget>(&live, "panKYT00000000001")->size(), QSize(300, 30));
+        auto* row = Child<QWidget>(&live, "panKYT00000000001");
+        QCOMPARE(row->height(), 30);
+        QVERIFY(row->width() >= 300 && row->rect().contains(chBox->geometry()));
 
         TfDevMainFrame saved(QStringLiteral("fDevMainFrameSaved"), charts, ports, nullptr, nullptr);
         saved.AddRow(TPanelRow{"KYT00000000009", 0, "doc", true});

@@ -111,11 +111,16 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 1); // the empty row under the header
         QCOMPARE(grid->model()->headerData(11, Qt::Horizontal).toString(),
                  QStringLiteral("\u03BB,nm"));
-        QCOMPARE(grid->columnWidth(3), 120);
-        QCOMPARE(grid->columnWidth(13), 110);
+        // The usual widths at the least; as wide as the texts at the grid's font.
+        const QFontMetrics cells(grid->font());
+        QVERIFY(grid->columnWidth(3) >= 120);
+        QVERIFY(grid->columnWidth(3) >
+                cells.horizontalAdvance(QStringLiteral("00/May 0000 00:00")));
+        QVERIFY(grid->columnWidth(13) >= 110);
+        QVERIFY(grid->columnWidth(13) > cells.horizontalAdvance(QStringLiteral("KYT00000000000")));
         auto* list = frame.findChild<QTreeWidget*>(QStringLiteral("slvCheckB"));
         QCOMPARE(list->headerItem()->text(0), QStringLiteral("Name"));
-        QCOMPARE(list->columnWidth(0), 110);
+        QVERIFY(list->columnWidth(0) >= 110);
         QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("sLabel2"))->text(),
                  QStringLiteral("Show Device:"));
         QCOMPARE(frame.findChild<QPushButton*>(QStringLiteral("bShowAll"))->text(),

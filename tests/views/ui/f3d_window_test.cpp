@@ -6,14 +6,19 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace kyt {
 
@@ -99,6 +104,41 @@ private slots:
         window.VLEPosition->item(0, 1)->setText(QStringLiteral("9"));
         window.BtnSet->click();
         QCOMPARE(view.deviceDistance()[0], 9);
+    }
+
+    // Creating the window seeds the run-time generator from the clock: the sequence differs from
+    // the one a fixed seed gives.
+    void creationSeedsTheRunTimeGenerator() {
+        std::srand(1);
+        const int fromSeedOne[] = {std::rand(), std::rand(), std::rand()};
+        std::srand(1);
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        const int afterCreation[] = {std::rand(), std::rand(), std::rand()};
+        QVERIFY(
+            !std::equal(std::begin(fromSeedOne), std::end(fromSeedOne), std::begin(afterCreation)));
+    }
+
+    // The options panel is light grey and, in a window shorter than its controls, scrolls
+    // instead of squeezing them.
+    void optionsPanelScrollsInAShortWindow() {
+        T3DView view;
+        FixedClock clock;
+        QTemporaryDir dir;
+        TF3d window(view, clock, dir.path().toStdString(), nullptr);
+        window.resize(1004, 549); // over a 1024 x 700 main window
+        window.show();
+        QCoreApplication::processEvents();
+        auto* panel = window.findChild<QGroupBox*>(QStringLiteral("GpBOptions"));
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(245, 245, 245));
+        QVERIFY(panel->height() >= panel->layout()->totalMinimumSize().height());
+        QVERIFY(window.ScrollBox1->verticalScrollBar()->maximum() > 0);
+        for (QWidget* control : panel->findChildren<QWidget*>())
+            if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableWidget*>(control))
+                QVERIFY2(control->height() >= control->minimumSizeHint().height(),
+                         qPrintable(control->objectName()));
     }
 
     void screenshotPanelSlidesInAndOut() {

@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace kyt {
@@ -88,6 +90,28 @@ private slots:
         auto* cbPlots = live.Find<QComboBox>("cbPlots");
         QCOMPARE(cbPlots->count(), 1);
         QCOMPARE(cbPlots->currentText(), QStringLiteral("OD over time"));
+    }
+
+    // The time axis's grid lines stand at every second label.
+    void gridLineAtEverySecondTimeLabel() {
+        TPlotFrames plots;
+        Hosted live(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        QCustomPlot* chart = live.frame->Chart();
+        chart->replot();
+        QVERIFY(!chart->xAxis->grid()->visible());
+        QVERIFY(chart->xAxis2->grid()->realVisibility());
+        QVERIFY(!chart->xAxis2->tickLabels());
+        QCOMPARE(chart->xAxis2->range(), chart->xAxis->range());
+        const QVector<double> labels = chart->xAxis->tickVector();
+        const QVector<double> lines = chart->xAxis2->tickVector();
+        QVERIFY(labels.size() >= 4);
+        QVERIFY(!lines.isEmpty());
+        const double step = labels[1] - labels[0];
+        QVERIFY(lines.size() >= labels.size() / 2 && lines.size() <= (labels.size() + 1) / 2);
+        for (double line : lines)
+            QVERIFY(std::fmod(std::round(line / step), 2) == 0 &&
+                    std::any_of(labels.begin(), labels.end(),
+                                [&](double label) { return std::abs(label - line) < step / 100; }));
     }
 
     void hostDecidesWhichControlsShow() {
@@ -304,7 +328,14 @@ private slots:
         xmax->setText(QStringLiteral("1,5"));
         QCOMPARE(xmax->palette().color(QPalette::Text), QColor(Qt::red));
         dialog.findChild<QPushButton*>("bView")->click();
-        QCOMPARE(od.frame->Chart()->xAxis->range().upper, 10.0);
+        QCOMPARE(plots.fPlotsOD.BottomAxis().Range.Max, 10.0);
+        // The chart shows that range with 5 px free at both ends.
+        od.frame->Chart()->replot();
+        const QCPAxis* time = od.frame->Chart()->xAxis;
+        QCOMPARE(time->coordToPixel(10.0),
+                 double(time->axisRect()->left() + time->axisRect()->width() - 5));
+        QCOMPARE(time->coordToPixel(plots.fPlotsOD.BottomAxis().Range.Min),
+                 double(time->axisRect()->left() + 5));
         QVERIFY(!plots.fPlotsOD.AllowToAutoZoom());
         // The close button keeps what View applied.
         dialog.show();

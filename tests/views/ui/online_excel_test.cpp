@@ -76,7 +76,20 @@ private slots:
             clock, writers, [] { return "Run 7"; }, parties.Make(), home.path());
         QCOMPARE(window.objectName(), QStringLiteral("OnlineExcel"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Excel Report Online"));
-        QCOMPARE(window.size(), QSize(307, 254));
+        // Its usual size at the least; wider where the font needs it for the format names.
+        QVERIFY(window.width() >= 307 && window.height() >= 254);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* format = Find<QComboBox>(window, "cbFormat");
+        QVERIFY(format->width() >= format->minimumSizeHint().width());
+        QVERIFY(Find<QPushButton>(window, "bBrowse")->toolTip().contains(QLatin1String("Google")));
+        // The window's icon is the hidden picture's.
+        QPixmap picture(16, 16);
+        picture.fill(Qt::red);
+        window.SetPicture(picture);
+        QVERIFY(!Find<QLabel>(window, "Image1")->isVisibleTo(&window));
+        QCOMPARE(Find<QLabel>(window, "Image1")->pixmap().toImage(), picture.toImage());
+        QCOMPARE(window.windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
         QCOMPARE(Find<QLabel>(window, "lTimeText")->text(), QStringLiteral("Time left:"));
         QCOMPARE(Find<QLabel>(window, "lTime")->text(), QStringLiteral("0:00:00"));
         QCOMPARE(Find<QLabel>(window, "lTime")->toolTip(),
