@@ -170,7 +170,7 @@ void BM_LiveRowMemory(benchmark::State& state) {
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_LiveRowMemory)->Arg(24 * 1440)->Arg(24 * 14400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveRowMemory)->Arg(24 * 1440)->Arg(24 * 43200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kyt
