@@ -12,7 +12,14 @@
 #include <memory>
 #include <utility>
 
+#include <malloc.h>
+
 int main(int argc, char** argv) {
+    // Blocks of a file roll, a picture or a grown array are given back when freed. Left to
+    // itself, glibc raises the size it maps to the largest block freed and keeps such blocks in
+    // the heap from then on, where the small allocations of the next minutes split them: each
+    // one of them stayed resident for good (megabytes an hour over a run of weeks).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     kyt::LogindInhibitor inhibitor;
     kyt::TSystemCritical systemCritical(&inhibitor);
 

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <system_error>
 
 namespace kyt {
@@ -59,24 +58,29 @@ bool WriteLines(const fs::path& folder, const fs::path& file, const std::deque<s
         *error = folder.string() + ": " + ec.message();
         return false;
     }
-    std::string contents;
+    // Streamed: a roll held as one text is megabytes that the allocator keeps after every roll.
+    AtomicFileWriter writer(file);
     if (fs::exists(file, ec)) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             *error = file.string() + ": cannot be read back";
+            writer.Abandon();
             return false;
         }
-        contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        char block[16384];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            writer.Write(std::string_view(block, size_t(in.gcount())));
+        if (in.bad()) {
+            *error = file.string() + ": cannot be read back";
+            writer.Abandon();
+            return false;
+        }
     }
-    size_t size = contents.size();
-    for (const std::string& line : lines)
-        size += line.size() + 1;
-    contents.reserve(size);
     for (const std::string& line : lines) {
-        contents += line;
-        contents += '\n';
+        writer.Write(line);
+        writer.Write("\n");
     }
-    return WriteFileAtomically(file, contents, error);
+    return writer.Commit(error);
 }
 
 // "dd.mm.yy hh:nn:ss ", the start of every trace line.
