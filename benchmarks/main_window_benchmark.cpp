@@ -10,6 +10,11 @@
 // - BM_PacketCpu/units/withOD: CPU of the whole process (every thread) per packet while every
 //   unit sends one packet a second, beside the in-process chain (parse + merge + row of the live
 //   table, no window) of the same packets.
+// - BM_SetBaseline/rows/units: the live experiment filled as above, then Set Baseline pressed in
+//   the baseline window with a new value for every unit. Figures: the GUI thread's holds over
+//   30 ms while it runs (longest, how many over 100 ms) and its whole time, beside the rewrite of
+//   every unit's rows of the same table alone (the store, no window), and the steps after the
+//   rewrite (log reload, curve rebuild, 3D grid), each timed alone.
 // - BM_StartUp: a child process per start: the program's windows made, the main window shown and
 //   painted, beside a bare QMainWindow shown and painted; wall time from the spawn until the first
 //   paint, and the resident memory then.
@@ -20,8 +25,10 @@
 #include "experiment/kyt_context.h"
 #include "experiment/port_record.h"
 #include "experiment/system_critical.h"
+#include "experiment/ui/baseline_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/setup_shell.h"
+#include "experiment/view3d_calls_adapter.h"
 #include "link/frame_parser.h"
 #include "link/state_merge.h"
 #include "platform/clock.h"
@@ -81,12 +88,14 @@ struct Program {
     QTemporaryDir folder;
     TSystemCritical critical;
     std::unique_ptr<TFMain> main;
+    AppWindows windows;
 
     Program() {
         qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
         qputenv("KYT_SERIAL_PORTS", "");
-        main.reset(CreateWindows(critical).FMain);
+        windows = CreateWindows(critical);
+        main.reset(windows.FMain);
         // KYT_BENCH_SIZE=<width>x<height> to look at another size.
         const QStringList size = qEnvironmentVariable("KYT_BENCH_SIZE").split(QLatin1Char('x'));
         main->resize(size.size() == 2 ? size[0].toInt() : 1600,
@@ -169,6 +178,71 @@ BENCHMARK(BM_SteadyRunning)
     ->Args({2400, 24, 3, 0})
     ->Args({2400, 24, 3, 2})
     ->Args({2400, 24, 3, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void BM_SetBaseline(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const int units = int(state.range(1));
+    for (auto _ : state) {
+        Program program;
+        test::LiveRack rack = program.Rack(units, rows / units);
+        QElapsedTimer fill;
+        fill.start();
+        rack.Fill(rows);
+        state.counters["fill_s"] = double(fill.nsecsElapsed()) * 1e-9;
+        state.counters["table_rows"] = double(program.main->Context().dm.DevData().RecordCount());
+        RunEventLoopFor(1000);
+
+        // The anchor: every unit's rows rewritten in the store alone, with the baselines they
+        // already have.
+        QElapsedTimer rewrite;
+        rewrite.start();
+        for (const TDLQPort* port : rack.Ports())
+            program.main->Context().Store.AppendDBEBaseline(port->IDDevice(), port->Baseline());
+        state.counters["rewrite_alone_ms"] = double(rewrite.nsecsElapsed()) * 1e-6;
+
+        TBaselineLogic& baseline = program.windows.FBaseline->Logic();
+        for (size_t r = 0; r < baseline.Rows().size(); ++r)
+            baseline.Rows()[r].Baseline = BaselineText(0.05 + 0.01 * double(r));
+        test::GuiHoldRecorder holds(30);
+        holds.Start();
+        QElapsedTimer press;
+        QTimer::singleShot(100, [&] {
+            press.start();
+            baseline.btnSetBaselineClick();
+            state.counters["set_baseline_ms"] = double(press.nsecsElapsed()) * 1e-6;
+        });
+        RunEventLoopFor(3000);
+        holds.Stop();
+        state.counters["hold_max_ms"] = holds.LongestMs();
+        state.counters["holds_over_100ms"] = holds.CountOver(100);
+        state.counters["holds_over_30ms"] = double(holds.Holds().size());
+        for (const auto& hold : holds.Holds())
+            if (hold.gapMs > 100)
+                std::fprintf(stderr, "  hold %.0f ms at %.1f s\n", hold.gapMs, hold.atMs / 1000);
+
+        // Where the press's time goes: the steps after the rewrite, each alone.
+        QElapsedTimer step;
+        step.start();
+        program.main->Context().Events.LoadDataFromDBToLogger(false);
+        state.counters["log_reload_ms"] = double(step.nsecsElapsed()) * 1e-6;
+        step.start();
+        program.main->Logic().RebuildLivePlots();
+        state.counters["rebuild_plots_ms"] = double(step.nsecsElapsed()) * 1e-6;
+        step.start();
+        T3DViewCalls(program.main->Context()).RecalculateBaseline();
+        state.counters["recalc_3d_ms"] = double(step.nsecsElapsed()) * 1e-6;
+        RunEventLoopFor(1000);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SetBaseline)
+    ->ArgNames({"rows", "units"})
+    ->Args({1000000, 24})
+    ->Args({100000, 24})
+    // Quick, which CTest runs.
+    ->Args({2400, 24})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
