@@ -1,5 +1,6 @@
 #include "link/comm32.h"
 
+#include "link/rx_chunker.h"
 #include "platform/serial_device.h"
 #include "platform/wake_event.h"
 
@@ -23,7 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr size_t ChunkSize = 64;
 constexpr milliseconds ThreadStopWait{10000};
 // Long enough for a few frames at 9600 baud, short enough not to hold up a closing program.
 constexpr milliseconds DrainWait{500};
@@ -107,8 +107,8 @@ struct TComm32::Impl {
             poster->post(std::move(work));
     }
 
-    void postChunk(const uint8_t* data, size_t length) {
-        post([owner = owner, alive = alive, block = std::vector<uint8_t>(data, data + length)] {
+    void postChunk(std::vector<uint8_t> block) {
+        post([owner = owner, alive = alive, block = std::move(block)] {
             // A handler may drop the component; check again before each call.
             if (alive.expired())
                 return;
@@ -160,18 +160,15 @@ struct TComm32::Impl {
 // its last byte. The poll sleeps without a timeout while no chunk is open, so an idle port costs
 // nothing. Only a closed line or an I/O error ends the thread early.
 void TComm32::Impl::readerMain() {
-    uint8_t chunk[ChunkSize];
-    size_t length = 0;
-    Clock::time_point lastByte;
+    TRxChunker chunker(gap);
     bool lineLost = false;
     pollfd fds[2] = {{device.fd(), POLLIN, 0}, {readerStop.fd(), POLLIN, 0}};
     for (;;) {
         int timeout = -1;
-        if (length > 0) {
-            const Clock::duration left = lastByte + gap - Clock::now();
+        if (!chunker.Empty()) {
+            const Clock::duration left = chunker.Left(Clock::now());
             if (left <= Clock::duration::zero()) {
-                postChunk(chunk, length);
-                length = 0;
+                postChunk(chunker.Take());
                 continue;
             }
             timeout = pollTimeout(left);
@@ -187,14 +184,10 @@ void TComm32::Impl::readerMain() {
         const short lineEvents = fds[0].revents;
         if (lineEvents == 0)
             continue;
-        const ssize_t got = ::read(device.fd(), chunk + length, ChunkSize - length);
+        const ssize_t got = ::read(device.fd(), chunker.Tail(), chunker.Room());
         if (got > 0) {
-            length += size_t(got);
-            lastByte = Clock::now();
-            if (length == ChunkSize || gap == Clock::duration::zero()) {
-                postChunk(chunk, length);
-                length = 0;
-            }
+            if (chunker.Added(size_t(got), Clock::now()))
+                postChunk(chunker.Take());
             continue;
         }
         const bool nothingYet = got < 0 && (errno == EAGAIN || errno == EINTR);
@@ -204,8 +197,8 @@ void TComm32::Impl::readerMain() {
         lineLost = true;
         break;
     }
-    if (length > 0)
-        postChunk(chunk, length);
+    if (!chunker.Empty())
+        postChunk(chunker.Take());
     if (lineLost) {
         // Whoever handles the hang-up must already see the reader as gone.
         readerRunning = false;

@@ -16,15 +16,23 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
+#include "views/event_list_logic.h"
+#include "views/event_log_csv.h"
+#include "views/event_log_row.h"
 #include "views/grid3d.h"
 #include "views/plot_frames.h"
+#include "views/workbook_curves.h"
+#include "views/workbook_export.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -337,6 +345,125 @@ TEST_F(MainLogicLink, AReadingHasOneHourValueFromRunLiveRebuiltLoggedAndReopened
     ASSERT_EQ(frames.SavedODStore.Series(units[0].Curve).Points.size(), 1u);
     EXPECT_NEAR(frames.SavedODStore.Series(units[0].Curve).Points[0].X, expected, 1e-7)
         << "reopened";
+}
+
+// The exports give a reading's true hours from Run, not from the program's start: 1.5 h after a
+// Run six minutes into the session is 1.5 in the workbook's curve and log sheets and in the CSV.
+TEST_F(MainLogicLink, TheExportsHoursCellsCountFromRun) {
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{20, 1, 20000, 0, 1}}); };
+    Receive(LineA, Status(UnitA));
+    poster.drain();
+    ASSERT_EQ(logic.Context().Plots.CreateLiveSeries(UnitA, "A", 0), Port(LineA)->CurveID());
+    clock.advanceMs(6 * 60000);
+    logic.Control().tbRunClick();
+    clock.advanceMs(400);
+    Receive(LineA, Data(UnitA, 10000, '1'));
+    poster.drain();
+    clock.advanceMs(5400000 - 400);
+    Receive(LineA, Data(UnitA, 12000, '1'));
+    poster.drain();
+
+    TEventListLogic& log = logic.Context().Events;
+    log.LoadDataFromDBToLogger(true);
+    TPlotFrames& plots = logic.Context().Plots;
+    const TWorkbookCurves curves = WorkbookCurvesOf(plots.fPlotsOD, plots.fPlotsG1, plots.fPlotsG2);
+
+    std::string error;
+    const fs::path csv = documents.path() / "log.csv";
+    ASSERT_TRUE(CreateCSV(log, csv, &error)) << error;
+    std::ifstream in(csv, std::ios::binary);
+    std::vector<std::string> csvHours;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string field; std::getline(cells, field, ',');)
+            fields.push_back(field);
+        if (fields.size() > size_t(EventLogColumn::Event) &&
+            fields[size_t(EventLogColumn::Event)] == "data")
+            csvHours.push_back(fields[size_t(EventLogColumn::Hours)]);
+    }
+    EXPECT_EQ(csvHours, (std::vector<std::string>{"0.0", "1.5"}));
+
+    for (const char* suffix : {".xlsx", ".xls"}) {
+        SCOPED_TRACE(suffix);
+        const fs::path book = documents.path() / (std::string("book") + suffix);
+        ASSERT_TRUE(ExportWorkbook(book, curves, log, &error)) << error;
+        const std::string command =
+            std::string("/usr/bin/python3 ") + KYT_READ_WORKBOOK + " '" + book.string() + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string text;
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            text.append(buffer, n);
+        ASSERT_EQ(::pclose(pipe), 0) << text;
+        std::vector<std::string> lines;
+        std::istringstream dump(text);
+        for (std::string line; std::getline(dump, line);)
+            lines.push_back(line);
+        auto has = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_TRUE(has("cell OD 2 0 n 0.0")) << text;
+        EXPECT_TRUE(has("cell OD 3 0 n 1.5")) << text;
+        std::vector<std::string> loggerHours;
+        for (size_t row = 1; row < log.RowCount(); ++row)
+            if (has("cell Logger " + std::to_string(row) + " 12 s data"))
+                for (const std::string& line : lines)
+                    if (line.starts_with("cell Logger " + std::to_string(row) + " 4 "))
+                        loggerHours.push_back(line.substr(line.rfind(' ') + 1));
+        EXPECT_EQ(loggerHours, (std::vector<std::string>{"0.0", "1.5"})) << text;
+    }
+}
+
+// Stop and Run again continue the same experiment and document: the second run's reading counts
+// from the experiment's one start, live, logged and reopened.
+TEST_F(MainLogicLink, ASecondRunAfterStopCountsFromTheExperimentsStart) {
+    view.onUnitFound = [](TDLQPort& port) { port.SetCoefficients({{20, 1, 20000, 0, 1}}); };
+    Receive(LineA, Status(UnitA));
+    poster.drain();
+    ASSERT_EQ(logic.Context().Plots.CreateLiveSeries(UnitA, "A", 0), Port(LineA)->CurveID());
+    clock.advanceMs(120000);
+    logic.Control().tbRunClick();
+    clock.advanceMs(400);
+    Receive(LineA, Data(UnitA, 10000, '1'));
+    poster.drain();
+    clock.advanceMs(3600000 - 400);
+    logic.Control().tbStopClick();
+    Receive(LineA, Status(UnitA, '0'));
+    poster.drain();
+    clock.advanceMs(1800000);
+    logic.Control().tbRunClick();
+    clock.advanceMs(400);
+    Receive(LineA, Data(UnitA, 12000, '1'));
+    poster.drain();
+
+    const double expected[] = {0.4 / 3600, 1.5 + 0.4 / 3600};
+    const int32_t curve = Port(LineA)->CurveID();
+    const auto& live = logic.Context().Plots.LiveOD.Series(curve).Points;
+    ASSERT_EQ(live.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(live[i].X, expected[i], 1e-7) << "live " << i;
+    TEventListLogic& log = logic.Context().Events;
+    log.LoadDataFromDBToLogger(true);
+    std::vector<float> logged;
+    for (size_t row = 0; row < log.RowCount(); ++row)
+        if (log.IsDataRow(row) && log.DataRow(row).Event == TPortEvent::peData)
+            logged.push_back(log.DataRow(row).Hours);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NEAR(logged[1], expected[1], 1e-5);
+
+    const fs::path target = documents.path() / "two-runs.kyd";
+    ASSERT_TRUE(logic.Save(target, nullptr));
+    TDocumentReadResult reopened = ReadDocument(target);
+    ASSERT_TRUE(reopened.Document) << reopened.Error;
+    TPlotFrames frames;
+    const std::vector<TLoadedUnit> units = FillLoadedPlots(*reopened.Document, frames);
+    ASSERT_EQ(units.size(), 1u);
+    const auto& saved = frames.SavedODStore.Series(units[0].Curve).Points;
+    ASSERT_EQ(saved.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(saved[i].X, expected[i], 1e-5) << "reopened " << i;
 }
 
 // The unit goes on talking before "unit found" runs: its first reading waits for it all the same.

@@ -99,44 +99,40 @@ protected:
     std::unique_ptr<TComm32> comm;
 };
 
-TEST_F(Comm32OnPty, FrameWithShortPausesFollowedBySilenceArrivesAsOneChunk) {
+// How the reader cuts by time is TRxChunker's test, on a clock of its own; on a real line a
+// loaded machine may stretch any pause, so only what holds at every speed is checked here: the
+// bytes arrive whole and in order, no chunk holds more than 64, and a chunk that never fills
+// still goes once the line is silent.
+TEST_F(Comm32OnPty, BytesArriveWholeAndInOrderInChunksOfAtMostSixtyFour) {
     start(100); // the device ports' gap
-    const Bytes frame = pattern(57, 1);
-    // Pauses shorter than the gap, spanning more than the gap in all: the silence that ends a
-    // chunk counts from its last byte, not its first. A pause that a loaded machine stretched
-    // towards the gap proves nothing either way, so such a try is made again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        bool pausesHeld = true;
-        auto lastSend = std::chrono::steady_clock::now();
-        for (size_t at = 0; at < frame.size(); at += 12) {
-            if (at > 0) {
-                std::this_thread::sleep_for(30ms);
-                pausesHeld = pausesHeld && std::chrono::steady_clock::now() - lastSend < 80ms;
-            }
-            peer.send(Bytes(frame.begin() + at, frame.begin() + std::min(at + 12, frame.size())));
-            lastSend = std::chrono::steady_clock::now();
-        }
-        ASSERT_TRUE(waitForBytes(57));
-        if (pausesHeld) {
-            ASSERT_EQ(rec->chunks.size(), 1u);
-            EXPECT_EQ(rec->chunks[0], frame);
-            EXPECT_EQ(rec->events, (std::vector<std::string>{"notify " + peer.path(), "data 57"}));
-            return;
-        }
+    struct Case {
+        const char* what;
+        size_t size;
+        size_t piece; // bytes per write, 30 ms apart
+        size_t minChunks;
+    };
+    const Case cases[] = {
+        {"frame in pieces with short pauses", 57, 12, 1},
+        {"burst longer than a chunk", 70, 70, 2},
+        {"several chunks' worth in pieces", 300, 50, 5},
+    };
+    uint8_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         rec->chunks.clear();
-        rec->events.clear();
+        const Bytes sent = pattern(c.size, seed++);
+        for (size_t at = 0; at < sent.size(); at += c.piece) {
+            if (at > 0)
+                std::this_thread::sleep_for(30ms);
+            peer.send(Bytes(sent.begin() + at, sent.begin() + std::min(at + c.piece, sent.size())));
+        }
+        ASSERT_TRUE(waitForBytes(c.size, 10s));
+        EXPECT_EQ(concat(rec->chunks), sent);
+        EXPECT_GE(rec->chunks.size(), c.minChunks);
+        for (const Bytes& chunk : rec->chunks)
+            EXPECT_LE(chunk.size(), 64u);
     }
-    GTEST_SKIP() << "every try had a pause stretched towards the gap";
-}
-
-TEST_F(Comm32OnPty, SeventyBytesWithoutPauseArriveAsSixtyFourAndSix) {
-    start(100);
-    const Bytes burst = pattern(70, 3);
-    peer.send(burst);
-    ASSERT_TRUE(waitForBytes(70));
-    ASSERT_EQ(rec->chunks.size(), 2u);
-    EXPECT_EQ(rec->chunks[0], Bytes(burst.begin(), burst.begin() + 64));
-    EXPECT_EQ(rec->chunks[1], Bytes(burst.begin() + 64, burst.end()));
+    EXPECT_EQ(rec->events.front(), "notify " + peer.path());
 }
 
 TEST(TComm32, NeverStartedComponentRefusesWritesAndStopsQuietly) {
