@@ -516,11 +516,12 @@ QWidget* TFMain::BuildSetupPage() {
     acDevList->setObjectName(QStringLiteral("acDevList"));
     acDevList->setHeaderLabels({tr("Port"), tr("Type")});
     acDevList->setRootIsDecorated(false);
-    // Port names are device paths: the end that tells them apart stays in sight.
-    acDevList->header()->setStretchLastSection(false);
-    acDevList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Port names are device paths, some of them long stable links: the column takes the whole
+    // name and the list scrolls sideways rather than cutting it.
+    acDevList->header()->setStretchLastSection(true);
+    acDevList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     acDevList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    acDevList->setTextElideMode(Qt::ElideMiddle);
+    acDevList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     acDevList->setEnabled(false);
     connect(acDevList, &QTreeWidget::itemChanged, this, &TFMain::acDevListItemChanged);
     devices->addWidget(acDevList, 1);

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -133,6 +134,14 @@ private slots:
         QVERIFY(windows.FormCalibrationResults->Init(
             QDir(folder.filePath(QStringLiteral("documents/KYT/Calibrations/Sim")))
                 .filePath(QString::fromStdString(unitsim::RackUnitID(1) + ".stdb"))));
+
+        // The live experiment saved and reopened in a document tab of its own.
+        const QString saved = folder.filePath(QStringLiteral("saved.kyd"));
+        QVERIFY(windows.FMain->SaveTo(saved));
+        windows.FMain->OnDocumentHandedOver(saved);
+        auto* documents = windows.FMain->findChild<QTabBar*>(QStringLiteral("DocPageControl"));
+        QVERIFY(documents);
+        QTRY_COMPARE_WITH_TIMEOUT(documents->count(), 2, 60000);
     }
 
     void cleanupTestCase() {
@@ -156,19 +165,31 @@ private slots:
         Settle();
         QCOMPARE(main->size(), size);
 
+        // The live experiment's pages, then the reopened document's.
+        auto* documents = main->findChild<QTabBar*>(QStringLiteral("DocPageControl"));
         auto* pages = main->findChild<QTabWidget*>(QStringLiteral("sPageControl"));
-        for (int page = 0; page < pages->count(); ++page) {
-            pages->setCurrentIndex(page);
+        for (int document = 0; document < documents->count(); ++document) {
+            documents->setCurrentIndex(document);
             Settle();
-            const QString name = pages->widget(page)->objectName();
-            WalkTabs(check, main, QStringLiteral("FMain/") + name,
-                     tag + QStringLiteral("-FMain-") + name);
-            if (windows.F3d && windows.F3d->isVisible()) {
-                check.Walk(windows.F3d, QStringLiteral("F3d"));
-                Save(windows.F3d, tag + QStringLiteral("-F3d"));
+            const QString where =
+                document == 0 ? QStringLiteral("FMain") : QStringLiteral("FMain-document");
+            for (int page = 0; page < pages->count(); ++page) {
+                if (!pages->isTabVisible(page))
+                    continue;
+                pages->setCurrentIndex(page);
+                Settle();
+                const QString name = pages->widget(page)->objectName();
+                WalkTabs(check, main, where + QLatin1Char('/') + name,
+                         tag + QLatin1Char('-') + where + QLatin1Char('-') + name);
+                if (windows.F3d && windows.F3d->isVisible()) {
+                    check.Walk(windows.F3d, where + QStringLiteral("/F3d"));
+                    Save(windows.F3d, tag + QLatin1Char('-') + where + QStringLiteral("-F3d"));
+                }
             }
+            pages->setCurrentIndex(0);
         }
-        pages->setCurrentIndex(0);
+        documents->setCurrentIndex(0);
+        Settle();
 
         for (QWidget* window : OtherWindows()) {
             const bool shown = window->isVisible();

@@ -368,18 +368,25 @@ void TfrGraphFrame::resizeEvent(QResizeEvent* event) {
 void TfrGraphFrame::LayOut() {
     const int buttonHeight = btnAutoScale->sizeHint().height();
     const TFrameLayout layout = InitializeLayout(height(), buttonHeight, fCore.HostName());
-    Chart1->setGeometry(0, 0, width(), layout.ChartHeight);
     int x = 4;
+    // A chart too narrow even then lends the controls a second row from its bottom.
+    int lift = 0, below = 0;
+    bool wrap = false;
     const auto place = [&](QWidget* w, int top, int shift = 0) {
         if (!w->isVisibleTo(this))
             return;
         const QSize hint = w->sizeHint();
+        if (wrap && x > 4 && x + shift + hint.width() > width()) {
+            x = 4;
+            below = lift;
+        }
         x += shift;
-        w->setGeometry(x, top, hint.width(), hint.height());
+        w->setGeometry(x, top - lift + below, hint.width(), hint.height());
         x += hint.width() + 4;
     };
     const auto placeRow = [&](int logShift) {
         x = 4;
+        below = 0;
         place(btnAutoScale, layout.ButtonTop);
         place(bScale, layout.ButtonTop);
         place(btnScreenShot, layout.ButtonTop);
@@ -395,8 +402,15 @@ void TfrGraphFrame::LayOut() {
     // A narrow chart gives up the gap before "Log." before it cuts a control off.
     if (x > width() && layout.LogShift > 0)
         placeRow(0);
-    PanelScreen->setGeometry(0, PanelScreen->isVisible() ? PanelScreen->y() : layout.ChartHeight,
-                             width(), PanelRisePx);
+    if (x > width()) {
+        wrap = true;
+        lift = buttonHeight + 4;
+        placeRow(0);
+    }
+    Chart1->setGeometry(0, 0, width(), layout.ChartHeight - lift);
+    PanelScreen->setGeometry(
+        0, PanelScreen->isVisible() ? PanelScreen->y() : layout.ChartHeight - lift, width(),
+        PanelRisePx);
 }
 
 QCustomPlot* TfrGraphFrame::Chart() const {

@@ -74,6 +74,29 @@ private:
         fPainter.drawText(rect, align | Qt::AlignTop | Qt::TextSingleLine, text);
     }
 
+    // A box line that is too long for its width shrinks, then wraps into the room down to the
+    // next line, so a long port or unit name is printed whole instead of cut at the box edge.
+    void FittedText(const QRectF& room, const QString& text, int px) {
+        fPainter.setPen(Qt::black);
+        constexpr int smallest = 6;
+        for (int size = px; size >= smallest; --size) {
+            Font(size);
+            const QFontMetricsF metrics(fPainter.font(), fPainter.device());
+            if (metrics.horizontalAdvance(text) <= room.width()) {
+                fPainter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                return;
+            }
+            if (size < px - 2 || size == smallest) {
+                const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+                const QRectF needed = metrics.boundingRect(room, flags, text);
+                if (needed.height() <= room.height() || size == smallest) {
+                    fPainter.drawText(room, flags, text);
+                    return;
+                }
+            }
+        }
+    }
+
     void Rule(double y) {
         fPainter.fillRect(QRectF(0, y, L::RuleWidth, L::RuleThickness), Rgb(L::RuleColor));
     }
@@ -184,8 +207,11 @@ private:
             const auto lines = UnitBoxLines(boxes[n]);
             for (size_t i = 0; i < lines.size(); ++i) {
                 const double width = i == 5 || i == 6 ? L::BoxWideLineWidth : L::BoxLineWidth;
-                Text({left, top + L::BoxLineOffsets[i], width, 18.9},
-                     QString::fromStdString(lines[i]), 13);
+                const double below = i + 1 < lines.size()
+                                         ? L::BoxLineOffsets[i + 1]
+                                         : L::BoxLineOffsets[i] + L::BoxLineOffsets[1];
+                FittedText({left, top + L::BoxLineOffsets[i], width, below - L::BoxLineOffsets[i]},
+                           QString::fromStdString(lines[i]), 13);
             }
         }
     }

@@ -51,20 +51,21 @@ TReportData Run7(std::vector<TReportUnit> boxes) {
 // A word of `pdftotext -bbox` on one page.
 struct Word {
     QString text;
-    double x, y;
+    double x, y, right = 0, bottom = 0;
 };
 
 std::vector<std::vector<Word>> WordsByPage(const QString& bbox) {
     std::vector<std::vector<Word>> pages;
     static const QRegularExpression tag(QString::fromUtf8(
-        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     for (auto it = tag.globalMatch(bbox); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0).startsWith(QStringLiteral("<page")))
             pages.emplace_back();
         else if (!pages.empty())
-            pages.back().push_back(
-                {m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+            pages.back().push_back({m.captured(5), m.captured(1).toDouble(),
+                                    m.captured(2).toDouble(), m.captured(3).toDouble(),
+                                    m.captured(4).toDouble()});
     }
     return pages;
 }
@@ -319,6 +320,51 @@ private slots:
         }
         QCOMPARE(shown->axisRect()->rect(), axesOnScreen);
         QCOMPARE(plots.fPlotsOD.LeftAxis().Increment, stepOnScreen);
+    }
+
+    // A long port name or unit name stays whole inside its box: it shrinks and wraps in the room
+    // down to the next line, never crossing into the box to its right or the line below.
+    void longTextsStayWholeInTheirBoxes() {
+        const std::string port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        const std::string name = "Escherichia coli K-12 MG1655 overnight culture, flask 12";
+        TReportUnit left = FlaskA(), right = FlaskA();
+        left.Port = port;
+        left.Name = name;
+        right.Port = "COM4";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(WriteReportPdf(Run7({left, right}), {}, path.toStdString(), nullptr));
+        const auto pages = WordsByPage(
+            Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+        QCOMPARE(pages.size(), size_t(4));
+        struct Line {
+            int index;
+            QString text;
+        } lines[] = {{1, QStringLiteral("Port: ") + QString::fromStdString(port)},
+                     {2, QStringLiteral("Name: ") + QString::fromStdString(name)},
+                     {3, QStringLiteral("Temperature: 37.00°C")}};
+        for (const Line& line : lines) {
+            const double top = L::BoxRows[0] + L::BoxLineOffsets[size_t(line.index)];
+            const double bottom = L::BoxRows[0] + L::BoxLineOffsets[size_t(line.index) + 1];
+            // In pt; a word's box starts a little above and left of its line's place.
+            const double x0 = 28.35 + 0.75 * L::BoxTextColumns[0] - 2;
+            const double x1 = 28.35 + 0.75 * (L::BoxTextColumns[0] + L::BoxLineWidth);
+            const double y0 = 28.35 + 0.75 * top - 3, y1 = 28.35 + 0.75 * bottom;
+            QString joined;
+            for (const Word& w : pages[3])
+                if (w.x >= x0 && w.x < x1 && w.y >= y0 && w.y < y1 - 3) {
+                    QVERIFY2(w.right <= x1 + 0.5 && w.bottom <= y1 + 0.5,
+                             qPrintable(QStringLiteral("\"%1\" leaves its box").arg(w.text)));
+                    joined += w.text;
+                }
+            QString expected = line.text;
+            expected.remove(QLatin1Char(' '));
+            QCOMPARE(joined, expected);
+        }
+        // The box to the right keeps its own text.
+        QVERIFY(WordsIn(pages[3], {L::BoxTextColumns[1], L::BoxRows[0] + L::BoxLineOffsets[1] - 4,
+                                   L::BoxLineWidth, 24})
+                    .contains(QStringLiteral("COM4")));
     }
 
     void fifthPageOnlyWithoutABox() {
