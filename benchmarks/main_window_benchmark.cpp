@@ -210,6 +210,7 @@ void RecordHolds(
     state.counters[prefix + "_s"] = seconds;
     state.counters[prefix + "_hold_max_ms"] = holds.LongestMs();
     state.counters[prefix + "_holds_over_100ms"] = holds.CountOver(100);
+    state.counters[prefix + "_holds_over_30ms"] = double(holds.Holds().size());
     for (const auto& hold : holds.Holds())
         if (hold.gapMs > 100)
             std::fprintf(stderr, "  %s: hold %.0f ms at %.2f s\n", name, hold.gapMs,
