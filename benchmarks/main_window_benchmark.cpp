@@ -15,6 +15,11 @@
 //   30 ms while it runs (longest, how many over 100 ms) and its whole time, beside the rewrite of
 //   every unit's rows of the same table alone (the store, no window), and the steps after the
 //   rewrite (log reload, curve rebuild, 3D grid), each timed alone.
+// - BM_SaveReportOnline/rows/units: the live experiment filled with `rows` readings, then Save
+//   (to a file of the test folder), the PDF report alone, and one online export cycle (workbook,
+//   document, PDF, CSV). Figures for each: the GUI thread's longest hold and how many over 100 ms,
+//   and the whole time; anchors from the same run: a snapshot of the live table alone, and the
+//   write + fsync of the saved document's bytes.
 // - BM_StartUp: a child process per start: the program's windows made, the main window shown and
 //   painted, beside a bare QMainWindow shown and painted; wall time from the spawn until the first
 //   paint, and the resident memory then.
@@ -25,6 +30,7 @@
 #include "experiment/kyt_context.h"
 #include "experiment/port_record.h"
 #include "experiment/system_critical.h"
+#include "experiment/table_snapshot.h"
 #include "experiment/ui/baseline_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/setup_shell.h"
@@ -34,10 +40,13 @@
 #include "platform/clock.h"
 #include "tests/support/gui_hold_recorder.h"
 #include "tests/support/live_rack.h"
+#include "views/online_export.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QTabWidget>
@@ -48,10 +57,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -242,6 +253,158 @@ BENCHMARK(BM_SetBaseline)
     ->Args({1000000, 24})
     ->Args({100000, 24})
     // Quick, which CTest runs.
+    ->Args({2400, 24})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The GUI thread's holds while `work` runs and until `ended` says it has ended.
+void RecordHolds(
+    benchmark::State& state, const char* name, const std::function<void()>& work,
+    const std::function<bool()>& ended = [] { return true; }) {
+    test::GuiHoldRecorder holds(30);
+    QElapsedTimer clock;
+    holds.Start();
+    // From the event loop, as a click runs it.
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        work();
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clock.isValid() && ended())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) * 1e-9;
+    RunEventLoopFor(200);
+    holds.Stop();
+    const std::string prefix(name);
+    state.counters[prefix + "_s"] = seconds;
+    state.counters[prefix + "_hold_max_ms"] = holds.LongestMs();
+    state.counters[prefix + "_holds_over_100ms"] = holds.CountOver(100);
+    state.counters[prefix + "_holds_over_30ms"] = double(holds.Holds().size());
+    for (const auto& hold : holds.Holds())
+        if (hold.gapMs > 100)
+            std::fprintf(stderr, "  %s: hold %.0f ms at %.2f s\n", name, hold.gapMs,
+                         hold.atMs / 1000);
+}
+
+// Seconds to write `bytes` to `path` and fsync it.
+double WriteAndSync(const std::string& bytes, const std::string& path) {
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0)
+            break;
+        at += size_t(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return double(clock.nsecsElapsed()) * 1e-9;
+}
+
+void BM_SaveReportOnline(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const int units = int(state.range(1));
+    for (auto _ : state) {
+        Program program;
+        test::LiveRack rack = program.Rack(units, rows / units);
+        QElapsedTimer fill;
+        fill.start();
+        rack.Fill(rows);
+        state.counters["fill_s"] = double(fill.nsecsElapsed()) * 1e-9;
+        RunEventLoopFor(1000);
+        KytContext& context = program.main->Context();
+
+        // Anchor: a snapshot of the live table alone.
+        QElapsedTimer snap;
+        snap.start();
+        {
+            TTableSnapshot snapshot(context.dm.DevData());
+            benchmark::DoNotOptimize(snapshot.RecordCount());
+        }
+        state.counters["anchor_snapshot_ms"] = double(snap.nsecsElapsed()) * 1e-6;
+
+        // Anchors of the page pictures Save takes: the Plots page drawn, and that picture
+        // encoded as PNG.
+        QElapsedTimer grab;
+        grab.start();
+        program.ShowPage("tsPlots");
+        const QImage plots =
+            program.main->findChild<QWidget*>(QStringLiteral("tsPlots"))->grab().toImage();
+        state.counters["anchor_plots_grab_ms"] = double(grab.nsecsElapsed()) * 1e-6;
+        program.ShowPage("tsMain");
+        QElapsedTimer png;
+        png.start();
+        {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            plots.save(&buffer, "PNG");
+        }
+        state.counters["anchor_plots_png_ms"] = double(png.nsecsElapsed()) * 1e-6;
+        RunEventLoopFor(500);
+
+        const QString saved = program.folder.filePath(QStringLiteral("saved.kyd"));
+        RecordHolds(state, "save", [&] { program.main->SaveTo(saved); });
+        std::string bytes;
+        {
+            std::ifstream in(saved.toStdString(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        state.counters["saved_MB"] = double(bytes.size()) / 1e6;
+        state.counters["anchor_write_fsync_s"] = WriteAndSync(
+            bytes, program.folder.filePath(QStringLiteral("anchor.kyd")).toStdString());
+
+        IOnlineWriters& writers = program.main->OnlineWriters();
+        bool pdfDone = false;
+        RecordHolds(
+            state, "pdf",
+            [&] {
+                writers.WriteOnline(
+                    {{TOnlineKind::Pdf,
+                      program.folder.filePath(QStringLiteral("r.pdf")).toStdString()}},
+                    [&](std::vector<TOnlineOutcome>) { pdfDone = true; });
+            },
+            [&] { return pdfDone; });
+
+        bool cycleDone = false;
+        std::vector<TOnlineOutcome> outcomes;
+        const auto at = [&](const char* file) {
+            return program.folder.filePath(QString::fromLatin1(file)).toStdString();
+        };
+        RecordHolds(
+            state, "online",
+            [&] {
+                writers.WriteOnline({{TOnlineKind::Workbook, at("o.xlsx")},
+                                     {TOnlineKind::Document, at("o.kyd")},
+                                     {TOnlineKind::Pdf, at("o.pdf")},
+                                     {TOnlineKind::Csv, at("o.csv")}},
+                                    [&](std::vector<TOnlineOutcome> got) {
+                                        outcomes = std::move(got);
+                                        cycleDone = true;
+                                    });
+            },
+            [&] { return cycleDone; });
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            static const char* const names[] = {"online_xlsx_s", "online_kyd_s", "online_pdf_s",
+                                                "online_csv_s"};
+            state.counters[names[i]] = outcomes[i].Seconds;
+            if (!outcomes[i].Ok)
+                state.SkipWithError(("online file failed: " + outcomes[i].Error).c_str());
+        }
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_SaveReportOnline)
+    ->ArgNames({"rows", "units"})
+    ->Args({1000000, 24})
+    ->Args({200000, 24})
     ->Args({2400, 24})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

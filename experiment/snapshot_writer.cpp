@@ -1,6 +1,7 @@
 #include "experiment/snapshot_writer.h"
 
 #include "experiment/datapacket_writer.h"
+#include "platform/thread_priority.h"
 
 #include <exception>
 
@@ -41,6 +42,8 @@ bool TSnapshotWriter::Start(TTableSnapshot snapshot, std::vector<std::filesystem
         write = write_;
     thread_ = std::thread([this, job, shared = shared_, snapshot = &*snapshot_,
                            targets = std::move(targets), write = std::move(write)] {
+        // A write of a month's table takes seconds of CPU; the GUI thread must not wait for it.
+        LowerThreadPriority();
         TStoreResult result;
         try {
             result = write(snapshot->Rows(), targets);

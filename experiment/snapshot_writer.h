@@ -19,7 +19,8 @@
 namespace kyt {
 
 // Writes snapshots of a table as datapackets on a worker thread, one write at a time, so that
-// the GUI thread goes on while a large table is written. Every method is called on the GUI
+// the GUI thread goes on while a large table is written; the worker runs at a lower priority
+// than the GUI thread. Every method is called on the GUI
 // thread; the outcome of a write comes back there through the poster.
 class TSnapshotWriter {
 public:

@@ -1,5 +1,6 @@
 #include "experiment/datapacket_writer.h"
 #include "experiment/snapshot_writer.h"
+#include "platform/thread_priority.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
@@ -111,6 +112,24 @@ TEST(SnapshotWriter, GoingAwayWaitsForTheRunningWrite) {
     EXPECT_EQ(test::ReadFile(folder / "a.xml"), DatapacketText(Table(5)));
     poster.drain(); // a hand-over posted by the ended worker does nothing
     EXPECT_FALSE(done);
+}
+
+// The worker must not take the GUI thread's time slices on a busy machine, and lowering its own
+// priority must leave the caller's as it was.
+TEST(SnapshotWriter, WritesBelowTheCallersPriority) {
+    test::TempFolder folder;
+    test::QueuePoster poster;
+    const int caller = ThreadNiceness();
+    int worker = caller;
+    TSnapshotWriter writer(poster, [&](const TTableRows& rows, std::span<const fs::path> targets) {
+        worker = ThreadNiceness();
+        return WriteDatapacketFiles(rows, targets);
+    });
+    ASSERT_TRUE(writer.Start(TTableSnapshot(Table(4)), {folder / "a.xml"}));
+    EXPECT_TRUE(writer.Wait());
+    EXPECT_GT(worker, caller);
+    EXPECT_EQ(ThreadNiceness(), caller);
+    EXPECT_EQ(test::ReadFile(folder / "a.xml"), DatapacketText(Table(4)));
 }
 
 } // namespace
