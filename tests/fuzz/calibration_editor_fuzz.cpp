@@ -23,6 +23,7 @@ struct TView final : IEditorView {
     void AddReading(const std::string&, const std::string&, const std::string&) override {}
     void SetBusy(bool) override {}
     void ShowMessage(const std::string&) override {}
+    bool Confirm(const std::string&) override { return false; }
     std::optional<std::filesystem::path> AskSaveFile(const std::filesystem::path&,
                                                      const std::string&) override {
         return std::nullopt;
