@@ -137,6 +137,15 @@ struct Program {
 
 const char* const PageNames[] = {"tsMain", "tsPlots", "tsTables", "ts3D"};
 
+// The live experiment filled with `rows` readings; its time and the table's size as counters.
+void FillRack(benchmark::State& state, Program& program, test::LiveRack& rack, int64_t rows) {
+    QElapsedTimer fill;
+    fill.start();
+    rack.Fill(rows);
+    state.counters["fill_s"] = double(fill.nsecsElapsed()) * 1e-9;
+    state.counters["table_rows"] = double(program.main->Context().dm.DevData().RecordCount());
+}
+
 void BM_SteadyRunning(benchmark::State& state) {
     const int64_t rows = state.range(0);
     const int units = int(state.range(1));
@@ -145,11 +154,7 @@ void BM_SteadyRunning(benchmark::State& state) {
     for (auto _ : state) {
         Program program;
         test::LiveRack rack = program.Rack(units, rows / units);
-        QElapsedTimer fill;
-        fill.start();
-        rack.Fill(rows);
-        state.counters["fill_s"] = double(fill.nsecsElapsed()) * 1e-9;
-        state.counters["table_rows"] = double(program.main->Context().dm.DevData().RecordCount());
+        FillRack(state, program, rack, rows);
         program.ShowPage(PageNames[page]);
         RunEventLoopFor(1000);
         // KYT_BENCH_SCREENSHOTS=<folder>: the window as the run shows it, to look at.
@@ -198,11 +203,7 @@ void BM_SetBaseline(benchmark::State& state) {
     for (auto _ : state) {
         Program program;
         test::LiveRack rack = program.Rack(units, rows / units);
-        QElapsedTimer fill;
-        fill.start();
-        rack.Fill(rows);
-        state.counters["fill_s"] = double(fill.nsecsElapsed()) * 1e-9;
-        state.counters["table_rows"] = double(program.main->Context().dm.DevData().RecordCount());
+        FillRack(state, program, rack, rows);
         RunEventLoopFor(1000);
 
         // The anchor: every unit's rows rewritten in the store alone, with the baselines they
@@ -315,10 +316,7 @@ void BM_SaveReportOnline(benchmark::State& state) {
     for (auto _ : state) {
         Program program;
         test::LiveRack rack = program.Rack(units, rows / units);
-        QElapsedTimer fill;
-        fill.start();
-        rack.Fill(rows);
-        state.counters["fill_s"] = double(fill.nsecsElapsed()) * 1e-9;
+        FillRack(state, program, rack, rows);
         RunEventLoopFor(1000);
         KytContext& context = program.main->Context();
 
