@@ -12,7 +12,8 @@
 //   table, no window) of the same packets.
 // - BM_SetBaseline/rows/units: the live experiment filled as above, then Set Baseline pressed in
 //   the baseline window with a new value for every unit. Figures: the GUI thread's holds over
-//   30 ms while it runs (longest, how many over 100 ms) and its whole time, beside the rewrite of
+//   30 ms while it runs (longest, how many over 100 ms) and its whole time (until its message
+//   shows), beside the rewrite of
 //   every unit's rows of the same table alone (the store, no window), and the steps after the
 //   rewrite (log reload, curve rebuild, 3D grid), each timed alone.
 // - BM_SaveReportOnline/rows/units: the live experiment filled with `rows` readings, then Save
@@ -48,6 +49,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -213,6 +215,13 @@ void BM_SetBaseline(benchmark::State& state) {
         for (const TDLQPort* port : rack.Ports())
             program.main->Context().Store.AppendDBEBaseline(port->IDDevice(), port->Baseline());
         state.counters["rewrite_alone_ms"] = double(rewrite.nsecsElapsed()) * 1e-6;
+        // The same in the one pass Set Baseline makes.
+        std::vector<std::pair<std::string, float>> all;
+        for (const TDLQPort* port : rack.Ports())
+            all.emplace_back(port->IDDevice(), port->Baseline());
+        rewrite.start();
+        program.main->Context().Store.AppendDBEBaselines(all);
+        state.counters["rewrite_one_pass_ms"] = double(rewrite.nsecsElapsed()) * 1e-6;
 
         TBaselineLogic& baseline = program.windows.FBaseline->Logic();
         for (size_t r = 0; r < baseline.Rows().size(); ++r)
@@ -223,9 +232,20 @@ void BM_SetBaseline(benchmark::State& state) {
         QTimer::singleShot(100, [&] {
             press.start();
             baseline.btnSetBaselineClick();
-            state.counters["set_baseline_ms"] = double(press.nsecsElapsed()) * 1e-6;
+            state.counters["set_baseline_click_ms"] = double(press.nsecsElapsed()) * 1e-6;
         });
-        RunEventLoopFor(3000);
+        // Until the message says it is done (the reload may end on a worker).
+        QEventLoop waiting;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (press.isValid() && program.windows.FBaseline->findChild<QMessageBox*>())
+                waiting.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(60000, &waiting, &QEventLoop::quit);
+        waiting.exec();
+        state.counters["set_baseline_ms"] = double(press.nsecsElapsed()) * 1e-6;
+        RunEventLoopFor(1000);
         holds.Stop();
         state.counters["hold_max_ms"] = holds.LongestMs();
         state.counters["holds_over_100ms"] = holds.CountOver(100);

@@ -16,7 +16,7 @@ std::string BaselineText(double value) {
 }
 
 TBaselineLogic::TBaselineLogic(const TDLQPort& ports, IScheduler& scheduler, IBaselineView& view,
-                               TRewrite rewrite, std::function<void()> applied)
+                               TRewrite rewrite, TApplied applied)
     : fPorts(ports), fScheduler(scheduler), fView(view), fRewrite(std::move(rewrite)),
       fApplied(std::move(applied)),
       fSender(scheduler, [this](const std::string& id) { return Connected(id); }) {}
@@ -142,8 +142,9 @@ size_t TBaselineLogic::ConnectedRows() const {
 }
 
 void TBaselineLogic::btnSetBaselineClick() {
-    const bool applied = Apply(
-        TBaselineMark::Set, [](TBaselineRow& row, TDLQPort& port) -> std::optional<std::string> {
+    Apply(
+        TBaselineMark::Set,
+        [](TBaselineRow& row, TDLQPort& port) -> std::optional<std::string> {
             const std::optional<float> baseline = ParseSingleText(row.Baseline);
             if (!baseline || !std::isfinite(*baseline))
                 return "'" + row.Baseline + "' is not a valid floating point value";
@@ -151,25 +152,27 @@ void TBaselineLogic::btnSetBaselineClick() {
             if (port.WaveLen() != 0)
                 port.SetValue(port.RealValue() - *baseline);
             return std::nullopt;
-        });
-    if (applied)
-        fView.ShowMessage("Baseline for all devices is set.", false);
+        },
+        "Baseline for all devices is set.");
 }
 
 void TBaselineLogic::btnResetClick() {
     // Also the cells of units that went away.
     for (TBaselineRow& row : fRows)
         row.Baseline = BaselineText(0);
-    Apply(TBaselineMark::Reset, [](TBaselineRow&, TDLQPort& port) -> std::optional<std::string> {
-        port.SetBaseline(0);
-        port.SetValue(port.RealValue());
-        return std::nullopt;
-    });
+    Apply(TBaselineMark::Reset,
+          [](TBaselineRow&, TDLQPort& port) -> std::optional<std::string> {
+              port.SetBaseline(0);
+              port.SetValue(port.RealValue());
+              return std::nullopt;
+          },
+          {});
 }
 
-bool TBaselineLogic::Apply(
+void TBaselineLogic::Apply(
     TBaselineMark mark,
-    const std::function<std::optional<std::string>(TBaselineRow&, TDLQPort&)>& change) {
+    const std::function<std::optional<std::string>(TBaselineRow&, TDLQPort&)>& change,
+    std::string success) {
     const size_t units = ConnectedRows();
     size_t done = 0;
     bool changed = false;
@@ -193,14 +196,20 @@ bool TBaselineLogic::Apply(
         row.Mark = mark;
         fView.ShowProgress(++done, units);
     }
-    if (changed && fApplied)
-        fApplied();
-    if (changed && fView3d)
-        fView3d->RecalculateBaseline();
     fView.RowsChanged();
-    if (failure)
-        fView.ShowMessage(*failure, true);
-    return !failure;
+    // The 3D view takes its points from the rebuilt curves; the message waits for the views.
+    auto shown = [this, changed, failure = std::move(failure), success = std::move(success)] {
+        if (changed && fView3d)
+            fView3d->RecalculateBaseline();
+        if (failure)
+            fView.ShowMessage(*failure, true);
+        else if (!success.empty())
+            fView.ShowMessage(success, false);
+    };
+    if (changed && fApplied)
+        fApplied(std::move(shown));
+    else
+        shown();
 }
 
 void TBaselineLogic::SelectAll(bool selected) {

@@ -53,10 +53,12 @@ public:
 
     // `rewrite` gives the unit's rows of the live table the port's baseline (a failure stops at
     // that unit and is shown); `applied` runs once after the rows of every unit are rewritten
-    // (the log reload and the curve rebuild).
+    // (the log reload and the curve rebuild) and calls its argument once the views show them
+    // (at once or later).
     using TRewrite = std::function<TStoreResult(const TDLQPort&)>;
+    using TApplied = std::function<void(std::function<void()> shown)>;
     TBaselineLogic(const TDLQPort& ports, IScheduler& scheduler, IBaselineView& view,
-                   TRewrite rewrite, std::function<void()> applied);
+                   TRewrite rewrite, TApplied applied);
     ~TBaselineLogic() override;
 
     void SetView3d(IView3dCalls* view3d) { fView3d = view3d; }
@@ -96,16 +98,17 @@ private:
     size_t ConnectedRows() const;
     // Runs `change` on every row of a connected unit, then rewrites that unit's rows and marks
     // the row; stops at the first failure (the change's text or the rewrite's, whose row is
-    // marked failed), which is shown. Then the rebuild, once, when a unit changed. False: it
-    // stopped.
-    bool Apply(TBaselineMark mark,
-               const std::function<std::optional<std::string>(TBaselineRow&, TDLQPort&)>& change);
+    // marked failed), which is shown. Then the rebuild, once, when a unit changed, and once the
+    // views show it the 3D view's points and `success` (when given and nothing failed).
+    void Apply(TBaselineMark mark,
+               const std::function<std::optional<std::string>(TBaselineRow&, TDLQPort&)>& change,
+               std::string success);
 
     const TDLQPort& fPorts;
     IScheduler& fScheduler;
     IBaselineView& fView;
     TRewrite fRewrite;
-    std::function<void()> fApplied;
+    TApplied fApplied;
     TPacedSender fSender;
     IView3dCalls* fView3d = nullptr;
     IExperimentUnits* fExperiment = nullptr;

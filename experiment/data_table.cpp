@@ -233,11 +233,15 @@ bool TDataTable::IsNull(size_t row, int field) const {
     return !(Record(row)[stride_ - 1] & (1u << field));
 }
 
-int32_t TDataTable::AsInteger(size_t row, int field) const {
-    if (IsNull(row, field))
-        return 0;
-    const uint32_t word = Record(row)[field];
-    const TFieldDef& def = fields_[size_t(field)];
+namespace {
+
+bool IsTextType(TFieldType type) {
+    return type == TFieldType::ftString || type == TFieldType::ftWideString;
+}
+
+// A set field's value from its word; `text` gives a text field's text. One decoding for the
+// table and for walks of its rows.
+int32_t DecodeInteger(const TFieldDef& def, uint32_t word, std::string_view text) {
     switch (def.DataType) {
     case TFieldType::ftInteger:
     case TFieldType::ftByte:
@@ -248,18 +252,14 @@ int32_t TDataTable::AsInteger(size_t row, int field) const {
     case TFieldType::ftWideString:
         break;
     }
-    const std::string_view text = Text(row, field);
     const std::optional<int64_t> value = ParseIntegerText(text);
     if (!value || *value < INT32_MIN || *value > INT32_MAX)
         throw std::invalid_argument("'" + std::string(text) + "' is not a valid integer value");
     return int32_t(*value);
 }
 
-float TDataTable::AsFloat(size_t row, int field) const {
-    if (IsNull(row, field))
-        return 0;
-    const uint32_t word = Record(row)[field];
-    switch (fields_[size_t(field)].DataType) {
+float DecodeFloat(const TFieldDef& def, uint32_t word, std::string_view text) {
+    switch (def.DataType) {
     case TFieldType::ftInteger:
     case TFieldType::ftByte:
         return float(int32_t(word));
@@ -269,7 +269,6 @@ float TDataTable::AsFloat(size_t row, int field) const {
     case TFieldType::ftWideString:
         break;
     }
-    const std::string_view text = Text(row, field);
     const std::optional<float> value = ParseSingleText(text);
     if (!value)
         throw std::invalid_argument("'" + std::string(text) +
@@ -277,11 +276,8 @@ float TDataTable::AsFloat(size_t row, int field) const {
     return *value;
 }
 
-std::string TDataTable::AsString(size_t row, int field) const {
-    if (IsNull(row, field))
-        return {};
-    const uint32_t word = Record(row)[field];
-    switch (fields_[size_t(field)].DataType) {
+std::string DecodeString(const TFieldDef& def, uint32_t word, std::string_view text) {
+    switch (def.DataType) {
     case TFieldType::ftInteger:
     case TFieldType::ftByte:
         return IntegerText(int32_t(word));
@@ -291,7 +287,30 @@ std::string TDataTable::AsString(size_t row, int field) const {
     case TFieldType::ftWideString:
         break;
     }
-    return std::string(Text(row, field));
+    return std::string(text);
+}
+
+} // namespace
+
+int32_t TDataTable::AsInteger(size_t row, int field) const {
+    if (IsNull(row, field))
+        return 0;
+    const TFieldDef& def = fields_[size_t(field)];
+    return DecodeInteger(def, Record(row)[field], IsText(field) ? Text(row, field) : "");
+}
+
+float TDataTable::AsFloat(size_t row, int field) const {
+    if (IsNull(row, field))
+        return 0;
+    const TFieldDef& def = fields_[size_t(field)];
+    return DecodeFloat(def, Record(row)[field], IsText(field) ? Text(row, field) : "");
+}
+
+std::string TDataTable::AsString(size_t row, int field) const {
+    if (IsNull(row, field))
+        return {};
+    const TFieldDef& def = fields_[size_t(field)];
+    return DecodeString(def, Record(row)[field], IsText(field) ? Text(row, field) : "");
 }
 
 std::string_view TDataTable::Text(size_t row, int field) const {
@@ -303,6 +322,36 @@ std::string_view TDataTable::Text(size_t row, int field) const {
     if (!(record[stride_ - 1] & (1u << field)))
         return {};
     return *pools_[size_t(field)].texts[record[field]];
+}
+
+std::string_view TTableRows::Text(size_t row, int field) const {
+    const TFieldDef& def = Fields[size_t(field)];
+    if (!IsTextType(def.DataType))
+        throw std::invalid_argument("Field '" + def.Name + "' is not a text field");
+    if (IsNull(row, field))
+        return {};
+    return Texts[size_t(field)][Record(row)[field]];
+}
+
+int32_t TTableRows::AsInteger(size_t row, int field) const {
+    if (IsNull(row, field))
+        return 0;
+    const TFieldDef& def = Fields[size_t(field)];
+    return DecodeInteger(def, Record(row)[field], IsTextType(def.DataType) ? Text(row, field) : "");
+}
+
+float TTableRows::AsFloat(size_t row, int field) const {
+    if (IsNull(row, field))
+        return 0;
+    const TFieldDef& def = Fields[size_t(field)];
+    return DecodeFloat(def, Record(row)[field], IsTextType(def.DataType) ? Text(row, field) : "");
+}
+
+std::string TTableRows::AsString(size_t row, int field) const {
+    if (IsNull(row, field))
+        return {};
+    const TFieldDef& def = Fields[size_t(field)];
+    return DecodeString(def, Record(row)[field], IsTextType(def.DataType) ? Text(row, field) : "");
 }
 
 void TDataTable::SetNull(size_t row, int field) {

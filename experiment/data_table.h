@@ -46,6 +46,17 @@ struct TTableRows {
     }
     // Bytes the records take.
     size_t RecordBytes() const { return Count * Stride() * sizeof(uint32_t); }
+
+    // A row's fields read as TDataTable reads them (the same values, conversions and errors),
+    // for walks that must give what a walk of the table gives.
+    bool IsNull(size_t row, int field) const {
+        return !(Record(row)[Fields.size()] & (1u << field));
+    }
+    int32_t AsInteger(size_t row, int field) const;
+    float AsFloat(size_t row, int field) const;
+    std::string AsString(size_t row, int field) const;
+    // "" for an empty field; std::invalid_argument for a field that holds no text.
+    std::string_view Text(size_t row, int field) const;
 };
 
 // An in-memory table of typed fields, bound to a file as the program's tables are: opened, it
@@ -108,6 +119,8 @@ public:
     uint64_t Key(size_t row) const;
     // The row holding `key`; RecordCount() when no row does (any more).
     size_t RowOfKey(uint64_t key) const;
+    // Every row's key, in row order.
+    const std::vector<uint64_t>& Keys() const { return keys_; }
 
     bool IsNull(size_t row, int field) const;
     // Values of an empty field are 0 or "". Integers read from a float field are rounded half to

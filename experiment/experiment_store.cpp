@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 namespace kyt {
 
@@ -195,15 +196,33 @@ TStoreResult TExperimentStore::AppendDBRecord(const TDevDataRecord& record, uint
 
 TStoreResult TExperimentStore::AppendDBEBaseline(std::string_view idDevice, float baseline,
                                                  size_t* changed) {
+    const std::pair<std::string, float> one{std::string(idDevice), baseline};
+    return AppendDBEBaselines(std::span(&one, 1), changed);
+}
+
+TStoreResult
+TExperimentStore::AppendDBEBaselines(std::span<const std::pair<std::string, float>> baselines,
+                                     size_t* changed) {
     namespace F = DevDataField;
     if (changed)
         *changed = 0;
     if (TStoreResult opened = OpenLiveTable(); !opened)
         return opened;
     TDataTable& table = dm_.DevData();
+    // A row's ID text is the table's one copy of it: its address names the device, so the
+    // baseline of a row is one lookup, however many devices are rewritten.
+    std::unordered_map<const char*, const float*> baselineOf;
     for (size_t row = 0; row < table.RecordCount(); ++row) {
-        if (table.AsInteger(row, F::rtype) < HeaderRowType && table.Text(row, F::ID) == idDevice) {
-            table.SetFloat(row, F::Baseline, baseline);
+        if (table.AsInteger(row, F::rtype) >= HeaderRowType)
+            continue;
+        const std::string_view id = table.Text(row, F::ID);
+        auto [known, fresh] = baselineOf.try_emplace(id.data(), nullptr);
+        if (fresh)
+            for (const auto& [device, baseline] : baselines)
+                if (device == id)
+                    known->second = &baseline;
+        if (known->second) {
+            table.SetFloat(row, F::Baseline, *known->second);
             if (changed)
                 ++*changed;
         }

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kyt {
 
@@ -66,6 +68,10 @@ public:
     // `changed` (when given) receives the number of rows changed.
     TStoreResult AppendDBEBaseline(std::string_view idDevice, float baseline,
                                    size_t* changed = nullptr);
+    // The same for several devices in one pass over the table; a device listed twice takes the
+    // later baseline.
+    TStoreResult AppendDBEBaselines(std::span<const std::pair<std::string, float>> baselines,
+                                    size_t* changed = nullptr);
 
     // The save dialog's proposed file name for an experiment.
     static std::string DefaultDocumentName(std::string_view experiment);

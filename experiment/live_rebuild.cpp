@@ -34,9 +34,62 @@ std::string TCurveMap::IDOf(int32_t curve) const {
     return {};
 }
 
+TLivePlotsWalk::TLivePlotsWalk(TCurveMap curves, TTimeStamp start, TAdd add)
+    : fCurves(std::move(curves)), fStart(start), fAdd(std::move(add)) {}
+
+void TLivePlotsWalk::Rebind(TAdd add) {
+    fAdd = std::move(add);
+    fUnitOfText.clear();
+}
+
+void TLivePlotsWalk::Walk(const TTableRows& rows, std::span<const uint64_t> keys) {
+    namespace F = DevDataField;
+    for (; fNext < rows.Count; ++fNext) {
+        const size_t row = fNext;
+        if (rows.AsInteger(row, F::rtype) >= HeaderRowType)
+            continue;
+        // Curve lookups by ID once per unit, not once per row.
+        const uint32_t text = rows.IsNull(row, F::ID) ? UINT32_MAX : rows.Record(row)[F::ID];
+        TUnit* unit = text < fUnitOfText.size() ? fUnitOfText[text] : nullptr;
+        if (!unit) {
+            const std::string_view id = rows.Text(row, F::ID);
+            auto [found, fresh] = fUnits.try_emplace(std::string(id));
+            if (fresh)
+                found->second.curve = fCurves.CurveOf(id);
+            unit = &found->second;
+            if (text != UINT32_MAX) {
+                if (text >= fUnitOfText.size())
+                    fUnitOfText.resize(size_t(text) + 1, nullptr);
+                fUnitOfText[text] = unit;
+            }
+        }
+        const int32_t curve = unit->curve;
+        if (curve < 0)
+            continue;
+        const double h =
+            HoursSinceStart(fStart, {rows.AsInteger(row, F::Time), rows.AsInteger(row, F::Date)});
+        const double t = rows.AsFloat(row, F::Temperature);
+        const auto event = TPortEvent(rows.AsInteger(row, F::event));
+        if (event == TPortEvent::peTemp) {
+            fAdd(Temperature, curve, h, t, 0);
+        } else if (event == TPortEvent::peData) {
+            const double v =
+                double(rows.AsFloat(row, F::od)) - double(rows.AsFloat(row, F::Baseline));
+            if (!unit->rate) {
+                unit->rate = std::make_unique<TDeviceGrowthRate>(v, h);
+            } else {
+                unit->rate->Add(v, h);
+                if (unit->rate->Count >= 2)
+                    fAdd(GrowthRate, curve, h, double(unit->rate->gr), 0);
+            }
+            fAdd(OD, curve, h, v, keys[row]);
+            fAdd(Temperature, curve, h, t, 0);
+        }
+    }
+}
+
 void RebuildLivePlots(const TDataTable& table, const TCurveMap& curves, TPlotFrames& frames,
                       TTimeStamp start) {
-    namespace F = DevDataField;
     TSeriesStore& od = frames.LiveOD;
     TSeriesStore& growth = frames.LiveGrowthRate;
     TSeriesStore& temperature = frames.LiveTemperature;
@@ -47,41 +100,11 @@ void RebuildLivePlots(const TDataTable& table, const TCurveMap& curves, TPlotFra
         for (TSeriesStore* store : frames.LiveStores)
             if (store->Has(sn))
                 store->Clear(sn);
-
-    // Curve lookups by ID once per unit, not once per row.
-    std::unordered_map<std::string_view, int32_t> curveOf;
-    std::unordered_map<std::string_view, TDeviceGrowthRate> rates;
-    for (size_t row = 0; row < table.RecordCount(); ++row) {
-        if (table.AsInteger(row, F::rtype) >= HeaderRowType)
-            continue;
-        const std::string_view id = table.Text(row, F::ID);
-        auto [known, fresh] = curveOf.try_emplace(id, -1);
-        if (fresh)
-            known->second = curves.CurveOf(id);
-        const int32_t curve = known->second;
-        if (curve < 0)
-            continue;
-        const double h =
-            HoursSinceStart(start, {table.AsInteger(row, F::Time), table.AsInteger(row, F::Date)});
-        const double t = table.AsFloat(row, F::Temperature);
-        const auto event = TPortEvent(table.AsInteger(row, F::event));
-        if (event == TPortEvent::peTemp) {
-            temperature.Addxy(curve, h, t);
-        } else if (event == TPortEvent::peData) {
-            const double v =
-                double(table.AsFloat(row, F::od)) - double(table.AsFloat(row, F::Baseline));
-            auto rate = rates.find(id);
-            if (rate == rates.end()) {
-                rates.emplace(id, TDeviceGrowthRate(v, h));
-            } else {
-                rate->second.Add(v, h);
-                if (rate->second.Count >= 2)
-                    growth.Addxy(curve, h, double(rate->second.gr));
-            }
-            od.Addxy(curve, h, v, table.Key(row));
-            temperature.Addxy(curve, h, t);
-        }
-    }
+    TSeriesStore* const stores[] = {&od, &growth, &temperature};
+    TLivePlotsWalk walk(curves, start,
+                        [&stores](TLivePlotsWalk::TCurve plot, int32_t curve, double X, double Y,
+                                  uint64_t key) { stores[plot]->Addxy(curve, X, Y, key); });
+    walk.Walk(table.Rows(), table.Keys());
 }
 
 bool DeleteDataRow(TDataTable& table, uint64_t key, std::string_view id) {

@@ -8,10 +8,23 @@ TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineV
     : fMain(main), fView3d(main.Context()),
       fLogic(
           main.Context().PortList, scheduler, view,
-          [&main](const TDLQPort& port) {
-              return main.Context().Store.AppendDBEBaseline(port.IDDevice(), port.Baseline());
+          [this, &main](const TDLQPort& port) {
+              // The rows are written once every unit is applied; a table that cannot be
+              // opened fails here, at the first unit.
+              TDataTable& table = main.Context().dm.DevData();
+              if (!table.Active())
+                  if (TStoreResult opened = table.Open(); !opened)
+                      return opened;
+              fRewrites.emplace_back(port.IDDevice(), port.Baseline());
+              return TStoreResult::Success();
           },
-          [&main] { main.ReloadLiveAfterRewrite(); }) {
+          [this, &main](std::function<void()> shown) {
+              const std::vector<std::pair<std::string, float>> rewrites = std::move(fRewrites);
+              fRewrites.clear();
+              main.Context().Store.AppendDBEBaselines(rewrites);
+              fReload.Start(std::move(shown));
+          }),
+      fReload(main) {
     fLogic.SetView3d(&fView3d);
     fLogic.SetExperiment(&main.ExperimentUnits());
     fMain.SetBaselineMeasurement(&fLogic);

@@ -4,6 +4,7 @@
 #include "link/kyt_helpers.h"
 #include "link/xml_rec.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kyt {
@@ -44,6 +45,32 @@ std::unique_ptr<TEventListLogic> TEventListLogic::Copy() const {
     copy->fTexts = fTexts;
     copy->fTextIds = fTextIds;
     return copy;
+}
+
+std::unique_ptr<TEventListLogic> TEventListLogic::FilterCopy() const {
+    auto copy = std::make_unique<TEventListLogic>(fLive);
+    copy->fUnits = fUnits;
+    copy->fTemp = fTemp;
+    copy->fStatus = fStatus;
+    copy->fData = fData;
+    copy->fConnect = fConnect;
+    return copy;
+}
+
+bool TEventListLogic::SameFilters(const TEventListLogic& other) const {
+    const auto same = [](const TEventLogUnit& a, const TEventLogUnit& b) {
+        return a.ID == b.ID && a.Checked == b.Checked;
+    };
+    return std::equal(fUnits.begin(), fUnits.end(), other.fUnits.begin(), other.fUnits.end(),
+                      same) &&
+           fTemp == other.fTemp && fStatus == other.fStatus && fData == other.fData &&
+           fConnect == other.fConnect;
+}
+
+void TEventListLogic::TakeRebuiltRows(TEventListLogic& from) {
+    fRows.swap(from.fRows);
+    fTexts.swap(from.fTexts);
+    fTextIds.swap(from.fTextIds);
 }
 
 void TEventListLogic::Initialize() {

@@ -62,6 +62,10 @@ public:
     // The grid, units and kind boxes as they stand, without view or table: a copy to write out
     // on another thread while this log goes on.
     std::unique_ptr<TEventListLogic> Copy() const;
+    // The units and kind boxes alone, without rows: a log to rebuild the rows into elsewhere.
+    std::unique_ptr<TEventListLogic> FilterCopy() const;
+    // The same units, ticks and kind boxes.
+    bool SameFilters(const TEventListLogic& other) const;
     void SetView(IEventListView* view) { fView = view; }
     void SetTable(IEventLogTable* table) { fTable = table; }
 
@@ -102,6 +106,9 @@ public:
     void BeginRebuild();
     uint32_t Intern(std::string_view text);
     void AppendRebuiltRow(const TEventLogRow& row) { fRows.push_back(row); }
+    // The rows `from` was rebuilt with (and their texts) in place of this log's; the rebuild
+    // goes on here.
+    void TakeRebuiltRows(TEventListLogic& from);
     void EndRebuild();
 
 private:

@@ -302,27 +302,49 @@ void T3DView::RecalculateBaseline(const TDLQPort& PortList, const TPlotFrames& p
     fLiveBuilt = -1;
     const TSeriesStore& od = plots.LiveOD;
     const TSeriesStore& growth = plots.LiveGrowthRate;
+    // Each port takes the stored points of its ID in order, the j-th the j-th point of its
+    // curves; a later port of the same ID overwrites an earlier one's. One walk over the points
+    // for all ports, each port counting its own j.
+    struct TTake {
+        const std::vector<TPlotPoint>* od;
+        const std::vector<TPlotPoint>* growth;
+        size_t j = 0;
+    };
+    std::vector<std::pair<std::string_view, TTake>> takes;
     for (auto* n = PortList.Next(); n != &PortList; n = n->Next()) {
         const auto& port = static_cast<const TDLQPort&>(*n);
         const int32_t cn = port.CurveID();
         if (!od.Has(cn))
             continue;
-        const auto& odPoints = od.Series(cn).Points;
-        const std::vector<TPlotPoint>* grPoints =
-            growth.Has(cn) ? &growth.Series(cn).Points : nullptr;
-        const std::string_view id = ShortID(port.IDDevice());
-        size_t j = 0;
+        takes.push_back(
+            {ShortID(port.IDDevice()),
+             {&od.Series(cn).Points, growth.Has(cn) ? &growth.Series(cn).Points : nullptr}});
+    }
+    if (!takes.empty()) {
+        // The ports of each stored unit, looked up once per unit.
+        std::vector<std::vector<TTake*>> ofUnit;
         for (Tdevice& d : fLive.Points()) {
-            if (fLive.UnitOf(d).IDDevice != id)
-                continue;
-            if (j >= odPoints.size())
-                break;
-            d.Value = odPoints[j].Y;
-            if (j == 0)
-                d.d1 = 0;
-            else if (grPoints && j - 1 < grPoints->size())
-                d.d1 = float((*grPoints)[j - 1].Y);
-            ++j;
+            const size_t unit = size_t(d.Unit);
+            if (unit >= ofUnit.size())
+                ofUnit.resize(unit + 1);
+            std::vector<TTake*>& mine = ofUnit[unit];
+            if (mine.empty()) {
+                for (auto& [id, take] : takes)
+                    if (fLive.UnitOf(d).IDDevice == id)
+                        mine.push_back(&take);
+                if (mine.empty())
+                    mine.push_back(nullptr); // none: looked up all the same
+            }
+            for (TTake* take : mine) {
+                if (!take || take->j >= take->od->size())
+                    continue;
+                const size_t j = take->j++;
+                d.Value = (*take->od)[j].Y;
+                if (j == 0)
+                    d.d1 = 0;
+                else if (take->growth && j - 1 < take->growth->size())
+                    d.d1 = float((*take->growth)[j - 1].Y);
+            }
         }
     }
     if (visible)

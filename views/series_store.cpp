@@ -66,16 +66,55 @@ void TSeriesStore::SetShown(int32_t sn, bool shown) {
     Notify(TStoreChange::Kind::Look, sn);
 }
 
-bool TSeriesStore::Addxy(int32_t cn, double X, double Y, uint64_t key) {
-    if (!Has(cn))
-        return false;
-    TPlotSeries& series = fSeries[size_t(cn)];
+void TSeriesStore::AddPoint(TPlotSeries& series, double X, double Y, uint64_t key) {
     series.XSorted = series.XSorted && (series.Points.empty() || series.Points.back().X <= X);
     series.Points.push_back({X, Y, key});
     series.XSpan.Take(X);
     series.YSpan.Take(Y);
+}
+
+bool TSeriesStore::Addxy(int32_t cn, double X, double Y, uint64_t key) {
+    if (!Has(cn))
+        return false;
+    AddPoint(fSeries[size_t(cn)], X, Y, key);
     Notify(TStoreChange::Kind::Appended, cn);
     return true;
+}
+
+void TSeriesStore::TakeGathered(std::vector<TPlotSeries>& gathered, int32_t cleared) {
+    const int32_t n = std::min(Count(), int32_t(gathered.size()));
+    for (int32_t sn = 0; sn < std::min(cleared, Count()); ++sn) {
+        TPlotSeries& series = fSeries[size_t(sn)];
+        if (sn < n) {
+            TPlotSeries& from = gathered[size_t(sn)];
+            series.Points.swap(from.Points);
+            series.XSpan = from.XSpan;
+            series.YSpan = from.YSpan;
+            series.XSorted = from.XSorted;
+            from.Points.clear();
+        } else {
+            series.Points.clear();
+            Respan(series);
+        }
+        Notify(TStoreChange::Kind::Points, sn);
+    }
+    std::vector<int32_t> appended;
+    for (int32_t sn = 0; sn < n; ++sn) {
+        TPlotSeries& from = gathered[size_t(sn)];
+        if (sn < cleared) {
+            if (!fSeries[size_t(sn)].Points.empty())
+                appended.push_back(sn);
+            continue;
+        }
+        if (from.Points.empty())
+            continue;
+        for (const TPlotPoint& p : from.Points)
+            AddPoint(fSeries[size_t(sn)], p.X, p.Y, p.Key);
+        from.Points.clear();
+        appended.push_back(sn);
+    }
+    for (const int32_t sn : appended)
+        Notify(TStoreChange::Kind::Appended, sn);
 }
 
 bool TSeriesStore::DeletePoint(int32_t sn, int32_t index) {

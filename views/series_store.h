@@ -113,6 +113,13 @@ public:
     void SetYs(int32_t sn, const std::vector<double>& ys);
     // Empties series sn, keeping the series.
     void Clear(int32_t sn);
+    // Appends (X, Y) to a series held elsewhere as Addxy appends it to one of the store's.
+    static void AddPoint(TPlotSeries& series, double X, double Y, uint64_t key = 0);
+    // Points gathered elsewhere with AddPoint, one series of them per series of the store:
+    // series 0 .. cleared-1 take theirs in place of their own points, the later ones have theirs
+    // appended; told as Clear of those series and then Addxy of every gathered point would be
+    // (within a hold, the same). The gathered series are left empty.
+    void TakeGathered(std::vector<TPlotSeries>& gathered, int32_t cleared);
     // Frees every series.
     void RemoveAll();
     // Series a and b trade places.

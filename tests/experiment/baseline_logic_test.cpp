@@ -111,7 +111,10 @@ protected:
                              rewritten.push_back(port.IDDevice());
                              return TStoreResult::Success();
                          },
-                         [this] { ++applied; }};
+                         [this](std::function<void()> shown) {
+                             ++applied;
+                             shown();
+                         }};
     std::map<std::string, size_t> seen;
     std::map<std::string, std::vector<int64_t>> times;
 };
