@@ -161,22 +161,52 @@ void TLiveReload::Arrived(const TWork* work) {
         return;
     if (fWorker.joinable())
         fWorker.join();
-    std::unique_ptr<TWork> done = std::move(fWork);
-    if (fRestart || !done->error.empty() || !StillFits(*done)) {
-        if (!done->error.empty())
-            std::fprintf(stderr, "Live reload: %s; made again at once\n", done->error.c_str());
-        done.reset();
-        if (fRestart)
-            fStarts = 0;
+    if (!fWork->error.empty())
+        std::fprintf(stderr, "Live reload: %s; made again\n", fWork->error.c_str());
+    if (Again() || !fWork->error.empty() || !TableFits(*fWork, true) || !CurvesFit(*fWork)) {
+        fWork.reset();
         Launch();
         return;
     }
-    Install(*done);
-    done.reset();
-    Done();
+    InstallLog(*fWork);
+    // Each share in an event-loop pass of its own.
+    Next([this] {
+        // Rows deleted or a unit's curve added meanwhile: the curves are made at once.
+        if (!TableFits(*fWork, false) || !CurvesFit(*fWork))
+            fMain.RebuildLivePlots();
+        else
+            InstallCurves(*fWork);
+        Next([this] {
+            fWork.reset();
+            Done();
+        });
+    });
 }
 
-bool TLiveReload::StillFits(const TWork& w) const {
+bool TLiveReload::Again() {
+    if (!fRestart)
+        return false;
+    fStarts = 0;
+    return true;
+}
+
+void TLiveReload::Next(std::function<void()> step) {
+    std::weak_ptr<bool> alive = fAlive;
+    const TWork* work = fWork.get();
+    fMain.Context().Poster.post([this, alive, work, step = std::move(step)] {
+        if (!alive.lock() || fWork.get() != work)
+            return;
+        // A rewrite since: everything is walked again.
+        if (Again()) {
+            fWork.reset();
+            Launch();
+            return;
+        }
+        step();
+    });
+}
+
+bool TLiveReload::TableFits(const TWork& w, bool log) const {
     const KytContext& context = fMain.Context();
     const TDataTable& table = context.dm.DevData();
     const size_t count = w.snapshot.RecordCount();
@@ -184,13 +214,22 @@ bool TLiveReload::StillFits(const TWork& w) const {
     if (!table.Active() || table.RecordCount() < count ||
         (count > 0 && table.RowOfKey(w.keys[count - 1]) != count - 1))
         return false;
-    if (!(fMain.FirstDataTimeStampReal() == w.start) || !context.Events.SameFilters(*w.log))
+    if (!(fMain.FirstDataTimeStampReal() == w.start))
+        return false;
+    if (!log)
+        return true;
+    if (!context.Events.SameFilters(*w.log))
         return false;
     for (const auto& [id, port] : w.idPorts) {
         const TDLQPort* now = context.PortList.FindID(id);
-        if (now != port || (port && bool(port->RawData()) != w.slotOfId.count(id)))
+        if (now != port || (port && bool(port->RawData()) != bool(w.slotOfId.count(id))))
             return false;
     }
+    return true;
+}
+
+bool TLiveReload::CurvesFit(const TWork& w) const {
+    const KytContext& context = fMain.Context();
     if (!(TCurveMap::Build(context.PortList, fMain.Discovery().SavedKytData()) == w.curves) ||
         context.Plots.LiveGrowthRate.Count() != w.cleared)
         return false;
@@ -200,11 +239,8 @@ bool TLiveReload::StillFits(const TWork& w) const {
     return true;
 }
 
-void TLiveReload::Install(TWork& w) {
+void TLiveReload::InstallLog(TWork& w) {
     KytContext& context = fMain.Context();
-    const TDataTable& table = context.dm.DevData();
-    const TTableRows rows = table.Rows();
-
     // The growth state the snapshot's rows give, then the rows since on the ports themselves.
     for (size_t slot = 0; slot < w.slots.size(); ++slot) {
         const TRawData& made = w.slots[slot];
@@ -223,13 +259,17 @@ void TLiveReload::Install(TWork& w) {
         return port ? port->RawData() : nullptr;
     });
     try {
-        w.logWalk->Walk(rows);
+        w.logWalk->Walk(context.dm.DevData().Rows());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Event log: the live table could not be read to its end: %s\n",
                      e.what());
     }
     log.EndRebuild();
+}
 
+void TLiveReload::InstallCurves(TWork& w) {
+    KytContext& context = fMain.Context();
+    const TDataTable& table = context.dm.DevData();
     TPlotFrames& plots = context.Plots;
     const TSeriesStoreHold hold{&plots.LiveOD, &plots.LiveGrowthRate, &plots.LiveTemperature};
     for (size_t s = 0; s < 3; ++s)
@@ -238,7 +278,7 @@ void TLiveReload::Install(TWork& w) {
         [&plots](TLivePlotsWalk::TCurve plot, int32_t curve, double X, double Y, uint64_t key) {
             plots.LiveStores[plot]->Addxy(curve, X, Y, key);
         });
-    w.plotsWalk->Walk(rows, table.Keys());
+    w.plotsWalk->Walk(table.Rows(), table.Keys());
 }
 
 void TLiveReload::InstallNow() {

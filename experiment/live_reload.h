@@ -40,10 +40,20 @@ public:
 private:
     struct TWork;
     void Launch();
-    // The worker's result arrived.
+    // The worker's result arrived: the log and the growth state are taken over, then in the
+    // next passes the curves, then `done`.
     void Arrived(const TWork* work);
-    bool StillFits(const TWork& work) const;
-    void Install(TWork& work);
+    // True (and the starts counted anew) when a rewrite came since the walk began.
+    bool Again();
+    // `step` in a later event-loop pass, unless the reload is gone or started again.
+    void Next(std::function<void()> step);
+    // The rows walked are still the table's first rows and the start the same (with `log`,
+    // also the log's filters and the ports of the growth states); the curves' units and series
+    // the same.
+    bool TableFits(const TWork& work, bool log) const;
+    bool CurvesFit(const TWork& work) const;
+    void InstallLog(TWork& work);
+    void InstallCurves(TWork& work);
     void InstallNow();
     void Done();
     void Stop();
