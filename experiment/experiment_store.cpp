@@ -202,7 +202,7 @@ TStoreResult TExperimentStore::AppendDBEBaseline(std::string_view idDevice, floa
 
 TStoreResult
 TExperimentStore::AppendDBEBaselines(std::span<const std::pair<std::string, float>> baselines,
-                                     size_t* changed) {
+                                     size_t* changed, size_t from, size_t to) {
     namespace F = DevDataField;
     if (changed)
         *changed = 0;
@@ -212,7 +212,7 @@ TExperimentStore::AppendDBEBaselines(std::span<const std::pair<std::string, floa
     // A row's ID text is the table's one copy of it: its address names the device, so the
     // baseline of a row is one lookup, however many devices are rewritten.
     std::unordered_map<const char*, const float*> baselineOf;
-    for (size_t row = 0; row < table.RecordCount(); ++row) {
+    for (size_t row = from; row < std::min(to, table.RecordCount()); ++row) {
         if (table.AsInteger(row, F::rtype) >= HeaderRowType)
             continue;
         const std::string_view id = table.Text(row, F::ID);

@@ -68,10 +68,11 @@ public:
     // `changed` (when given) receives the number of rows changed.
     TStoreResult AppendDBEBaseline(std::string_view idDevice, float baseline,
                                    size_t* changed = nullptr);
-    // The same for several devices in one pass over the table; a device listed twice takes the
-    // later baseline.
+    // The same for several devices in one pass over the table's rows `from` up to (not
+    // including) `to`; a device listed twice takes the later baseline.
     TStoreResult AppendDBEBaselines(std::span<const std::pair<std::string, float>> baselines,
-                                    size_t* changed = nullptr);
+                                    size_t* changed = nullptr, size_t from = 0,
+                                    size_t to = SIZE_MAX);
 
     // The save dialog's proposed file name for an experiment.
     static std::string DefaultDocumentName(std::string_view experiment);

@@ -2,10 +2,13 @@
 
 #include "experiment/main_logic.h"
 
+#include <algorithm>
+
 namespace kyt {
 
-TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineView& view)
-    : fMain(main), fView3d(main.Context()),
+TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineView& view,
+                             size_t sliceRows, size_t inlineRows)
+    : fMain(main), fSliceRows(std::max<size_t>(sliceRows, 1)), fView3d(main.Context()),
       fLogic(
           main.Context().PortList, scheduler, view,
           [this, &main](const TDLQPort& port) {
@@ -18,20 +21,46 @@ TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineV
               fRewrites.emplace_back(port.IDDevice(), port.Baseline());
               return TStoreResult::Success();
           },
-          [this, &main](std::function<void()> shown) {
-              const std::vector<std::pair<std::string, float>> rewrites = std::move(fRewrites);
+          [this](std::function<void()> shown) {
+              fWriting.insert(fWriting.end(), fRewrites.begin(), fRewrites.end());
               fRewrites.clear();
-              main.Context().Store.AppendDBEBaselines(rewrites);
-              fReload.Start(std::move(shown));
+              fShown = std::move(shown);
+              fNextKey = 0;
+              if (!fRewriting) {
+                  fRewriting = true;
+                  Rewrite();
+              }
           }),
-      fReload(main) {
+      fReload(main, inlineRows) {
     fLogic.SetView3d(&fView3d);
     fLogic.SetExperiment(&main.ExperimentUnits());
     fMain.SetBaselineMeasurement(&fLogic);
 }
 
 TMainBaseline::~TMainBaseline() {
+    *fAlive = false;
     fMain.SetBaselineMeasurement(nullptr);
+}
+
+void TMainBaseline::Rewrite() {
+    TDataTable& table = fMain.Context().dm.DevData();
+    // Keys name rows while indexes shift: a row deleted meanwhile moves no row past the walk.
+    const std::vector<uint64_t>& keys = table.Keys();
+    const size_t from = size_t(std::lower_bound(keys.begin(), keys.end(), fNextKey) - keys.begin());
+    const size_t to = std::min(table.RecordCount(), from + fSliceRows);
+    fMain.Context().Store.AppendDBEBaselines(fWriting, nullptr, from, to);
+    if (to < table.RecordCount()) {
+        fNextKey = table.Key(to);
+        std::weak_ptr<bool> alive = fAlive;
+        fMain.Context().Poster.post([this, alive] {
+            if (alive.lock())
+                Rewrite();
+        });
+        return;
+    }
+    fWriting.clear();
+    fRewriting = false;
+    fReload.Start(std::move(fShown));
 }
 
 } // namespace kyt

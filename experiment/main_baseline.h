@@ -10,25 +10,45 @@ class TMainLogic;
 
 // The baseline window's logic joined to the running program: the parser and the merge ask it
 // about pending baseline points; Set Baseline and Reset rewrite the rows of every unit they
-// change in one pass over the live table, then the live event log is reloaded and the live
-// curves and the 3D grid rebuilt once (TLiveReload: on a worker for a large table). The setup
-// frames list the units (Logic() as their IBaselineUnits). GUI thread only.
+// change in one walk over the live table, a slice of rows per event-loop pass (packets arriving
+// meanwhile are handled, and rows they add reached by the walk), then the live event log is
+// reloaded and the live curves and the 3D grid rebuilt once (TLiveReload: on a worker for a
+// large table). The setup frames list the units (Logic() as their IBaselineUnits). GUI thread
+// only.
 class TMainBaseline {
 public:
-    // main, scheduler and view must outlive it.
-    TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineView& view);
+    static constexpr size_t SliceRows = 1 << 18;
+    // main, scheduler and view must outlive it. `sliceRows`: rows rewritten in one event-loop
+    // pass; `inlineRows`: see TLiveReload.
+    TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineView& view,
+                  size_t sliceRows = SliceRows, size_t inlineRows = TLiveReload::InlineRows);
     // The parser no longer asks.
     ~TMainBaseline();
     TMainBaseline(const TMainBaseline&) = delete;
     TMainBaseline& operator=(const TMainBaseline&) = delete;
 
     TBaselineLogic& Logic() { return fLogic; }
+    // True while the table's rows are rewritten, resp. until the views show the last Set
+    // Baseline or Reset.
+    bool Rewriting() const { return fRewriting; }
+    bool Applying() const { return fRewriting || fReload.Running(); }
 
 private:
+    // Rewrites the rows from the one keyed fNextKey (or the next one left) on for one slice;
+    // the walk goes on in the next pass, then the reload follows.
+    void Rewrite();
+
     TMainLogic& fMain;
+    size_t fSliceRows;
     T3DViewCalls fView3d;
-    // The units' baselines to write into the table, gathered while the units are applied.
+    // The units' baselines to write into the table, gathered while the units are applied, and
+    // those being written (a press during the walk adds its own and starts the walk again).
     std::vector<std::pair<std::string, float>> fRewrites;
+    std::vector<std::pair<std::string, float>> fWriting;
+    std::function<void()> fShown;
+    uint64_t fNextKey = 0;
+    bool fRewriting = false;
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
     TBaselineLogic fLogic;
     // After the logic: a reload under way ends before the logic it reports to.
     TLiveReload fReload;

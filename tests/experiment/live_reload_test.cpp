@@ -3,6 +3,7 @@
 // fed the same packets through the program's own chain, one reloaded each way.
 #include "experiment/dm.h"
 #include "experiment/live_reload.h"
+#include "experiment/main_baseline.h"
 #include "experiment/main_logic.h"
 #include "experiment/setup_frames.h"
 #include "experiment/system_critical.h"
@@ -11,12 +12,14 @@
 #include "tests/experiment/setup_fakes.h"
 #include "tests/support/live_rack.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,6 +260,64 @@ TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_NE(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
+}
+
+struct QuietView final : IBaselineView {
+    void RowsChanged() override {}
+    void ShowMessage(const std::string& text, bool) override { messages.push_back(text); }
+    bool Confirm(const std::string&) override { return true; }
+    void ShowProgress(size_t, size_t) override {}
+    std::vector<std::string> messages;
+};
+
+// Set Baseline in the window's logic: the table's rows are rewritten a few rows per event-loop
+// pass while readings and a point deletion come in between, then the views are reloaded on a
+// worker; in the end everything is as when the same press is made at once and the same readings
+// and deletion follow it before one reload.
+TEST(LiveReload, SetBaselineRewritesInSlicesWhileReadingsAndADeletionComeBetween) {
+    Rack atOnce, sliced;
+    test::ManualScheduler scheduler;
+    QuietView atOnceView, slicedView;
+    TMainBaseline atOnceBaseline(atOnce.logic, scheduler, atOnceView);
+    TMainBaseline slicedBaseline(sliced.logic, scheduler, slicedView, 2, 0);
+    for (auto [rack, baseline] :
+         {std::pair{&atOnce, &atOnceBaseline}, {&sliced, &slicedBaseline}}) {
+        for (TDLQPort* port : rack->rack.Ports())
+            baseline->Logic().Add(*port);
+        baseline->Logic().Rows()[0].Baseline = "0.25";
+        baseline->Logic().Rows()[1].Baseline = "-0.5";
+    }
+    int step = 0;
+    const auto between = [&step](Rack& rack) {
+        rack.rack.NextPacket(test::LiveRack::Later(Start, 30 * 60000 + step * 1000), step % 2 == 0);
+        if (step == 3) {
+            const TPlotSeries& od = rack.Context().Plots.LiveOD.Series(0);
+            rack.logic.DeletePoint(1, 0, od.Points[1].Key);
+        }
+    };
+
+    atOnceBaseline.Logic().btnSetBaselineClick();
+    ASSERT_FALSE(atOnceBaseline.Applying());
+    slicedBaseline.Logic().btnSetBaselineClick();
+    EXPECT_TRUE(slicedBaseline.Rewriting());
+    for (; slicedBaseline.Rewriting(); ++step) {
+        between(atOnce);
+        between(sliced);
+        bool ran = false;
+        ASSERT_TRUE(sliced.poster.stepUntil([&] { return std::exchange(ran, true); }, 60s));
+    }
+    EXPECT_GT(step, 5); // the walk took many passes
+    ASSERT_TRUE(sliced.poster.drainUntil([&] { return !slicedBaseline.Applying(); }, 60s));
+    atOnce.ReloadAtOnce();
+
+    ExpectSameViews(sliced, atOnce);
+    EXPECT_EQ(slicedView.messages, std::vector<std::string>{"Baseline for all devices is set."});
+    const TDataTable& table = sliced.Context().dm.DevData();
+    for (size_t row = 0; row < table.RecordCount(); ++row) {
+        if (table.Text(row, DevDataField::ID) == sliced.rack.Ports()[1]->IDDevice()) {
+            ASSERT_EQ(table.AsFloat(row, DevDataField::Baseline), -0.5f) << row;
+        }
+    }
 }
 
 } // namespace
