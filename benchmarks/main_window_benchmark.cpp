@@ -251,8 +251,7 @@ void BM_SetBaseline(benchmark::State& state) {
         state.counters["holds_over_100ms"] = holds.CountOver(100);
         state.counters["holds_over_30ms"] = double(holds.Holds().size());
         for (const auto& hold : holds.Holds())
-            if (hold.gapMs > 100)
-                std::fprintf(stderr, "  hold %.0f ms at %.1f s\n", hold.gapMs, hold.atMs / 1000);
+            std::fprintf(stderr, "  hold %.0f ms at %.2f s\n", hold.gapMs, hold.atMs / 1000);
 
         // Where the press's time goes: the steps after the rewrite, each alone.
         QElapsedTimer step;

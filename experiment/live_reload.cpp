@@ -5,6 +5,7 @@
 #include "experiment/live_rebuild.h"
 #include "experiment/main_logic.h"
 #include "experiment/table_snapshot.h"
+#include "link/scheduler.h"
 
 #include <algorithm>
 #include <array>
@@ -67,8 +68,8 @@ struct TLiveReload::TWork {
     }
 };
 
-TLiveReload::TLiveReload(TMainLogic& main, size_t inlineRows)
-    : fMain(main), fInlineRows(inlineRows) {}
+TLiveReload::TLiveReload(TMainLogic& main, IScheduler& scheduler, size_t inlineRows)
+    : fMain(main), fScheduler(scheduler), fInlineRows(inlineRows) {}
 
 TLiveReload::~TLiveReload() {
     *fAlive = false;
@@ -193,7 +194,7 @@ bool TLiveReload::Again() {
 void TLiveReload::Next(std::function<void()> step) {
     std::weak_ptr<bool> alive = fAlive;
     const TWork* work = fWork.get();
-    fMain.Context().Poster.post([this, alive, work, step = std::move(step)] {
+    fScheduler.after(0, [this, alive, work, step = std::move(step)] {
         if (!alive.lock() || fWork.get() != work)
             return;
         // A rewrite since: everything is walked again.

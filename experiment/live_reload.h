@@ -8,6 +8,7 @@
 
 namespace kyt {
 
+class IScheduler;
 class TMainLogic;
 
 // The live event log, the units' live growth state and the live curves made again from the live
@@ -25,7 +26,9 @@ class TLiveReload {
 public:
     // Tables of up to `inlineRows` rows are reloaded at once.
     static constexpr size_t InlineRows = 50000;
-    explicit TLiveReload(TMainLogic& main, size_t inlineRows = InlineRows);
+    // main and scheduler (whose zero-delay timers are the next passes of the event loop) must
+    // outlive it.
+    TLiveReload(TMainLogic& main, IScheduler& scheduler, size_t inlineRows = InlineRows);
     // A worker still running is stopped and waited for; its result is dropped.
     ~TLiveReload();
     TLiveReload(const TLiveReload&) = delete;
@@ -59,6 +62,7 @@ private:
     void Stop();
 
     TMainLogic& fMain;
+    IScheduler& fScheduler;
     size_t fInlineRows;
     std::function<void()> fDone;
     std::unique_ptr<TWork> fWork;

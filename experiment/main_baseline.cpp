@@ -8,7 +8,8 @@ namespace kyt {
 
 TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineView& view,
                              size_t sliceRows, size_t inlineRows)
-    : fMain(main), fSliceRows(std::max<size_t>(sliceRows, 1)), fView3d(main.Context()),
+    : fMain(main), fScheduler(scheduler), fSliceRows(std::max<size_t>(sliceRows, 1)),
+      fView3d(main.Context()),
       fLogic(
           main.Context().PortList, scheduler, view,
           [this, &main](const TDLQPort& port) {
@@ -31,7 +32,7 @@ TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineV
                   Rewrite();
               }
           }),
-      fReload(main, inlineRows) {
+      fReload(main, scheduler, inlineRows) {
     fLogic.SetView3d(&fView3d);
     fLogic.SetExperiment(&main.ExperimentUnits());
     fMain.SetBaselineMeasurement(&fLogic);
@@ -52,7 +53,7 @@ void TMainBaseline::Rewrite() {
     if (to < table.RecordCount()) {
         fNextKey = table.Key(to);
         std::weak_ptr<bool> alive = fAlive;
-        fMain.Context().Poster.post([this, alive] {
+        fScheduler.after(0, [this, alive] {
             if (alive.lock())
                 Rewrite();
         });

@@ -39,6 +39,7 @@ private:
     void Rewrite();
 
     TMainLogic& fMain;
+    IScheduler& fScheduler;
     size_t fSliceRows;
     T3DViewCalls fView3d;
     // The units' baselines to write into the table, gathered while the units are applied, and

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -93,18 +94,29 @@ struct Rack {
     // The same on the worker; `meanwhile` runs while it walks.
     void ReloadOnAWorker(const std::function<void()>& meanwhile = {}) {
         bool done = false;
-        TLiveReload reload(logic, 0);
+        TLiveReload reload(logic, scheduler, 0);
         reload.Start([&] { done = true; });
         if (meanwhile)
             meanwhile();
-        ASSERT_TRUE(poster.drainUntil([&] { return done; }, 60s));
+        ASSERT_TRUE(Settle([&] { return done; }));
         EXPECT_FALSE(reload.Running());
         T3DViewCalls(Context()).RecalculateBaseline();
+    }
+    // Lets the event loop run (posted work and the passes after it) until `until` holds.
+    template <class Until>
+    bool Settle(Until until) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!until() && std::chrono::steady_clock::now() < deadline) {
+            if (poster.drain() == 0 && !scheduler.runOne())
+                std::this_thread::sleep_for(1ms); // the worker walks
+        }
+        return until();
     }
 
     test::TempFolder folder;
     test::ManualClock clock;
     test::QueuePoster poster;
+    test::ManualScheduler scheduler;
     test::FakeMainView view;
     TSystemCritical critical;
     TMainLogic logic;
@@ -243,20 +255,21 @@ TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     const std::string before = rack.Context().Events.Cell(1, EventLogColumn::Baseline);
     bool done = false;
     {
-        TLiveReload reload(rack.logic, 0);
+        TLiveReload reload(rack.logic, rack.scheduler, 0);
         reload.Start([&] { done = true; });
         EXPECT_TRUE(reload.Running());
     }
     rack.poster.drain();
+    rack.scheduler.advanceMs(0);
     EXPECT_FALSE(done);
     EXPECT_EQ(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
 
     // A second start while the first walks: the first's `done` is dropped, the last one runs once.
     int first = 0, second = 0;
-    TLiveReload reload(rack.logic, 0);
+    TLiveReload reload(rack.logic, rack.scheduler, 0);
     reload.Start([&] { ++first; });
     reload.Start([&] { ++second; });
-    ASSERT_TRUE(rack.poster.drainUntil([&] { return !reload.Running(); }, 60s));
+    ASSERT_TRUE(rack.Settle([&] { return !reload.Running(); }));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_NE(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
@@ -276,10 +289,9 @@ struct QuietView final : IBaselineView {
 // and deletion follow it before one reload.
 TEST(LiveReload, SetBaselineRewritesInSlicesWhileReadingsAndADeletionComeBetween) {
     Rack atOnce, sliced;
-    test::ManualScheduler scheduler;
     QuietView atOnceView, slicedView;
-    TMainBaseline atOnceBaseline(atOnce.logic, scheduler, atOnceView);
-    TMainBaseline slicedBaseline(sliced.logic, scheduler, slicedView, 2, 0);
+    TMainBaseline atOnceBaseline(atOnce.logic, atOnce.scheduler, atOnceView);
+    TMainBaseline slicedBaseline(sliced.logic, sliced.scheduler, slicedView, 2, 0);
     for (auto [rack, baseline] :
          {std::pair{&atOnce, &atOnceBaseline}, {&sliced, &slicedBaseline}}) {
         for (TDLQPort* port : rack->rack.Ports())
@@ -303,11 +315,10 @@ TEST(LiveReload, SetBaselineRewritesInSlicesWhileReadingsAndADeletionComeBetween
     for (; slicedBaseline.Rewriting(); ++step) {
         between(atOnce);
         between(sliced);
-        bool ran = false;
-        ASSERT_TRUE(sliced.poster.stepUntil([&] { return std::exchange(ran, true); }, 60s));
+        ASSERT_TRUE(sliced.scheduler.runOne());
     }
     EXPECT_GT(step, 5); // the walk took many passes
-    ASSERT_TRUE(sliced.poster.drainUntil([&] { return !slicedBaseline.Applying(); }, 60s));
+    ASSERT_TRUE(sliced.Settle([&] { return !slicedBaseline.Applying(); }));
     atOnce.ReloadAtOnce();
 
     ExpectSameViews(sliced, atOnce);

@@ -42,6 +42,16 @@ public:
         moveTo(end);
     }
 
+    // Runs the first timer due by now (one pass of the event loop); false when none is.
+    bool runOne() {
+        if (timers_.empty() || timers_.begin()->first.first > nowMs_)
+            return false;
+        std::function<void()> work = std::move(timers_.begin()->second);
+        timers_.erase(timers_.begin());
+        work();
+        return true;
+    }
+
     std::int64_t nowMs() const { return nowMs_; }
     size_t pending() const { return timers_.size(); }
 
