@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -50,6 +51,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <thread>
 
 namespace kyt {
 
@@ -144,7 +146,7 @@ void ClickButtonOf(const QString& windowName, const QString& buttonName) {
     }
 }
 
-TStoreResult SavePng(const QPixmap& picture, const std::filesystem::path& path) {
+TStoreResult SavePng(const QImage& picture, const std::filesystem::path& path) {
     const QString fileName = QString::fromStdU16String(path.u16string());
     if (picture.isNull())
         return TStoreResult::Failure("Cannot write \"" + path.string() +
@@ -154,6 +156,22 @@ TStoreResult SavePng(const QPixmap& picture, const std::filesystem::path& path) 
         return TStoreResult::Failure("Cannot write \"" + path.string() +
                                      "\": " + file.errorString().toStdString());
     return TStoreResult::Success();
+}
+
+// Encoding and writing the pictures takes longer than drawing them: a worker does it while the
+// window's events run (the save in progress keeps a second save and the close out meanwhile).
+TStoreResult SavePngsAside(const std::vector<std::pair<QImage, std::filesystem::path>>& pictures) {
+    TStoreResult result = TStoreResult::Success();
+    QEventLoop waiting;
+    std::thread worker([&] {
+        for (const auto& [picture, path] : pictures)
+            if (!(result = SavePng(picture, path)))
+                break;
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    worker.join();
+    return result;
 }
 
 } // namespace
@@ -698,9 +716,7 @@ TStoreResult TFMain::SavePagePictures(const std::filesystem::path& mainPicture,
     const QPixmap plots = Page(TMainPage::tsPlots)->grab();
     if (previous)
         sPageControl->setCurrentWidget(previous);
-    if (TStoreResult written = SavePng(main, mainPicture); !written)
-        return written;
-    return SavePng(plots, plotsPicture);
+    return SavePngsAside({{main.toImage(), mainPicture}, {plots.toImage(), plotsPicture}});
 }
 
 void TFMain::tbLoadClick() {

@@ -38,6 +38,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kyt {
@@ -393,6 +394,15 @@ private slots:
         QImage plotsPicture(folder.filePath(QStringLiteral("out/runPlots.png")));
         QCOMPARE(mainPicture.size(), Find<QWidget>(main, "sMainGraphPan")->size());
         QCOMPARE(plotsPicture.size(), Find<QWidget>(main, "tsPlots")->size());
+        // The pictures are the pages as drawn.
+        for (const auto& [page, shown, picture] :
+             {std::tuple{"tsMain", "sMainGraphPan", mainPicture},
+              std::tuple{"tsPlots", "tsPlots", plotsPicture}}) {
+            pages->setCurrentWidget(Find<QWidget>(main, page));
+            QCOMPARE(
+                picture.convertToFormat(QImage::Format_RGB32),
+                Find<QWidget>(main, shown)->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
 
     void saveFailureIsShownWithItsReason() {
