@@ -324,7 +324,13 @@ std::string_view TDataTable::Text(size_t row, int field) const {
     return *pools_[size_t(field)].texts[record[field]];
 }
 
+void TTableRows::CheckField(int field) const {
+    if (field < 0 || size_t(field) >= Fields.size())
+        throw std::out_of_range("Field number " + std::to_string(field) + " does not exist");
+}
+
 std::string_view TTableRows::Text(size_t row, int field) const {
+    CheckField(field);
     const TFieldDef& def = Fields[size_t(field)];
     if (!IsTextType(def.DataType))
         throw std::invalid_argument("Field '" + def.Name + "' is not a text field");

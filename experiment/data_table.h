@@ -49,9 +49,12 @@ struct TTableRows {
 
     // A row's fields read as TDataTable reads them (the same values, conversions and errors),
     // for walks that must give what a walk of the table gives.
+    // A field the rows lack throws std::out_of_range, as the table does.
     bool IsNull(size_t row, int field) const {
+        CheckField(field);
         return !(Record(row)[Fields.size()] & (1u << field));
     }
+    void CheckField(int field) const;
     int32_t AsInteger(size_t row, int field) const;
     float AsFloat(size_t row, int field) const;
     std::string AsString(size_t row, int field) const;

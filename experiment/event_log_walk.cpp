@@ -56,8 +56,9 @@ uint32_t TEventLogWalk::LogText(std::vector<uint32_t>& cache, const TTableRows& 
 
 void TEventLogWalk::Walk(const TTableRows& rows) {
     namespace F = DevDataField;
-    const bool volumeIsNumber = rows.Fields[F::Volume].DataType == TFieldType::ftInteger ||
-                                rows.Fields[F::Volume].DataType == TFieldType::ftByte;
+    const bool volumeIsNumber = size_t(F::Volume) < rows.Fields.size() &&
+                                (rows.Fields[F::Volume].DataType == TFieldType::ftInteger ||
+                                 rows.Fields[F::Volume].DataType == TFieldType::ftByte);
     for (; fNext < rows.Count; ++fNext) {
         const size_t i = fNext;
         if (rows.AsInteger(i, F::rtype) >= HeaderRowType)
