@@ -12,10 +12,10 @@
 //   table, no window) of the same packets.
 // - BM_SetBaseline/rows/units: the live experiment filled as above, then Set Baseline pressed in
 //   the baseline window with a new value for every unit. Figures: the GUI thread's holds over
-//   30 ms while it runs (longest, how many over 100 ms) and its whole time (until its message
-//   shows), beside the rewrite of
-//   every unit's rows of the same table alone (the store, no window), and the steps after the
-//   rewrite (log reload, curve rebuild, 3D grid), each timed alone.
+//   30 ms while it runs (longest, how many over 100 ms), the click's own time and the whole time
+//   until its message shows, beside the rewrite of every unit's rows of the same table alone (the
+//   store, no window; unit by unit and in one pass), and the steps after the rewrite (log reload,
+//   curve rebuild, 3D grid), each timed alone on the GUI thread.
 // - BM_SaveReportOnline/rows/units: the live experiment filled with `rows` readings, then Save
 //   (to a file of the test folder), the PDF report alone, and one online export cycle (workbook,
 //   document, PDF, CSV). Figures for each: the GUI thread's longest hold and how many over 100 ms,

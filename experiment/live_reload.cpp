@@ -28,7 +28,7 @@ constexpr size_t StepRows = 65536;
 } // namespace
 
 struct TLiveReload::TWork {
-    TWork(const TDataTable& table) : snapshot(table), keys(table.Keys()) {}
+    explicit TWork(const TDataTable& table) : snapshot(table), keys(table.Keys()) {}
 
     TTableSnapshot snapshot;
     std::vector<uint64_t> keys;
@@ -112,7 +112,11 @@ void TLiveReload::Launch() {
     w.log = context.Events.FilterCopy();
     w.log->BeginRebuild();
     const TTableRows rows = w.snapshot.Rows();
-    for (const std::string_view id : rows.Texts[F::ID]) {
+    // Rows without an ID read as "", which a port may answer to too.
+    std::vector<std::string_view> ids = rows.Texts[F::ID];
+    if (std::find(ids.begin(), ids.end(), std::string_view()) == ids.end())
+        ids.emplace_back();
+    for (const std::string_view id : ids) {
         TDLQPort* port = context.PortList.FindID(id);
         w.idPorts.emplace_back(std::string(id), port);
         if (!port || !port->RawData())

@@ -248,6 +248,14 @@ TEST(LiveReload, ReadingsArrivingMeanwhileAreNeitherLostNorShiftedTwice) {
     ExpectSameViews(deleted, reference);
 }
 
+struct QuietView final : IBaselineView {
+    void RowsChanged() override {}
+    void ShowMessage(const std::string& text, bool) override { messages.push_back(text); }
+    bool Confirm(const std::string&) override { return true; }
+    void ShowProgress(size_t, size_t) override {}
+    std::vector<std::string> messages;
+};
+
 // A reload whose window goes while the worker walks reports nothing and touches nothing.
 TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     Rack rack;
@@ -263,6 +271,21 @@ TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     rack.scheduler.advanceMs(0);
     EXPECT_FALSE(done);
     EXPECT_EQ(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
+    // The same for the window's Set Baseline gone halfway through its rewrite.
+    {
+        QuietView view;
+        TMainBaseline baseline(rack.logic, rack.scheduler, view, 2, 0);
+        for (TDLQPort* port : rack.rack.Ports())
+            baseline.Logic().Add(*port);
+        baseline.Logic().Rows()[0].Baseline = "0.75";
+        baseline.Logic().btnSetBaselineClick();
+        ASSERT_TRUE(baseline.Rewriting());
+        rack.scheduler.runOne();
+        ASSERT_TRUE(baseline.Rewriting());
+    }
+    rack.scheduler.advanceMs(0);
+    rack.poster.drain();
+    EXPECT_EQ(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
 
     // A second start while the first walks: the first's `done` is dropped, the last one runs once.
     int first = 0, second = 0;
@@ -274,14 +297,6 @@ TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     EXPECT_EQ(second, 1);
     EXPECT_NE(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
 }
-
-struct QuietView final : IBaselineView {
-    void RowsChanged() override {}
-    void ShowMessage(const std::string& text, bool) override { messages.push_back(text); }
-    bool Confirm(const std::string&) override { return true; }
-    void ShowProgress(size_t, size_t) override {}
-    std::vector<std::string> messages;
-};
 
 // Set Baseline in the window's logic: the table's rows are rewritten a few rows per event-loop
 // pass while readings and a point deletion come in between, then the views are reloaded on a
