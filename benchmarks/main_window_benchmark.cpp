@@ -188,8 +188,12 @@ void BM_SteadyRunning(benchmark::State& state) {
 BENCHMARK(BM_SteadyRunning)
     ->ArgNames({"rows", "units", "seconds", "page"})
     ->Args({1000000, 24, 300, 0})
+    ->Args({1000000, 24, 300, 1})
     ->Args({1000000, 24, 60, 2})
     ->Args({1000000, 24, 60, 3})
+    // Shorter ones to iterate on.
+    ->Args({200000, 24, 60, 0})
+    ->Args({200000, 24, 60, 1})
     // Quick ones, which CTest runs.
     ->Args({2400, 24, 3, 0})
     ->Args({2400, 24, 3, 2})
