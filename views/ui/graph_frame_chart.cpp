@@ -267,6 +267,50 @@ void TFrameChart::AbandonBuild() {
     Schedule();
 }
 
+namespace {
+
+// What a layout decides: where every element lies, and each axis's range and ticks.
+struct TLayoutPrint {
+    std::vector<QRect> rects;
+    std::vector<QCPRange> ranges;
+    std::vector<QVector<double>> ticks;
+    std::vector<QVector<QString>> labels;
+    bool operator==(const TLayoutPrint&) const = default;
+};
+
+TLayoutPrint LayoutPrint(const QCustomPlot& chart) {
+    TLayoutPrint print;
+    print.rects.push_back(chart.plotLayout()->outerRect());
+    for (const QCPLayoutElement* element : chart.plotLayout()->elements(true))
+        if (element)
+            print.rects.push_back(element->outerRect());
+    for (QCPAxisRect* rect : chart.axisRects()) {
+        print.rects.push_back(rect->rect());
+        for (QCPAxis* axis : rect->axes()) {
+            print.ranges.push_back(axis->range());
+            print.ticks.push_back(axis->tickVector());
+            print.labels.push_back(axis->tickVectorLabels());
+        }
+    }
+    return print;
+}
+
+} // namespace
+
+void TFrameChart::PaintAt(QCPPainter* painter, int width, int height) {
+    const bool wasStale = Stale();
+    const TLayoutPrint before = LayoutPrint(*this);
+    toPainter(painter, width, height);
+    // The layout at its own size, as the next drawing makes it.
+    fReplotting = true;
+    updateLayout();
+    fReplotting = false;
+    if (!wasStale && LayoutPrint(*this) == before)
+        fStale = false;
+    else
+        Invalidate();
+}
+
 QImage TFrameChart::Shown() const {
     const double ratio = bufferDevicePixelRatio();
     QImage image(viewport().size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -293,6 +337,10 @@ void TFrameChart::updateLayout() {
     // What the layout changed is drawn by the replot it belongs to.
     if (fReplotting)
         fStale = false;
+    // Laid out for another drawing (a report, a picture at another size): the slices to come
+    // would not match those drawn.
+    if (fBuild && !fStarting)
+        fBuild->restart = true;
 }
 
 void TFrameChart::resizeEvent(QResizeEvent*) {

@@ -36,6 +36,11 @@ public:
     // Set when the frame showed new axes; a layout that changed them is made again.
     bool axesChanged = false;
 
+    // Draws the chart into `painter` at `width` x `height` (a report's place), then lays it out at
+    // its own size again: the picture it shows stays when the layout comes back as it was, else
+    // it is drawn again, in slices like any change.
+    void PaintAt(QCPPainter* painter, int width, int height);
+
     // The picture the chart shows now, as its paint buffers hold it; draws nothing.
     QImage Shown() const;
     // How long a slice draws at most before it lets events run (at least one part a slice).

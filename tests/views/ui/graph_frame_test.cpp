@@ -266,6 +266,15 @@ private slots:
                  plots.fPlotsOD.Addxy(sn, 1, 1);
                  return false;
              }},
+            {"a report drawn meanwhile",
+             [](TPlotFrames&, Hosted& hosted, int round) {
+                 QImage page(300 + 100 * round, 200, QImage::Format_ARGB32_Premultiplied);
+                 page.fill(Qt::white);
+                 QCPPainter painter(&page);
+                 static_cast<TFrameChart*>(hosted.frame->Chart())
+                     ->PaintAt(&painter, page.width(), page.height());
+                 return false;
+             }},
             {"a logarithmic scale",
              [](TPlotFrames& plots, Hosted&, int round) {
                  plots.fPlotsOD.SetLogarithmic(round % 2 == 0, 10);
