@@ -1,6 +1,7 @@
 #include "views/ui/graph_frame_chart.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,6 +15,13 @@ namespace {
 constexpr int LayoutRounds = 3;
 
 int sSliceMs = 20;
+
+// The charts whose drawings wait for a slice, in turn; one pass serves them all.
+std::vector<QPointer<TFrameChart>>& Waiting() {
+    static std::vector<QPointer<TFrameChart>> waiting;
+    return waiting;
+}
+bool sPassQueued = false;
 
 // A chart's part drawn as QCustomPlot draws each visible part of a layer into its buffer; the
 // members it calls are only QCustomPlot's to call.
@@ -46,7 +54,6 @@ struct TFrameChart::TBuild {
         QCPGraph* graph;
         QSharedPointer<QCPGraphDataContainer> data;
     };
-    uint64_t id = 0;
     QSize size;
     double ratio = 1;
     std::vector<std::pair<QCPLayer*, QList<QCPLayerable*>>> layers;
@@ -126,9 +133,7 @@ void TFrameChart::StartBuild() {
         Replot();
         return;
     }
-    static uint64_t builds = 0;
     auto build = std::make_unique<TBuild>();
-    build->id = ++builds;
     fStarting = true;
     emit beforeReplot();
     fStarting = false;
@@ -162,10 +167,46 @@ void TFrameChart::StartBuild() {
         build->graphs.push_back(
             {graph(i), QSharedPointer<QCPGraphDataContainer>::create(*graph(i)->data())});
     fBuild = std::move(build);
-    ContinueBuild();
+    QueueSlice();
 }
 
-void TFrameChart::ContinueBuild() {
+void TFrameChart::QueueSlice() {
+    if (!fQueued) {
+        fQueued = true;
+        Waiting().push_back(this);
+    }
+    if (!sPassQueued) {
+        sPassQueued = true;
+        QTimer::singleShot(0, &TFrameChart::RunPass);
+    }
+}
+
+void TFrameChart::RunPass() {
+    sPassQueued = false;
+    std::vector<QPointer<TFrameChart>> waiting;
+    waiting.swap(Waiting());
+    QElapsedTimer clock;
+    clock.start();
+    size_t served = 0;
+    for (; served < waiting.size(); ++served) {
+        const qint64 left = sSliceMs - clock.elapsed();
+        if (served > 0 && left <= 0)
+            break;
+        if (TFrameChart* chart = waiting[served]) {
+            chart->fQueued = false;
+            if (chart->fBuild)
+                chart->ContinueBuild(left);
+        }
+    }
+    // Those not served come first in the next pass.
+    Waiting().insert(Waiting().begin(), waiting.begin() + qsizetype(served), waiting.end());
+    if (!Waiting().empty() && !sPassQueued) {
+        sPassQueued = true;
+        QTimer::singleShot(0, &TFrameChart::RunPass);
+    }
+}
+
+void TFrameChart::ContinueBuild(qint64 budgetMs) {
     TBuild& b = *fBuild;
     if (!isVisible()) {
         AbandonBuild();
@@ -217,7 +258,7 @@ void TFrameChart::ContinueBuild() {
             }
             LayerableAccess::Draw(part.part, painter);
         }
-        if (clock.elapsed() >= sSliceMs)
+        if (clock.elapsed() >= budgetMs)
             break;
     }
     done();
@@ -233,10 +274,7 @@ void TFrameChart::ContinueBuild() {
     }
     if (betweenSlices)
         betweenSlices();
-    QTimer::singleShot(0, this, [this, id = b.id] {
-        if (fBuild && fBuild->id == id)
-            ContinueBuild();
-    });
+    QueueSlice();
 }
 
 void TFrameChart::PresentBuild() {

@@ -43,7 +43,8 @@ public:
 
     // The picture the chart shows now, as its paint buffers hold it; draws nothing.
     QImage Shown() const;
-    // How long a slice draws at most before it lets events run (at least one part a slice).
+    // How long the slices of one event-loop pass draw at most, those of every chart together,
+    // before events run again (at least one part a pass).
     static void SetSliceMs(int ms);
     // Parts drawn in the current drawing so far (0 when none is under way).
     int SlicedParts() const;
@@ -64,7 +65,9 @@ private:
     void Flush();
     void Replot();
     void StartBuild();
-    void ContinueBuild();
+    void QueueSlice();
+    static void RunPass();
+    void ContinueBuild(qint64 budgetMs);
     void PresentBuild();
     void AbandonBuild();
 
@@ -72,6 +75,7 @@ private:
     bool fReplotting = false;
     bool fScheduled = false;
     bool fStarting = false;
+    bool fQueued = false;
     // A picture drawn since the chart last showed: until then a paint draws at once.
     bool fPictureShown = false;
     QElapsedTimer fLastReplot;
