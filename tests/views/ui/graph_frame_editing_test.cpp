@@ -54,6 +54,7 @@ private slots:
         for (int i = 1; i < 4; ++i)
             plots.SavedPlotsG1Store.Addxy(g, i, 0.5);
 
+
         auto* smooth = frame->findChild<QSpinBox*>(QStringLiteral("edtSmooth"));
         smooth->setValue(1);
         const auto& points = plots.SavedPlotsODStore.Series(0).Points;
