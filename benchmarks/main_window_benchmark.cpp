@@ -42,6 +42,8 @@
 #include "tests/support/gui_hold_recorder.h"
 #include "tests/support/live_rack.h"
 #include "views/online_export.h"
+#include "views/ui/graph_frame.h"
+#include "views/ui/report_pdf.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -190,8 +192,12 @@ void BM_SteadyRunning(benchmark::State& state) {
 BENCHMARK(BM_SteadyRunning)
     ->ArgNames({"rows", "units", "seconds", "page"})
     ->Args({1000000, 24, 300, 0})
+    ->Args({1000000, 24, 300, 1})
     ->Args({1000000, 24, 60, 2})
     ->Args({1000000, 24, 60, 3})
+    // Shorter ones to iterate on.
+    ->Args({200000, 24, 60, 0})
+    ->Args({200000, 24, 60, 1})
     // Quick ones, which CTest runs.
     ->Args({2400, 24, 3, 0})
     ->Args({2400, 24, 3, 2})
@@ -366,6 +372,25 @@ void BM_SaveReportOnline(benchmark::State& state) {
         }
         state.counters["anchor_plots_png_ms"] = double(png.nsecsElapsed()) * 1e-6;
         RunEventLoopFor(500);
+
+        // The report's own painting: the Plots page's three charts into a PDF of an empty
+        // report, the Main page shown, then whatever redraw that leaves owed.
+        {
+            const auto chartOf = [&](const char* panel) -> QCustomPlot* {
+                for (TfrGraphFrame* frame : program.main->findChildren<TfrGraphFrame*>())
+                    if (frame->Owner() && frame->Owner()->objectName() == QLatin1String(panel))
+                        return frame->Chart();
+                return nullptr;
+            };
+            QElapsedTimer paint;
+            paint.start();
+            WriteReportPdf(TReportData{},
+                           {chartOf("PlotsOD"), chartOf("PlotsG1"), chartOf("PlotsG2"), QImage()},
+                           program.folder.filePath(QStringLiteral("charts.pdf")).toStdString(),
+                           nullptr);
+            state.counters["pdf_charts_ms"] = double(paint.nsecsElapsed()) * 1e-6;
+            RunEventLoopFor(500);
+        }
 
         const QString saved = program.folder.filePath(QStringLiteral("saved.kyd"));
         RecordHolds(state, "save", [&] { program.main->SaveTo(saved); });

@@ -466,7 +466,8 @@ void TfrGraphFrame::DataChanged(const TStoreChange& change) {
         break;
     case TStoreChange::Kind::Appended:
     case TStoreChange::Kind::Points:
-        break;
+        Chart1->InvalidatePoints();
+        return;
     }
     Replot();
 }
@@ -530,7 +531,8 @@ void TfrGraphFrame::AxesChanged() {
     ShowAxis(Chart1->yAxis, fCore.LeftAxis());
     fApplying = false;
     Chart1->axesChanged = true;
-    Replot();
+    // A drawing under way keeps the ranges of its start; its titles and scales it checks.
+    Chart1->InvalidatePoints();
 }
 
 void TfrGraphFrame::ChartRangeChanged() {

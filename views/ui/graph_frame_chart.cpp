@@ -1,5 +1,7 @@
 #include "views/ui/graph_frame_chart.h"
 
+#include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,7 +14,56 @@ namespace {
 
 constexpr int LayoutRounds = 3;
 
+int sSliceMs = 20;
+
+// The charts whose drawings wait for a slice, in turn; one pass serves them all.
+std::vector<QPointer<TFrameChart>>& Waiting() {
+    static std::vector<QPointer<TFrameChart>> waiting;
+    return waiting;
+}
+bool sPassQueued = false;
+
+// A chart's part drawn as QCustomPlot draws each visible part of a layer into its buffer; the
+// members it calls are only QCustomPlot's to call.
+struct LayerableAccess final : QCPLayerable {
+    static void Draw(QCPLayerable* part, QCPPainter* painter) {
+        painter->save();
+        painter->setClipRect((part->*&LayerableAccess::clipRect)().translated(0, -1));
+        (part->*&LayerableAccess::applyDefaultAntialiasingHint)(painter);
+        (part->*&LayerableAccess::draw)(painter);
+        painter->restore();
+    }
+};
+
 } // namespace
+
+// A drawing in slices: the parts in drawing order, each with the buffer its layer draws into,
+// and what the parts read that may change before it is whole.
+struct TFrameChart::TBuild {
+    struct Part {
+        QCPLayerable* part;
+        int buffer;
+    };
+    struct Axis {
+        QCPAxis* axis;
+        QCPRange range;
+        QCPAxis::ScaleType scale;
+        QString label;
+    };
+    struct Graph {
+        QCPGraph* graph;
+        QSharedPointer<QCPGraphDataContainer> data;
+    };
+    QSize size;
+    double ratio = 1;
+    std::vector<std::pair<QCPLayer*, QList<QCPLayerable*>>> layers;
+    std::vector<Part> parts;
+    std::vector<Axis> axes;
+    std::vector<Graph> graphs;
+    std::vector<std::unique_ptr<QCPPaintBufferPixmap>> buffers;
+    size_t next = 0;
+    bool restart = false;
+};
 
 TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
     // Lines on screen segment by segment: the raster engine has a fast path for a wide line, but
@@ -20,24 +71,45 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
     // chart of 24 noisy growth-rate curves took seconds). The segments meet with the pen's square
     // caps, which shows as its join would; exports keep the polyline.
     setPlottingHint(QCP::phFastPolylines);
-    // Any replot, ours or a direct one, brings the chart up to date.
+    // Any replot, ours or a direct one, brings the chart up to date; a direct one makes a drawing
+    // in slices needless.
     connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        if (!fStarting)
+            fBuild.reset();
         fStale = false;
         fReplotting = true;
     });
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         fReplotting = false;
         fLastReplot.start();
+        if (isVisible())
+            fPictureShown = true;
     });
 }
 
+TFrameChart::~TFrameChart() = default;
+
+void TFrameChart::SetSliceMs(int ms) {
+    sSliceMs = std::max(0, ms);
+}
+
+int TFrameChart::SlicedParts() const {
+    return fBuild ? int(fBuild->next) : 0;
+}
+
 void TFrameChart::Invalidate() {
+    if (fBuild)
+        fBuild->restart = true;
+    InvalidatePoints();
+}
+
+void TFrameChart::InvalidatePoints() {
     fStale = true;
     Schedule();
 }
 
 void TFrameChart::Schedule() {
-    if (fScheduled || !fStale || !isVisible())
+    if (fScheduled || !fStale || fBuild || !isVisible())
         return;
     fScheduled = true;
     const qint64 since = fLastReplot.isValid() ? fLastReplot.elapsed() : MinReplotGapMs;
@@ -48,12 +120,244 @@ void TFrameChart::Schedule() {
 }
 
 void TFrameChart::Flush() {
-    if (fStale && isVisible())
-        Replot();
+    if (fStale && !fBuild && isVisible())
+        StartBuild();
 }
 
 void TFrameChart::Replot() {
     replot(rpQueuedRefresh);
+}
+
+void TFrameChart::StartBuild() {
+    if (openGl()) {
+        Replot();
+        return;
+    }
+    auto build = std::make_unique<TBuild>();
+    fStarting = true;
+    emit beforeReplot();
+    fStarting = false;
+    updateLayout();
+    fReplotting = false;
+    build->size = viewport().size();
+    build->ratio = bufferDevicePixelRatio();
+    // The buffers as QCustomPlot gives them to the layers: one for a run of logical layers, one
+    // of its own for a buffered layer.
+    int buffer = 0;
+    for (int i = 0; i < layerCount(); ++i) {
+        QCPLayer* l = layer(i);
+        if (l->mode() == QCPLayer::lmBuffered)
+            ++buffer;
+        build->layers.emplace_back(l, l->children());
+        for (QCPLayerable* part : l->children())
+            build->parts.push_back({part, buffer});
+        if (l->mode() == QCPLayer::lmBuffered && i + 1 < layerCount() &&
+            layer(i + 1)->mode() == QCPLayer::lmLogical)
+            ++buffer;
+    }
+    for (int b = 0; b <= buffer; ++b) {
+        build->buffers.push_back(std::make_unique<QCPPaintBufferPixmap>(build->size, build->ratio));
+        build->buffers.back()->clear(Qt::transparent);
+    }
+    for (QCPAxisRect* rect : axisRects())
+        for (QCPAxis* axis : rect->axes())
+            build->axes.push_back({axis, axis->range(), axis->scaleType(), axis->label()});
+    // The points as they are now: the copies share them until the chart's own take more.
+    for (int i = 0; i < graphCount(); ++i)
+        build->graphs.push_back(
+            {graph(i), QSharedPointer<QCPGraphDataContainer>::create(*graph(i)->data())});
+    fBuild = std::move(build);
+    QueueSlice();
+}
+
+void TFrameChart::QueueSlice() {
+    if (!fQueued) {
+        fQueued = true;
+        Waiting().push_back(this);
+    }
+    if (!sPassQueued) {
+        sPassQueued = true;
+        QTimer::singleShot(0, &TFrameChart::RunPass);
+    }
+}
+
+void TFrameChart::RunPass() {
+    sPassQueued = false;
+    std::vector<QPointer<TFrameChart>> waiting;
+    waiting.swap(Waiting());
+    QElapsedTimer clock;
+    clock.start();
+    size_t served = 0;
+    for (; served < waiting.size(); ++served) {
+        const qint64 left = sSliceMs - clock.elapsed();
+        if (served > 0 && left <= 0)
+            break;
+        if (TFrameChart* chart = waiting[served]) {
+            chart->fQueued = false;
+            if (chart->fBuild)
+                chart->ContinueBuild(left);
+        }
+    }
+    // Those not served come first in the next pass.
+    Waiting().insert(Waiting().begin(), waiting.begin() + qsizetype(served), waiting.end());
+    if (!Waiting().empty() && !sPassQueued) {
+        sPassQueued = true;
+        QTimer::singleShot(0, &TFrameChart::RunPass);
+    }
+}
+
+void TFrameChart::ContinueBuild(qint64 budgetMs) {
+    TBuild& b = *fBuild;
+    if (!isVisible()) {
+        AbandonBuild();
+        return;
+    }
+    bool same = !b.restart && viewport().size() == b.size && bufferDevicePixelRatio() == b.ratio &&
+                int(b.layers.size()) == layerCount();
+    for (size_t i = 0; same && i < b.layers.size(); ++i)
+        same = layer(int(i)) == b.layers[i].first &&
+               b.layers[i].first->children() == b.layers[i].second;
+    for (const TBuild::Axis& a : b.axes)
+        same = same && a.axis->scaleType() == a.scale && a.axis->label() == a.label;
+    if (!same) {
+        AbandonBuild();
+        return;
+    }
+    // The slice draws the ranges and points of the drawing's start; the chart gets its own back
+    // before anything else runs. Nobody hears of the ranges set here.
+    std::vector<QCPRange> ranges;
+    std::vector<bool> blocked;
+    for (const TBuild::Axis& a : b.axes) {
+        ranges.push_back(a.axis->range());
+        blocked.push_back(a.axis->blockSignals(true));
+        a.axis->setRange(a.range);
+    }
+    std::vector<QSharedPointer<QCPGraphDataContainer>> data;
+    for (const TBuild::Graph& g : b.graphs) {
+        data.push_back(g.graph->data());
+        g.graph->setData(g.data);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int current = -1;
+    QCPPainter* painter = nullptr;
+    const auto done = [&] {
+        if (!painter)
+            return;
+        delete painter;
+        painter = nullptr;
+        b.buffers[size_t(current)]->donePainting();
+    };
+    while (b.next < b.parts.size()) {
+        const TBuild::Part& part = b.parts[b.next++];
+        if (part.part->realVisibility()) {
+            if (part.buffer != current) {
+                done();
+                current = part.buffer;
+                painter = b.buffers[size_t(current)]->startPainting();
+            }
+            LayerableAccess::Draw(part.part, painter);
+        }
+        if (clock.elapsed() >= budgetMs)
+            break;
+    }
+    done();
+    for (size_t i = 0; i < b.graphs.size(); ++i)
+        b.graphs[i].graph->setData(data[i]);
+    for (size_t i = 0; i < b.axes.size(); ++i) {
+        b.axes[i].axis->setRange(ranges[i]);
+        b.axes[i].axis->blockSignals(blocked[i]);
+    }
+    if (b.next == b.parts.size()) {
+        PresentBuild();
+        return;
+    }
+    if (betweenSlices)
+        betweenSlices();
+    QueueSlice();
+}
+
+void TFrameChart::PresentBuild() {
+    std::unique_ptr<TBuild> build = std::move(fBuild);
+    setupPaintBuffers();
+    if (size_t(mPaintBuffers.size()) != build->buffers.size()) {
+        // The layers were given other buffers meanwhile: drawn again at once.
+        Replot();
+        return;
+    }
+    for (size_t i = 0; i < build->buffers.size(); ++i) {
+        QCPAbstractPaintBuffer& shown = *mPaintBuffers[qsizetype(i)];
+        QCPPainter* painter = shown.startPainting();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        build->buffers[i]->draw(painter);
+        delete painter;
+        shown.donePainting();
+        shown.setInvalidated(false);
+    }
+    update();
+    emit afterReplot();
+    Schedule();
+}
+
+void TFrameChart::AbandonBuild() {
+    fBuild.reset();
+    fStale = true;
+    Schedule();
+}
+
+namespace {
+
+// What a layout decides: where every element lies, and each axis's range and ticks.
+struct TLayoutPrint {
+    std::vector<QRect> rects;
+    std::vector<QCPRange> ranges;
+    std::vector<QVector<double>> ticks;
+    std::vector<QVector<QString>> labels;
+    bool operator==(const TLayoutPrint&) const = default;
+};
+
+TLayoutPrint LayoutPrint(const QCustomPlot& chart) {
+    TLayoutPrint print;
+    print.rects.push_back(chart.plotLayout()->outerRect());
+    for (const QCPLayoutElement* element : chart.plotLayout()->elements(true))
+        if (element)
+            print.rects.push_back(element->outerRect());
+    for (QCPAxisRect* rect : chart.axisRects()) {
+        print.rects.push_back(rect->rect());
+        for (QCPAxis* axis : rect->axes()) {
+            print.ranges.push_back(axis->range());
+            print.ticks.push_back(axis->tickVector());
+            print.labels.push_back(axis->tickVectorLabels());
+        }
+    }
+    return print;
+}
+
+} // namespace
+
+void TFrameChart::PaintAt(QCPPainter* painter, int width, int height) {
+    const bool wasStale = Stale();
+    const TLayoutPrint before = LayoutPrint(*this);
+    toPainter(painter, width, height);
+    // The layout at its own size, as the next drawing makes it.
+    fReplotting = true;
+    updateLayout();
+    fReplotting = false;
+    if (!wasStale && LayoutPrint(*this) == before)
+        fStale = false;
+    else
+        Invalidate();
+}
+
+QImage TFrameChart::Shown() const {
+    const double ratio = bufferDevicePixelRatio();
+    QImage image(viewport().size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QCPPainter painter(&image);
+    for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers)
+        buffer->draw(&painter);
+    return image;
 }
 
 void TFrameChart::updateLayout() {
@@ -71,6 +375,10 @@ void TFrameChart::updateLayout() {
     // What the layout changed is drawn by the replot it belongs to.
     if (fReplotting)
         fStale = false;
+    // Laid out for another drawing (a report, a picture at another size): the slices to come
+    // would not match those drawn.
+    if (fBuild && !fStarting)
+        fBuild->restart = true;
 }
 
 void TFrameChart::resizeEvent(QResizeEvent*) {
@@ -84,9 +392,22 @@ void TFrameChart::showEvent(QShowEvent* event) {
     Schedule();
 }
 
+void TFrameChart::hideEvent(QHideEvent* event) {
+    QCustomPlot::hideEvent(event);
+    fPictureShown = false;
+    if (fBuild) {
+        fBuild.reset();
+        fStale = true;
+    }
+}
+
 void TFrameChart::paintEvent(QPaintEvent* event) {
-    // Painted before the owed replot ran (shown, grabbed): never the out-of-date picture.
-    if (fStale)
+    // Out of date and painted when first shown or grabbed: drawn at once, never the old picture.
+    // Shown before, it keeps its picture until the next one is whole. A widget on screen paints
+    // into its window's image; a grab into a pixmap.
+    const QPaintDevice* target = redirected(nullptr);
+    const bool grabbed = target && target->devType() != QInternal::Image;
+    if ((fStale || fBuild) && (!fPictureShown || grabbed))
         Replot();
     QCustomPlot::paintEvent(event);
 }

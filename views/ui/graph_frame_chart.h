@@ -4,40 +4,82 @@
 #include <QVector>
 #include <qcustomplot.h>
 
+#include <functional>
+#include <memory>
+
 namespace kyt {
 
 // A plot frame's chart. Every change only marks it out of date; it is drawn again once for all
 // of them, when the event loop next runs, and at most every MinReplotGapMs while it shows. A
 // chart that does not show (a hidden page, a parked one) is not drawn at all until it shows or
 // something paints it.
+//
+// A chart of many points takes longer to draw than the window may wait, so it is drawn in
+// slices, a few of its parts (grid, each unit's line, axes, legend) at a time over event-loop
+// passes, into buffers of its own; the picture on screen changes when the new one is whole.
+// The drawing shows the points and ranges of its start: each slice draws from the data and axis
+// ranges taken then, whatever came since. Anything else changed (lines, labels, looks, size)
+// starts it over. A chart shown for the first time or grabbed is drawn at once.
 class TFrameChart final : public QCustomPlot {
 public:
     static constexpr int MinReplotGapMs = 100;
 
     explicit TFrameChart(QWidget* parent);
+    ~TFrameChart() override;
 
-    // Something shown on the chart changed.
+    // Something shown on the chart changed: a drawing under way starts over.
     void Invalidate();
-    // Out of date: a replot is owed.
-    bool Stale() const { return fStale; }
+    // Only points or axis ranges changed: a drawing under way goes on with those of its start.
+    void InvalidatePoints();
+    // Out of date: a replot is owed or one is being drawn.
+    bool Stale() const { return fStale || fBuild != nullptr; }
     // Set when the frame showed new axes; a layout that changed them is made again.
     bool axesChanged = false;
+
+    // Draws the chart into `painter` at `width` x `height` (a report's place), then lays it out at
+    // its own size again: the picture it shows stays when the layout comes back as it was, else
+    // it is drawn again, in slices like any change.
+    void PaintAt(QCPPainter* painter, int width, int height);
+
+    // The picture the chart shows now, as its paint buffers hold it; draws nothing.
+    QImage Shown() const;
+    // How long the slices of one event-loop pass draw at most, those of every chart together,
+    // before events run again (at least one part a pass).
+    static void SetSliceMs(int ms);
+    // Parts drawn in the current drawing so far (0 when none is under way).
+    int SlicedParts() const;
+    // Runs after each slice that leaves the drawing unfinished, before events run again.
+    std::function<void()> betweenSlices;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void updateLayout() override;
 
 private:
+    struct TBuild;
+
     void Schedule();
     void Flush();
     void Replot();
+    void StartBuild();
+    void QueueSlice();
+    static void RunPass();
+    void ContinueBuild(qint64 budgetMs);
+    void PresentBuild();
+    void AbandonBuild();
 
     bool fStale = false;
     bool fReplotting = false;
     bool fScheduled = false;
+    bool fStarting = false;
+    bool fQueued = false;
+    // A picture drawn since the chart last showed: until then a paint draws at once.
+    bool fPictureShown = false;
     QElapsedTimer fLastReplot;
+    std::unique_ptr<TBuild> fBuild;
 };
 
 // A unit's line with its circles. Its legend symbol is a solid swatch of its colour. Circles

@@ -1,6 +1,7 @@
 #include "views/ui/report_pdf.h"
 
 #include "platform/atomic_file.h"
+#include "views/ui/graph_frame_chart.h"
 
 #include <QFileInfo>
 #include <QLinearGradient>
@@ -123,10 +124,16 @@ private:
         fPainter.save();
         fPainter.translate(place.X, place.Y);
         fPainter.setClipRect(QRectF(0, 0, place.W, place.H));
+        // Drawn, the chart stays laid out at the place's size (its axes, their steps, what the
+        // mouse hits); laid out at its own again, the window shows it as before. A plot frame's
+        // chart keeps the picture it shows when nothing else changed.
+        if (auto* frame = dynamic_cast<TFrameChart*>(chart)) {
+            frame->PaintAt(&fPainter, int(place.W), int(place.H));
+            fPainter.restore();
+            return;
+        }
         chart->toPainter(&fPainter, int(place.W), int(place.H));
         fPainter.restore();
-        // Drawn, the chart stays laid out at the place's size (its axes, their steps, what the
-        // mouse hits); laid out at its own again, the window shows it as before.
         chart->replot();
     }
 

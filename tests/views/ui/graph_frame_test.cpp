@@ -1,6 +1,7 @@
 #include "views/plot_frames.h"
 #include "views/ui/chart_data.h"
 #include "views/ui/graph_frame.h"
+#include "views/ui/graph_frame_chart.h"
 #include "views/ui/graph_scale_dialog.h"
 
 #include <QCheckBox>
@@ -217,6 +218,116 @@ private slots:
         QTRY_COMPARE(replots, 1);
         QTest::qWait(500);
         QCOMPARE(replots, 1);
+    }
+
+    // A chart drawn in slices, one part a pass, shows the picture a direct replot draws of the
+    // points and ranges of its start, whatever comes between its slices; a change of anything
+    // else starts it over. Every picture shown is compared pixel for pixel.
+    void aDrawingInSlicesIsTheDirectPictureOfItsStart() {
+        TFrameChart::SetSliceMs(0);
+        struct Case {
+            const char* name;
+            // Done between two slices of a drawing; true: the drawing goes on with its start.
+            std::function<bool(TPlotFrames&, Hosted&, int)> change;
+        };
+        const Case cases[] = {
+            {"points and new ranges",
+             [](TPlotFrames& plots, Hosted&, int round) {
+                 for (int u = 0; u < 3; ++u)
+                     for (int i = 0; i < 50; ++i)
+                         plots.fPlotsOD.Addxy(u, 60 + round + i * 0.02, 2.5 + u * 0.3 + i * 0.01);
+                 return true;
+             }},
+            {"a point deleted",
+             [](TPlotFrames& plots, Hosted&, int) {
+                 plots.LiveOD.DeletePoint(1, 10);
+                 return true;
+             }},
+            {"a new size",
+             [](TPlotFrames&, Hosted& hosted, int round) {
+                 hosted.panel.resize(640 + 40 * round, 400);
+                 hosted.frame->setGeometry(hosted.panel.rect());
+                 return false;
+             }},
+            {"a unit's colour",
+             [](TPlotFrames& plots, Hosted&, int round) {
+                 plots.fPlotsOD.SetSeriesColor(0, 0x00A000u + uint32_t(round));
+                 return false;
+             }},
+            {"a label",
+             [](TPlotFrames& plots, Hosted&, int round) {
+                 plots.fPlotsOD.AddLabel({10.0 + round, 1.5}, "feed");
+                 return false;
+             }},
+            {"a new unit",
+             [](TPlotFrames& plots, Hosted&, int round) {
+                 const int32_t sn =
+                     plots.CreateLiveSeries("N" + std::to_string(round), "new", 0x808000);
+                 plots.fPlotsOD.Addxy(sn, 1, 1);
+                 return false;
+             }},
+            {"a report drawn meanwhile",
+             [](TPlotFrames&, Hosted& hosted, int round) {
+                 QImage page(300 + 100 * round, 200, QImage::Format_ARGB32_Premultiplied);
+                 page.fill(Qt::white);
+                 QCPPainter painter(&page);
+                 static_cast<TFrameChart*>(hosted.frame->Chart())
+                     ->PaintAt(&painter, page.width(), page.height());
+                 return false;
+             }},
+            {"a logarithmic scale",
+             [](TPlotFrames& plots, Hosted&, int round) {
+                 plots.fPlotsOD.SetLogarithmic(round % 2 == 0, 10);
+                 return false;
+             }},
+        };
+        for (const Case& c : cases) {
+            TPlotFrames plots;
+            Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+            for (int u = 0; u < 3; ++u)
+                plots.CreateLiveSeries("U" + std::to_string(u), "KYT " + std::to_string(u),
+                                       0x3050F0u + 0x402000u * uint32_t(u));
+            uint32_t noise = 7;
+            for (int i = 0; i < 3000; ++i)
+                for (int u = 0; u < 3; ++u) {
+                    noise = noise * 1664525u + 1013904223u;
+                    plots.fPlotsOD.Addxy(u, i * 0.02,
+                                         1 + u * 0.3 + std::sin(i * 0.01) + (noise >> 24) / 2560.0);
+                }
+            plots.fPlotsOD.AddLabel({20, 1.2}, "start");
+            auto* chart = static_cast<TFrameChart*>(od.frame->Chart());
+            QTRY_VERIFY(!chart->Stale());
+            std::vector<QImage> shown;
+            connect(chart, &QCustomPlot::afterReplot, this,
+                    [&] { shown.push_back(chart->Shown()); });
+            for (int round = 0; round < 2; ++round) {
+                chart->replot();
+                const QImage start = chart->Shown();
+                shown.clear();
+                bool goesOn = false;
+                int slices = 0;
+                chart->betweenSlices = [&] {
+                    if (++slices == 5)
+                        goesOn = c.change(plots, od, round);
+                };
+                chart->Invalidate();
+                QTRY_VERIFY_WITH_TIMEOUT(!chart->Stale(), 20000);
+                chart->betweenSlices = nullptr;
+                QVERIFY2(slices >= 5, c.name);
+                QVERIFY2(!shown.empty(), c.name);
+                if (goesOn) {
+                    QVERIFY2(shown.front() == start, c.name);
+                    QVERIFY2(shown.size() >= 2, c.name);
+                }
+                // Started over: only the picture of the end shows.
+                QVERIFY2(goesOn || shown.size() == 1, c.name);
+                const QImage last = shown.back();
+                chart->replot();
+                QVERIFY2(chart->Shown() == last, c.name);
+            }
+            disconnect(chart, &QCustomPlot::afterReplot, this, nullptr);
+        }
+        TFrameChart::SetSliceMs(20);
     }
 
     void pressOnAPointOffersDeleteAndTheHintTellsItsValue() {

@@ -4,6 +4,7 @@
 #include "tests/support/manual_clock.h"
 #include "views/plot_frames.h"
 #include "views/ui/graph_frame.h"
+#include "views/ui/graph_frame_chart.h"
 #include "views/ui/report_pdf.h"
 
 #include <QFrame>
@@ -294,6 +295,8 @@ private slots:
         shown->replot();
         const QRect axesOnScreen = shown->axisRect()->rect();
         const double stepOnScreen = plots.fPlotsOD.LeftAxis().Increment;
+        auto* onScreen = static_cast<TFrameChart*>(shown);
+        const QImage pictureOnScreen = onScreen->Shown();
 
         const QString path = dir.filePath(QStringLiteral("ticks.pdf"));
         QVERIFY(WriteReportPdf(Run7({FlaskA()}),
@@ -320,6 +323,11 @@ private slots:
         }
         QCOMPARE(shown->axisRect()->rect(), axesOnScreen);
         QCOMPARE(plots.fPlotsOD.LeftAxis().Increment, stepOnScreen);
+        // Laid out as before, it keeps its picture, which is the one a replot draws.
+        QVERIFY(!onScreen->Stale());
+        QVERIFY(onScreen->Shown() == pictureOnScreen);
+        shown->replot();
+        QVERIFY(onScreen->Shown() == pictureOnScreen);
     }
 
     // A long port name or unit name stays whole inside its box: it shrinks and wraps in the room
