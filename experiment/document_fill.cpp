@@ -3,6 +3,7 @@
 #include "experiment/dev_main_panel.h"
 #include "experiment/kyt_context.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kyt {
@@ -51,7 +52,7 @@ uint32_t TDocumentFill::Permille() const {
     // The plots take the first half, by units; the log and the 3D grid the second, by rows.
     if (fPhase == TPhase::Whole)
         return 1000;
-    if (fPhase == TPhase::Plots)
+    if (fPhase == TPhase::Plots || fPhase == TPhase::Panel)
         return fUnits == 0 ? 0 : uint32_t(fUnitsDone * 500 / fUnits);
     const uint64_t rows = fOrder.Count();
     return 500 + (rows == 0 ? 0 : uint32_t(std::min(fRowsDone, rows) * 499 / rows));
@@ -64,11 +65,6 @@ void TDocumentFill::Step() {
     case TPhase::Plots:
         PlotsStep();
         return;
-    case TPhase::ShowPlots:
-        // The charts read each series once, now that it is whole.
-        fStoresHeld.reset();
-        fPhase = TPhase::Panel;
-        return;
     case TPhase::Panel:
         for (const TLoadedUnit& unit : fPlotted) {
             fPanel.CurveIDList.emplace_back(unit.FirstRow->IDDevice(), unit.Curve);
@@ -77,8 +73,10 @@ void TDocumentFill::Step() {
         for (const TLoadedUnit& unit : fPlotted)
             fPanel.Update(*unit.Unit);
         fOrder.Start();
-        if (fHasUnits)
+        if (fHasUnits) {
             log.Initialize();
+            fLogRows.reserve(fOrder.Count());
+        }
         // The window shows the grid once, when it is whole.
         view.HoldWindow();
         f3DHeld = true;
@@ -88,6 +86,7 @@ void TDocumentFill::Step() {
     case TPhase::Rows:
         if (const TXMLRec* row = fOrder.Next()) {
             log.InitItem(*row);
+            fLogRows.push_back(log.DocumentRows().back());
             view.Draw3D(*row);
             view.SaveLoadedXMLData(*row);
             ++fRowsDone;
@@ -97,7 +96,7 @@ void TDocumentFill::Step() {
         return;
     case TPhase::ShowLog:
         if (fHasUnits)
-            log.EL_ShowAll();
+            log.EL_ShowAll(std::move(fLogRows));
         fPhase = TPhase::Show3D;
         return;
     case TPhase::Show3D:
@@ -107,6 +106,11 @@ void TDocumentFill::Step() {
             view.Position3DUnPack(fIndex3D);
         f3DHeld = false;
         view.ReleaseWindow();
+        fPhase = TPhase::ShowPlots;
+        return;
+    case TPhase::ShowPlots:
+        // The charts read each series once, now that the pages are whole.
+        fStoresHeld.reset();
         fPhase = TPhase::Whole;
         return;
     case TPhase::Whole:
@@ -116,7 +120,7 @@ void TDocumentFill::Step() {
 
 void TDocumentFill::PlotsStep() {
     if (fUnit == &fDocument) {
-        fPhase = fStoresHeld ? TPhase::ShowPlots : TPhase::Panel;
+        fPhase = TPhase::Panel;
         return;
     }
     TXMLRec* rows = fUnit->rxqueue();

@@ -18,9 +18,9 @@ struct KytContext;
 // The loaded pages filled from a reopened document a few rows at a time, so that the window
 // answers between the parts: the plots (FillLoadedPlots), the unit panel, then the event log and
 // the 3D grid from the rows in time order (FillLoadedEvents, Build3DFromDocument). Whole, it
-// leaves what those leave. The stores and the 3D window hear of the rows once, when each is
-// whole. The document, context and panel must outlive the fill; a fill given up part way leaves
-// the pages to be cleared.
+// leaves what those leave. The stores and the 3D window hear of the rows once, at the end. The
+// document, context and panel must outlive the fill; a fill given up part way leaves the pages to
+// be cleared.
 class TDocumentFill {
 public:
     TDocumentFill(TXMLRec& document, KytContext& context, TDevMainPanel& panel, int32_t index3D);
@@ -42,7 +42,7 @@ public:
     const std::string& Staff() const { return fStaff; }
 
 private:
-    enum class TPhase { Plots, ShowPlots, Panel, Rows, ShowLog, Show3D, Whole };
+    enum class TPhase { Plots, Panel, Rows, ShowLog, Show3D, ShowPlots, Whole };
     // One step: a unit begun or ended, one row, or a part that tells what changed.
     void Step();
     bool Telling() const;
@@ -63,6 +63,7 @@ private:
     bool fPlotting = false;                       // fUnit has a series
     std::vector<TRowTimeOrder::TTimedRow> fTimed; // fUnit's rows for the time order
     TRowTimeOrder fOrder;
+    std::vector<TEventLogRow> fLogRows; // the log grid's rows, copied as they are made
     bool fHasUnits = false;
     uint64_t fUnitsDone = 0, fUnits = 0;
     uint64_t fRowsDone = 0;

@@ -18,7 +18,7 @@ namespace {
 // the window answers well within 100 ms on a loaded machine.
 constexpr auto SliceTime = std::chrono::milliseconds(20);
 constexpr auto TellingTime = std::chrono::milliseconds(2);
-// Steps every slice runs whatever the time: small documents fill at once.
+// Steps a fill runs before it looks at the time: small documents fill at once.
 constexpr uint32_t SliceSteps = 4096;
 
 } // namespace
@@ -132,6 +132,7 @@ std::string TDocumentTabs::ShowLoadedDocument(const std::string& caption) {
     ClearLoadedPages();
     fFill = std::make_unique<TDocumentFill>(*document, fLogic.Context(), fPanel, fIndex3D);
     fFillLater = false;
+    fFillSteps = 0;
     FillSlice();
     fFillLater = true;
     fView.BusyCursor(false);
@@ -145,9 +146,11 @@ void TDocumentTabs::FillSlice() {
     const auto start = std::chrono::steady_clock::now();
     const bool whole = fFill->Run([&](bool telling) {
         ++steps;
+        ++fFillSteps;
         if (fStepsPerSlice > 0)
             return steps >= fStepsPerSlice;
-        if (steps < SliceSteps)
+        // Small documents fill at once.
+        if (fFillSteps < SliceSteps)
             return false;
         // What tells the charts, the log or the 3D window costs about a pass over the rows:
         // it runs in a pass of its own unless this one has hardly begun.

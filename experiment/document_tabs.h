@@ -106,6 +106,7 @@ private:
     int32_t fIndex3D = -1;                // the shown tab's saved 3D view, -1 when none
     std::unique_ptr<TDocumentFill> fFill; // of the shown document, while it runs
     bool fFillLater = false;              // the fill went on beyond its first slice
+    uint64_t fFillSteps = 0;              // steps the fill ran so far
     uint32_t fStepsPerSlice = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "experiment/dev_main_panel.h"
+#include "experiment/document_reader.h"
 #include "experiment/document_tabs.h"
+#include "experiment/loaded_document.h"
 #include "experiment/main_logic.h"
 #include "experiment/setup_frame_parties.h"
 #include "experiment/system_critical.h"
@@ -7,6 +9,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
+#include "views/grid3d_documents.h"
 
 #include <algorithm>
 #include <functional>
@@ -285,12 +288,23 @@ std::string Pages(Rig& rig) {
     return out.str();
 }
 
-// The pages of `text` filled in one go: the reference a fill in slices must equal.
+// The pages of `text` filled in one go, as the loaded pages were filled before they were filled
+// in slices: the reference a fill in slices must equal.
 std::string FilledAtOnce(const std::string& text) {
     Rig rig;
-    rig.logic.OpenDocument(rig.Write("run.kyd", text));
-    rig.tabs.TimerLoadingProgressTimer();
-    EXPECT_FALSE(rig.view.fillScheduled); // small enough to fill at once
+    TDocumentReadResult read = ReadDocument(rig.Write("run.kyd", text));
+    EXPECT_TRUE(read.Document) << read.Error;
+    TXMLRec& document = *read.Document;
+    KytContext& context = rig.logic.Context();
+    for (const TLoadedUnit& unit : FillLoadedPlots(document, context.Plots)) {
+        rig.panel.CurveIDList.emplace_back(unit.FirstRow->IDDevice(), unit.Curve);
+        rig.panel.Add(*unit.FirstRow);
+    }
+    std::string experiment, staff;
+    const std::vector<const TXMLRec*> rows = DocumentRowsInTimeOrder(document, &experiment, &staff);
+    FillLoadedEvents(rows, context.SavedEvents, nullptr);
+    rig.view.ShowSavedNames(experiment, staff);
+    Build3DFromDocument(&context.F3d, rows, -1);
     return Pages(rig);
 }
 
