@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kyt {
@@ -79,7 +80,7 @@ public:
             return true;
 
         const std::string id = values.HasID ? Text(values.ID) : std::string();
-        TXMLRec* unit = values.HasID ? fDocument.FindID(id) : nullptr;
+        TXMLRec* unit = values.HasID ? FindUnit(id) : nullptr;
         if (!unit) {
             auto made = std::make_unique<TXMLRec>();
             if (values.HasID) {
@@ -90,6 +91,8 @@ public:
             }
             made->NewRxQueue();
             unit = fDocument.Give(std::move(made));
+            if (values.HasID)
+                fUnits.emplace(id, unit);
         }
         unit->SetDevType(TDevType(t));
 
@@ -137,6 +140,17 @@ public:
     }
 
 private:
+    // FindID by the ID as it is spelt, without walking the units for every row: a unit is made
+    // only for an ID no unit has in any case, so an exact spelling finds the unit FindID finds.
+    TXMLRec* FindUnit(const std::string& id) {
+        if (const auto found = fUnits.find(id); found != fUnits.end())
+            return found->second;
+        TXMLRec* unit = fDocument.FindID(id);
+        if (unit)
+            fUnits.emplace(id, unit);
+        return unit;
+    }
+
     void Fill(TXMLRec& row, std::span<const TDatapacketAttribute> attributes) {
         float od = 0, baseline = 0;
         for (const TDatapacketAttribute& a : attributes) {
@@ -187,6 +201,7 @@ private:
     }
 
     TXMLRec& fDocument;
+    std::unordered_map<std::string, TXMLRec*> fUnits; // by ID as spelt
     TTimeStamp fStamp;
     TTimeStamp fStart;
     bool fStartTaken = false;
