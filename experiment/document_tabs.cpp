@@ -8,6 +8,8 @@
 #include "views/grid3d_documents.h"
 
 #include <chrono>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kyt {
@@ -178,6 +180,12 @@ void TDocumentTabs::FillSlice() {
         PressAutoScale();
     }
     fView.EndFillProgress();
+}
+
+void TDocumentTabs::FinishFill() {
+    const uint32_t steps = std::exchange(fStepsPerSlice, UINT32_MAX);
+    FillSlice();
+    fStepsPerSlice = steps;
 }
 
 void TDocumentTabs::StopFill() {

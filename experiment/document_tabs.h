@@ -82,6 +82,8 @@ public:
     // The next slice of the fill underway; nothing when none is.
     void FillSlice();
     bool Filling() const { return fFill != nullptr; }
+    // The fill underway, if any, runs to its end now (what pictures the pages needs them whole).
+    void FinishFill();
     // A fill underway is given up: the part filled is cleared from the loaded pages, and the
     // pages hold nothing of the document any more.
     void StopFill();

@@ -35,8 +35,11 @@ public:
     // TimerLoadingProgress.
     void TimerLoadingProgressTimer() { fLogic->TimerLoadingProgressTimer(); }
 
-    // IReportDocumentSource
-    const TXMLRec* ShownDocument() override { return fLogic->ShownDocument(); }
+    // IReportDocumentSource: the report pictures the loaded pages, so a fill underway ends first.
+    const TXMLRec* ShownDocument() override {
+        fLogic->FinishFill();
+        return fLogic->ShownDocument();
+    }
 
 private:
     // IDocumentTabsView

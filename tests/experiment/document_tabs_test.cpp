@@ -329,6 +329,16 @@ TEST(DocumentFill, AFillInSlicesEndsAsAFillInOneGo) {
             EXPECT_TRUE(std::is_sorted(rig.view.fillProgress.begin(), rig.view.fillProgress.end()));
             EXPECT_LT(rig.view.fillProgress.back(), 1000u);
         }
+        // What pictures the pages has a fill underway run to its end at once.
+        Rig rig;
+        rig.tabs.SetStepsPerSlice(7);
+        rig.logic.OpenDocument(rig.Write("run.kyd", text));
+        rig.tabs.TimerLoadingProgressTimer();
+        rig.tabs.FillSlice();
+        ASSERT_TRUE(rig.tabs.Filling());
+        rig.tabs.FinishFill();
+        EXPECT_FALSE(rig.view.fillScheduled);
+        EXPECT_EQ(Pages(rig), reference);
     }
 }
 
