@@ -20,6 +20,8 @@ namespace {
 // the window answers well within 100 ms on a loaded machine.
 constexpr auto SliceTime = std::chrono::milliseconds(20);
 constexpr auto TellingTime = std::chrono::milliseconds(2);
+// The first slice runs with the tab change, which has work of its own.
+constexpr auto FirstSliceTime = std::chrono::milliseconds(5);
 // Steps a fill runs before it looks at the time: small documents fill at once.
 constexpr uint32_t SliceSteps = 4096;
 
@@ -146,6 +148,7 @@ void TDocumentTabs::FillSlice() {
         return;
     uint32_t steps = 0;
     const auto start = std::chrono::steady_clock::now();
+    const auto sliceTime = fFillLater ? SliceTime : FirstSliceTime;
     const bool whole = fFill->Run([&](bool telling) {
         ++steps;
         ++fFillSteps;
@@ -158,7 +161,7 @@ void TDocumentTabs::FillSlice() {
         // it runs in a pass of its own unless this one has hardly begun.
         if (telling)
             return std::chrono::steady_clock::now() - start >= TellingTime;
-        return steps % 64 == 0 && std::chrono::steady_clock::now() - start >= SliceTime;
+        return steps % 64 == 0 && std::chrono::steady_clock::now() - start >= sliceTime;
     });
     if (!whole) {
         fView.ShowFillProgress(fFill->Permille());
