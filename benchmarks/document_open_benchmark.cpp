@@ -1,5 +1,5 @@
 // Reopening a document of 24 units in the real main window, shown offscreen at 1600 x 900: the
-// time from the hand-over until the loaded OD chart is first painted ("tab_s") and until the
+// time from the hand-over until the loaded OD chart is first painted whole ("tab_s") and until the
 // window has nothing left to do ("idle_s", the event loop about to wait with nothing posted);
 // then the same for showing the loaded Plots page, choosing the live tab and the document's tab
 // again. "replots" counts the
@@ -18,6 +18,7 @@
 #include "experiment/system_critical.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/main_window_documents.h"
 #include "tests/support/gui_hold_recorder.h"
 #include "views/ui/graph_frame.h"
 
@@ -98,6 +99,7 @@ struct Window {
     std::unique_ptr<TFMain> main;
     QTabBar* tabs = nullptr;
     std::vector<QCustomPlot*> loaded;
+    TDocumentTabs* documents = nullptr;
 
     Window() {
         qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("data")).toUtf8());
@@ -108,6 +110,7 @@ struct Window {
         main->resize(1600, 900);
         main->show();
         tabs = main->findChild<QTabBar*>(QStringLiteral("DocPageControl"));
+        documents = &main->findChild<TDocumentTabsShell*>()->Logic();
         for (TMainChart chart : {TMainChart::fSavedOD, TMainChart::fSavedTemp,
                                  TMainChart::fSavedPlotsOD, TMainChart::fSavedPlotsG1})
             loaded.push_back(main->GraphFrame(chart)->Chart());
@@ -244,7 +247,8 @@ void BM_OpenDocumentInMainWindow(benchmark::State& state) {
         ResetPeak();
         {
             // Opened as a second start hands it over.
-            Painted painted([od](QWidget* w) { return w == od; });
+            // Painted once the loaded pages are whole (they fill in slices).
+            Painted painted([&](QWidget* w) { return w == od && !window.documents->Filling(); });
             Counter counter(window.loaded);
             test::GuiHoldRecorder holds;
             holds.Start();
@@ -276,16 +280,21 @@ void BM_OpenDocumentInMainWindow(benchmark::State& state) {
         };
         for (const auto& [step, prefix] : steps) {
             // Anything painted on the page shown afterwards.
-            Painted painted([pages](QWidget* w) {
-                return pages->currentWidget() && pages->currentWidget()->isAncestorOf(w);
+            Painted painted([&](QWidget* w) {
+                return pages->currentWidget() && pages->currentWidget()->isAncestorOf(w) &&
+                       !window.documents->Filling();
             });
             Counter counter(window.loaded);
+            test::GuiHoldRecorder holds;
+            holds.Start();
             QElapsedTimer clock;
             clock.start();
             step();
             double shownAt = 0;
             const double idle = window.Settle([&] { return painted.paints > 0; }, &clock, &shownAt);
+            holds.Stop();
             Report(state, prefix, shownAt, idle, counter);
+            state.counters[std::string(prefix) + "longest_hold_ms"] = holds.LongestMs();
         }
     }
     state.counters["rows"] = rows;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kyt {
@@ -79,7 +80,7 @@ public:
             return true;
 
         const std::string id = values.HasID ? Text(values.ID) : std::string();
-        TXMLRec* unit = values.HasID ? fDocument.FindID(id) : nullptr;
+        TXMLRec* unit = values.HasID ? FindUnit(id) : nullptr;
         if (!unit) {
             auto made = std::make_unique<TXMLRec>();
             if (values.HasID) {
@@ -90,6 +91,8 @@ public:
             }
             made->NewRxQueue();
             unit = fDocument.Give(std::move(made));
+            if (values.HasID)
+                fUnits.emplace(id, unit);
         }
         unit->SetDevType(TDevType(t));
 
@@ -137,6 +140,17 @@ public:
     }
 
 private:
+    // FindID by the ID as it is spelt, without walking the units for every row: a unit is made
+    // only for an ID no unit has in any case, so an exact spelling finds the unit FindID finds.
+    TXMLRec* FindUnit(const std::string& id) {
+        if (const auto found = fUnits.find(id); found != fUnits.end())
+            return found->second;
+        TXMLRec* unit = fDocument.FindID(id);
+        if (unit)
+            fUnits.emplace(id, unit);
+        return unit;
+    }
+
     void Fill(TXMLRec& row, std::span<const TDatapacketAttribute> attributes) {
         float od = 0, baseline = 0;
         for (const TDatapacketAttribute& a : attributes) {
@@ -187,6 +201,7 @@ private:
     }
 
     TXMLRec& fDocument;
+    std::unordered_map<std::string, TXMLRec*> fUnits; // by ID as spelt
     TTimeStamp fStamp;
     TTimeStamp fStart;
     bool fStartTaken = false;
@@ -238,11 +253,7 @@ TDocumentReadResult ReadDocument(const std::filesystem::path& path,
 
 std::vector<const TXMLRec*> DocumentRowsInTimeOrder(const TXMLRec& document,
                                                     std::string* experiment, std::string* staff) {
-    struct TEntry {
-        float Minutes;
-        const TXMLRec* Row;
-    };
-    std::vector<TEntry> entries;
+    TRowTimeOrder order;
     for (const TXMLRec* unit = document.Next(); unit != &document; unit = unit->Next()) {
         if (unit->IDDevice().empty()) {
             if (experiment)
@@ -254,18 +265,73 @@ std::vector<const TXMLRec*> DocumentRowsInTimeOrder(const TXMLRec& document,
         const TXMLRec* rows = unit->rxqueue();
         if (!rows)
             continue;
+        std::vector<TRowTimeOrder::TTimedRow> timed;
         for (const TXMLRec* row = rows->Next(); row != rows; row = row->Next())
-            entries.push_back({row->Minutes(), row});
+            timed.push_back({row->Minutes(), row});
+        order.AddUnit(std::move(timed));
     }
-    // What inserting each row before the first later one gives for rows in time order, without
-    // its cost per row: rows of equal time keep their order.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TEntry& a, const TEntry& b) { return a.Minutes < b.Minutes; });
-    std::vector<const TXMLRec*> rows;
-    rows.reserve(entries.size());
-    for (const TEntry& entry : entries)
-        rows.push_back(entry.Row);
-    return rows;
+    order.Start();
+    std::vector<const TXMLRec*> result;
+    result.reserve(order.Count());
+    while (const TXMLRec* row = order.Next())
+        result.push_back(row);
+    return result;
+}
+
+void TRowTimeOrder::AddUnit(std::vector<TTimedRow> rows) {
+    fCount += rows.size();
+    fMerge = fMerge &&
+             std::is_sorted(rows.begin(), rows.end(), [](const TTimedRow& a, const TTimedRow& b) {
+                 return a.Minutes < b.Minutes;
+             });
+    // A NaN time is out of order: the sort decides as it always did.
+    fMerge = fMerge && std::none_of(rows.begin(), rows.end(),
+                                    [](const TTimedRow& r) { return std::isnan(r.Minutes); });
+    fUnits.push_back(std::move(rows));
+}
+
+void TRowTimeOrder::Start() {
+    if (fMerge) {
+        fNext.assign(fUnits.size(), 0);
+        for (size_t u = 0; u < fUnits.size(); ++u)
+            if (!fUnits[u].empty())
+                fUnfinished.push_back(u);
+        return;
+    }
+    // What inserting each row before the first later one gives, without its cost per row: rows
+    // of equal time keep the order of their units and then of the file.
+    fSorted.reserve(fCount);
+    for (std::vector<TTimedRow>& unit : fUnits) {
+        fSorted.insert(fSorted.end(), unit.begin(), unit.end());
+        std::vector<TTimedRow>().swap(unit);
+    }
+    std::stable_sort(fSorted.begin(), fSorted.end(),
+                     [](const TTimedRow& a, const TTimedRow& b) { return a.Minutes < b.Minutes; });
+}
+
+const TXMLRec* TRowTimeOrder::Next() {
+    if (!fMerge)
+        return fSortedNext < fSorted.size() ? fSorted[fSortedNext++].Row : nullptr;
+    if (fUnfinished.empty())
+        return nullptr;
+    // The earliest head; of equal ones the first unit's, as the stable sort keeps them.
+    size_t best = 0;
+    float bestMinutes = fUnits[fUnfinished[0]][fNext[fUnfinished[0]]].Minutes;
+    for (size_t i = 1; i < fUnfinished.size(); ++i) {
+        const size_t u = fUnfinished[i];
+        const float minutes = fUnits[u][fNext[u]].Minutes;
+        if (minutes < bestMinutes) {
+            best = i;
+            bestMinutes = minutes;
+        }
+    }
+    const size_t u = fUnfinished[best];
+    const TXMLRec* row = fUnits[u][fNext[u]++].Row;
+    if (fNext[u] == fUnits[u].size()) {
+        fUnfinished.erase(fUnfinished.begin() + ptrdiff_t(best));
+        std::vector<TTimedRow>().swap(fUnits[u]);
+    }
+    return row;
 }
 
 std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string* experiment,

@@ -43,4 +43,31 @@ std::unique_ptr<TXMLRec> MergeDocumentRows(const TXMLRec& document, std::string*
 std::vector<const TXMLRec*> DocumentRowsInTimeOrder(const TXMLRec& document,
                                                     std::string* experiment, std::string* staff);
 
+// The rows of several units put in time order as DocumentRowsInTimeOrder puts them, handed out
+// one at a time. Units whose rows are each in time order already (the usual case) are merged as
+// the rows are taken, without a sort.
+class TRowTimeOrder {
+public:
+    struct TTimedRow {
+        float Minutes;
+        const TXMLRec* Row;
+    };
+    // The next unit's rows in file order, with their Minutes.
+    void AddUnit(std::vector<TTimedRow> rows);
+    // After the last AddUnit: the order is ready to be taken.
+    void Start();
+    // The next row in time order; null when all were taken.
+    const TXMLRec* Next();
+    uint64_t Count() const { return fCount; }
+
+private:
+    std::vector<std::vector<TTimedRow>> fUnits;
+    std::vector<size_t> fNext;       // per unit: its next row to take
+    std::vector<size_t> fUnfinished; // units with rows left, in document order
+    std::vector<TTimedRow> fSorted;  // all rows sorted together, when a unit was not in order
+    size_t fSortedNext = 0;
+    bool fMerge = true;
+    uint64_t fCount = 0;
+};
+
 } // namespace kyt

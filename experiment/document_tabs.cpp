@@ -1,17 +1,38 @@
 #include "experiment/document_tabs.h"
 
 #include "experiment/dev_main_panel.h"
+#include "experiment/document_fill.h"
 #include "experiment/document_reader.h"
 #include "experiment/loaded_document.h"
 #include "experiment/main_logic.h"
 #include "views/grid3d_documents.h"
 
+#include <chrono>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kyt {
 
+namespace {
+
+// A slice of a fill: long enough that passing between slices costs little, short enough that
+// the window answers well within 100 ms on a loaded machine.
+constexpr auto SliceTime = std::chrono::milliseconds(20);
+constexpr auto TellingTime = std::chrono::milliseconds(2);
+// The first slice runs with the tab change, which has work of its own.
+constexpr auto FirstSliceTime = std::chrono::milliseconds(5);
+// Steps a fill runs before it looks at the time: small documents fill at once.
+constexpr uint32_t SliceSteps = 4096;
+
+} // namespace
+
 TDocumentTabs::TDocumentTabs(TMainLogic& logic, IDocumentTabsView& view, TDevMainPanel& panel)
     : fLogic(logic), fView(view), fPanel(panel) {}
+
+TDocumentTabs::~TDocumentTabs() {
+    StopFill();
+}
 
 void TDocumentTabs::TimerLoadingProgressTimer() {
     // A tick from within a running read (its progress lets events run): that read's loop opens
@@ -41,7 +62,10 @@ void TDocumentTabs::DocPageControlChange(int32_t index, const std::string& capti
     if (fTabShown && document == fShownIsDocument && (!document || caption == fShownCaption))
         return;
     T3DView& view3d = fLogic.Context().F3d;
-    if (fTabShown)
+    // A grid filled part way is no view to keep: the one kept before stays.
+    const bool cutShort = Filling();
+    StopFill();
+    if (fTabShown && !cutShort)
         Leave3DTab(&view3d, leftCaption);
     fTabShown = true;
     fShownIsDocument = document;
@@ -84,6 +108,8 @@ bool TDocumentTabs::DocPageControlCloseBtnClick(int32_t index, const std::string
     if (index <= 0)
         return false;
     const bool shown = fTabShown && fShownIsDocument && caption == fShownCaption;
+    if (shown)
+        StopFill(); // before its rows go
     fLogic.fXMLDocs.DeleteDoc(caption);
     Close3DTab(&fLogic.Context().F3d, caption);
     if (shown) {
@@ -95,43 +121,87 @@ bool TDocumentTabs::DocPageControlCloseBtnClick(int32_t index, const std::string
 }
 
 std::string TDocumentTabs::ShowLoadedDocument(const std::string& caption) {
+    StopFill();
     TXMLRec* document = fLogic.fXMLDocs.FindDoc(caption);
     if (!document) {
         ClearLoadedPages();
         return "Document " + caption + " is not found";
     }
     fView.BusyCursor(true);
-    KytContext& context = fLogic.Context();
-    TPlotFrames& plots = context.Plots;
-    TGraphFrameCore* const frames[] = {&plots.fSavedOD, &plots.fSavedPlotsOD, &plots.fSavedPlotsG1,
-                                       &plots.fSavedTemp};
-    for (TGraphFrameCore* frame : frames)
+    TPlotFrames& plots = fLogic.Context().Plots;
+    for (TGraphFrameCore* frame :
+         {&plots.fSavedOD, &plots.fSavedPlotsOD, &plots.fSavedPlotsG1, &plots.fSavedTemp})
         frame->SetAllowToAutoZoom(false);
     // A document without units opens as an empty tab, not over the previous document's pages.
     ClearLoadedPages();
-    const std::vector<TLoadedUnit> plotted = FillLoadedPlots(*document, plots);
-    for (const TLoadedUnit& unit : plotted) {
-        fPanel.CurveIDList.emplace_back(unit.FirstRow->IDDevice(), unit.Curve);
-        fPanel.Add(*unit.FirstRow);
-    }
-    for (const TLoadedUnit& unit : plotted)
-        fPanel.Update(*unit.Unit);
-
-    std::string experiment, staff;
-    // One list of the rows in time order for the log and the 3D grid, pointing into the
-    // document rather than copying it.
-    const std::vector<const TXMLRec*> rows =
-        DocumentRowsInTimeOrder(*document, &experiment, &staff);
-    if (document->Next() != document)
-        FillLoadedEvents(rows, context.SavedEvents, nullptr);
-    fView.ShowSavedNames(experiment, staff);
-    Build3DFromDocument(&context.F3d, rows, fIndex3D);
-
-    for (TGraphFrameCore* frame : frames)
-        frame->SetAllowToAutoZoom(true);
-    PressAutoScale();
+    fFill = std::make_unique<TDocumentFill>(*document, fLogic.Context(), fPanel, fIndex3D);
+    fFillLater = false;
+    fFillSteps = 0;
+    FillSlice();
+    fFillLater = true;
     fView.BusyCursor(false);
     return {};
+}
+
+void TDocumentTabs::FillSlice() {
+    if (!fFill)
+        return;
+    uint32_t steps = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto sliceTime = fFillLater ? SliceTime : FirstSliceTime;
+    const bool whole = fFill->Run([&](bool telling) {
+        ++steps;
+        ++fFillSteps;
+        if (fStepsPerSlice > 0)
+            return steps >= fStepsPerSlice;
+        // Small documents fill at once.
+        if (fFillSteps < SliceSteps)
+            return false;
+        // What tells the charts, the log or the 3D window costs about a pass over the rows:
+        // it runs in a pass of its own unless this one has hardly begun.
+        if (telling)
+            return std::chrono::steady_clock::now() - start >= TellingTime;
+        return steps % 64 == 0 && std::chrono::steady_clock::now() - start >= sliceTime;
+    });
+    if (!whole) {
+        fView.ShowFillProgress(fFill->Permille());
+        fView.ScheduleFill();
+        return;
+    }
+    fView.ShowSavedNames(fFill->Experiment(), fFill->Staff());
+    fFill.reset();
+    TPlotFrames& plots = fLogic.Context().Plots;
+    for (TGraphFrameCore* frame :
+         {&plots.fSavedOD, &plots.fSavedPlotsOD, &plots.fSavedPlotsG1, &plots.fSavedTemp})
+        frame->SetAllowToAutoZoom(true);
+    PressAutoScale();
+    if (fFillLater) {
+        // What showing the tab asked for before the pages were whole.
+        fLogic.SetRedraw(TRedrawFlag::fSMainRedraw);
+        fLogic.SetRedraw(TRedrawFlag::fSPlotsRedraw);
+        fLogic.SetRedraw(TRedrawFlag::f3DRedraw);
+        PressAutoScale();
+    }
+    fView.EndFillProgress();
+}
+
+void TDocumentTabs::FinishFill() {
+    const uint32_t steps = std::exchange(fStepsPerSlice, UINT32_MAX);
+    FillSlice();
+    fStepsPerSlice = steps;
+}
+
+void TDocumentTabs::StopFill() {
+    if (!fFill)
+        return;
+    // Cleared while the stores and the 3D window still wait: none of them reads the part.
+    ClearLoadedPages();
+    fFill.reset();
+    TPlotFrames& plots = fLogic.Context().Plots;
+    for (TGraphFrameCore* frame :
+         {&plots.fSavedOD, &plots.fSavedPlotsOD, &plots.fSavedPlotsG1, &plots.fSavedTemp})
+        frame->SetAllowToAutoZoom(true);
+    fView.EndFillProgress();
 }
 
 const TXMLRec* TDocumentTabs::ShownDocument() const {

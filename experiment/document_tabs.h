@@ -3,11 +3,13 @@
 #include "experiment/main_pages.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kyt {
 
 class TDevMainPanel;
+class TDocumentFill;
 class TMainLogic;
 class TXMLRec;
 
@@ -35,6 +37,13 @@ public:
     virtual void Hide3DWindow() = 0;
     // The experiment name and operator of the loaded Main page.
     virtual void ShowSavedNames(const std::string& experiment, const std::string& staff) = 0;
+    // TDocumentTabs::FillSlice is to run on the next pass of the event loop (once, however
+    // often this is asked before).
+    virtual void ScheduleFill() = 0;
+    // How far the fill of the loaded pages has come (thousandths), in the loading window with
+    // the hourglass; EndFillProgress takes both away again (nothing when none shows).
+    virtual void ShowFillProgress(uint32_t permille) = 0;
+    virtual void EndFillProgress() = 0;
 };
 
 // The document tab bar without its widgets: opening the documents waiting in the main logic's
@@ -46,6 +55,10 @@ class TDocumentTabs {
 public:
     // logic, view and panel (the loaded Main page's unit panel) must outlive this.
     TDocumentTabs(TMainLogic& logic, IDocumentTabsView& view, TDevMainPanel& panel);
+    // A fill still running is given up (StopFill).
+    ~TDocumentTabs();
+    TDocumentTabs(const TDocumentTabs&) = delete;
+    TDocumentTabs& operator=(const TDocumentTabs&) = delete;
 
     // The loading timer's tick: opens every waiting document, each read whole and shown in its
     // tab before the next; a document that fails says why and leaves nothing behind. A tick
@@ -61,7 +74,22 @@ public:
     bool DocPageControlCloseBtnClick(int32_t index, const std::string& caption);
 
     // Fills the loaded pages from the document of `caption`; an error text when there is none.
+    // A large document is filled in slices, the first now and each of the others on a pass of
+    // the event loop of its own (ScheduleFill), so that the window answers meanwhile; the
+    // loading window shows how far it has come. Leaving or closing the tab, or showing another
+    // document, gives up the fill (StopFill).
     std::string ShowLoadedDocument(const std::string& caption);
+    // The next slice of the fill underway; nothing when none is.
+    void FillSlice();
+    bool Filling() const { return fFill != nullptr; }
+    // The fill underway, if any, runs to its end now (what pictures the pages needs them whole).
+    void FinishFill();
+    // A fill underway is given up: the part filled is cleared from the loaded pages, and the
+    // pages hold nothing of the document any more.
+    void StopFill();
+    // Each slice of a fill runs this many steps (a unit or a row each), for tests; 0, the
+    // default: about 20 ms, and at least a few thousand steps.
+    void SetStepsPerSlice(uint32_t steps) { fStepsPerSlice = steps; }
     // The document of the shown tab; null on the live tab.
     const TXMLRec* ShownDocument() const;
     bool LoadedPagesShown() const { return fLoadedShown; }
@@ -76,8 +104,12 @@ private:
     bool fLoadedShown = false; // the loaded pages are on the page control
     bool fTabShown = true;     // false once the shown tab was closed
     bool fShownIsDocument = false;
-    std::string fShownCaption; // of the document shown
-    int32_t fIndex3D = -1;     // the shown tab's saved 3D view, -1 when none
+    std::string fShownCaption;            // of the document shown
+    int32_t fIndex3D = -1;                // the shown tab's saved 3D view, -1 when none
+    std::unique_ptr<TDocumentFill> fFill; // of the shown document, while it runs
+    bool fFillLater = false;              // the fill went on beyond its first slice
+    uint64_t fFillSteps = 0;              // steps the fill ran so far
+    uint32_t fStepsPerSlice = 0;
 };
 
 } // namespace kyt

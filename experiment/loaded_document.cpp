@@ -2,7 +2,6 @@
 
 #include "experiment/document_reader.h"
 #include "experiment/view3d_calls.h"
-#include "link/raw_data.h"
 
 #include <cctype>
 
@@ -21,6 +20,55 @@ bool IsSpecial(const TXMLRec& unit) {
 
 } // namespace
 
+bool TLoadedPlotter::Plots(const TXMLRec& unit) {
+    const TXMLRec* rows = unit.rxqueue();
+    return rows && rows->Next() != rows && !IsSpecial(unit);
+}
+
+TLoadedUnit TLoadedPlotter::Begin(TXMLRec& unit) {
+    const TXMLRec& first = *unit.rxqueue()->Next();
+    for (TSeriesStore* store : {&fFrames.SavedODStore, &fFrames.SavedPlotsODStore,
+                                &fFrames.SavedPlotsG1Store, &fFrames.SavedTempStore})
+        fCurve = store->AddSeries(first.IDDevice(), first.Color());
+    unit.SetCurveID(fCurve);
+    fUnit = &unit;
+    fRate.Clear();
+    fRate.SetUnbounded();
+    fName = unit.NickName();
+    fColor = unit.Color();
+    return {&unit, &first, fCurve};
+}
+
+void TLoadedPlotter::Row(TXMLRec& row, float minutes) {
+    const double h = double(minutes) / 60;
+    const double value = double(row.Value());
+    if (row.PortEvent() == TPortEvent::peData) {
+        fFrames.SavedODStore.Addxy(fCurve, h, value);
+        fFrames.SavedPlotsODStore.Addxy(fCurve, h, value);
+        fFrames.SavedTempStore.Addxy(fCurve, h, row.Temperature());
+        fRate.AddXY(minutes, float(value));
+        if (fRate.ActualLen() > 1) {
+            fFrames.SavedPlotsG1Store.Addxy(fCurve, h, fRate.d1());
+            fFrames.SavedPlotsG1Store.SetTitle(fCurve, row.NickName());
+        }
+    } else if (row.PortEvent() == TPortEvent::peTemp) {
+        fFrames.SavedTempStore.Addxy(fCurve, h, row.Temperature());
+    }
+    row.Setd1(fRate.ActualLen() < 2 ? NoGrowthRate : fRate.d1());
+    fColor = row.Color();
+    fName = row.NickName();
+}
+
+void TLoadedPlotter::End() {
+    fUnit->SetColor(fColor);
+    fUnit->SetNickName(fName);
+    for (TSeriesStore* store : {&fFrames.SavedODStore, &fFrames.SavedPlotsODStore,
+                                &fFrames.SavedPlotsG1Store, &fFrames.SavedTempStore}) {
+        store->SetTitle(fCurve, fName);
+        store->SetSeriesColor(fCurve, fColor);
+    }
+}
+
 std::vector<TLoadedUnit> FillLoadedPlots(TXMLRec& document, TPlotFrames& frames) {
     std::vector<TLoadedUnit> plotted;
     if (document.Next() == &document)
@@ -31,53 +79,15 @@ std::vector<TLoadedUnit> FillLoadedPlots(TXMLRec& document, TPlotFrames& frames)
     const TSeriesStoreHold hold{stores[0], stores[1], stores[2], stores[3]};
     for (TSeriesStore* store : stores)
         store->RemoveAll();
-    TSeriesStore& od = frames.SavedODStore;
-    TSeriesStore& plotsOD = frames.SavedPlotsODStore;
-    TSeriesStore& growth = frames.SavedPlotsG1Store;
-    TSeriesStore& temperature = frames.SavedTempStore;
-
-    TRawData rate(0.75f);
-    rate.SetUnbounded();
+    TLoadedPlotter plotter(frames);
     for (TXMLRec* unit = document.Next(); unit != &document; unit = unit->Next()) {
-        TXMLRec* rows = unit->rxqueue();
-        if (!rows || rows->Next() == rows || IsSpecial(*unit))
+        if (!TLoadedPlotter::Plots(*unit))
             continue;
-        const TXMLRec& first = *rows->Next();
-        int32_t curve = -1;
-        for (TSeriesStore* store : stores)
-            curve = store->AddSeries(first.IDDevice(), first.Color());
-        unit->SetCurveID(curve);
-        plotted.push_back({unit, &first, curve});
-
-        rate.Clear();
-        std::string name = unit->NickName();
-        uint32_t color = unit->Color();
-        for (TXMLRec* row = rows->Next(); row != rows; row = row->Next()) {
-            const float minutes = row->Minutes();
-            const double h = double(minutes) / 60;
-            const double value = double(row->Value());
-            if (row->PortEvent() == TPortEvent::peData) {
-                od.Addxy(curve, h, value);
-                plotsOD.Addxy(curve, h, value);
-                temperature.Addxy(curve, h, row->Temperature());
-                rate.AddXY(minutes, float(value));
-                if (rate.ActualLen() > 1) {
-                    growth.Addxy(curve, h, rate.d1());
-                    growth.SetTitle(curve, row->NickName());
-                }
-            } else if (row->PortEvent() == TPortEvent::peTemp) {
-                temperature.Addxy(curve, h, row->Temperature());
-            }
-            row->Setd1(rate.ActualLen() < 2 ? NoGrowthRate : rate.d1());
-            color = row->Color();
-            name = row->NickName();
-        }
-        unit->SetColor(color);
-        unit->SetNickName(name);
-        for (TSeriesStore* store : stores) {
-            store->SetTitle(curve, name);
-            store->SetSeriesColor(curve, color);
-        }
+        plotted.push_back(plotter.Begin(*unit));
+        TXMLRec* rows = unit->rxqueue();
+        for (TXMLRec* row = rows->Next(); row != rows; row = row->Next())
+            plotter.Row(*row);
+        plotter.End();
     }
     return plotted;
 }

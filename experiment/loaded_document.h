@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/raw_data.h"
 #include "link/xml_rec.h"
 #include "views/event_list_logic.h"
 #include "views/plot_frames.h"
@@ -17,6 +18,28 @@ struct TLoadedUnit {
     const TXMLRec* Unit = nullptr;
     const TXMLRec* FirstRow = nullptr;
     int32_t Curve = -1; // its series in the four loaded stores
+};
+
+// FillLoadedPlots one unit and one row at a time, for a fill spread over several passes.
+class TLoadedPlotter {
+public:
+    explicit TLoadedPlotter(TPlotFrames& frames) : fFrames(frames) {}
+    // Whether `unit` gets a series: it has rows and is not a "SPECIAL" one.
+    static bool Plots(const TXMLRec& unit);
+    // The unit's series are added; then each of its rows in order, then End.
+    TLoadedUnit Begin(TXMLRec& unit);
+    void Row(TXMLRec& row) { Row(row, row.Minutes()); }
+    // The same with the row's Minutes known.
+    void Row(TXMLRec& row, float minutes);
+    void End();
+
+private:
+    TPlotFrames& fFrames;
+    TRawData fRate{0.75f};
+    TXMLRec* fUnit = nullptr;
+    int32_t fCurve = -1;
+    std::string fName;
+    uint32_t fColor = 0;
 };
 
 // Fills the four loaded stores (OD, Plots OD, growth rate, temperature) from `document`: one

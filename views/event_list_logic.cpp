@@ -256,7 +256,24 @@ void TEventListLogic::EL_ShowAll() {
         LoadDataFromDBToLogger(true);
         return;
     }
-    fRows = devArr;
+    ShowDocumentRows(devArr);
+}
+
+void TEventListLogic::EL_ShowAll(std::vector<TEventLogRow> rows) {
+    if (fLive || rows.size() != devArr.size()) {
+        EL_ShowAll();
+        return;
+    }
+    for (TEventLogUnit& unit : fUnits)
+        unit.Checked = true;
+    fTemp = fStatus = fData = fConnect = true;
+    if (fView)
+        fView->FiltersChanged();
+    ShowDocumentRows(std::move(rows));
+}
+
+void TEventListLogic::ShowDocumentRows(std::vector<TEventLogRow> rows) {
+    fRows = std::move(rows);
     for (size_t i = 0; i < fRows.size(); ++i)
         fRows[i].Number = devArr[i].Number = static_cast<int64_t>(i) + 1;
     if (fView) {

@@ -80,6 +80,11 @@ public:
 
     void LoadDataFromDBToLogger(bool ShowAll);
     void EL_ShowAll();
+    // The same for a reopened document with its grid rows given: a copy of DocumentRows made
+    // beforehand, a part at a time, so that showing a long log costs no copy at once.
+    void EL_ShowAll(std::vector<TEventLogRow> rows);
+    // A reopened document's rows, as InitItem made them.
+    const std::vector<TEventLogRow>& DocumentRows() const { return devArr; }
     void EL_HideAll();
     // Ticking or unticking unit `index`, resp. a kind box (peTemp, peStat, peData, peConnect).
     void slvCheckBItemChecked(size_t index, bool checked);
@@ -116,6 +121,7 @@ private:
     bool KindShown(TPortEvent event) const;
     void AddRow(const TEventLogRow& row);
     void FilterSaved();
+    void ShowDocumentRows(std::vector<TEventLogRow> rows);
     void Reset();
 
     bool fLive;

@@ -210,6 +210,8 @@ TFMain::~TFMain() {
     delete fDeviceNotifier;
     fDeviceNotifier = nullptr;
     fLogic.SetFirmwareWarning(nullptr);
+    // A document's fill ends while the pages and stores it fills are still here.
+    fDocuments->Logic().StopFill();
     fLogic.FormDestroy();
     // The other windows and the pages go while what they use is still here, and without
     // calling back into a window that is half gone.

@@ -45,6 +45,10 @@ TDocumentTabsShell::TDocumentTabsShell(TFMain& main)
     fShownIndex = tabs->currentIndex();
     connect(tabs, &QTabBar::currentChanged, this, &TDocumentTabsShell::CurrentChanged);
     connect(tabs, &QTabBar::tabCloseRequested, this, &TDocumentTabsShell::CloseRequested);
+    fFillTimer = new QTimer(this);
+    fFillTimer->setSingleShot(true);
+    fFillTimer->setInterval(0);
+    connect(fFillTimer, &QTimer::timeout, this, [this] { fLogic->FillSlice(); });
 }
 
 TDocumentTabsShell::~TDocumentTabsShell() {
@@ -79,7 +83,7 @@ TFLoadingProgress* TDocumentTabsShell::LoadingWindow() const {
     return fMain.findChild<TFLoadingProgress*>();
 }
 
-void TDocumentTabsShell::ShowLoadingProgress(uint64_t done, uint64_t total) {
+void TDocumentTabsShell::ShowLoading(int step) {
     TFLoadingProgress* window = LoadingWindow();
     if (!fLoading) {
         fLoading = true;
@@ -90,10 +94,31 @@ void TDocumentTabsShell::ShowLoadingProgress(uint64_t done, uint64_t total) {
         }
     }
     if (window)
-        window->SetPosition(total == 0 ? LoadingSteps
-                                       : int(std::min(done, total) * LoadingSteps / total));
+        window->SetPosition(step);
+}
+
+void TDocumentTabsShell::ShowLoadingProgress(uint64_t done, uint64_t total) {
+    ShowLoading(total == 0 ? LoadingSteps : int(std::min(done, total) * LoadingSteps / total));
     // Received data is merged, and the window answers, while the document is read.
     QCoreApplication::processEvents();
+}
+
+void TDocumentTabsShell::ScheduleFill() {
+    fFillTimer->start();
+}
+
+void TDocumentTabsShell::ShowFillProgress(uint32_t permille) {
+    ShowLoading(int(std::min<uint32_t>(permille, 1000) * LoadingSteps / 1000));
+}
+
+void TDocumentTabsShell::EndFillProgress() {
+    fFillTimer->stop();
+    if (!fLoading)
+        return;
+    fLoading = false;
+    QApplication::restoreOverrideCursor();
+    if (TFLoadingProgress* window = LoadingWindow())
+        window->hide();
 }
 
 void TDocumentTabsShell::EndLoading() {

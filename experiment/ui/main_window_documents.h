@@ -9,6 +9,7 @@
 #include <memory>
 
 class QMessageBox;
+class QTimer;
 
 namespace kyt {
 
@@ -34,8 +35,11 @@ public:
     // TimerLoadingProgress.
     void TimerLoadingProgressTimer() { fLogic->TimerLoadingProgressTimer(); }
 
-    // IReportDocumentSource
-    const TXMLRec* ShownDocument() override { return fLogic->ShownDocument(); }
+    // IReportDocumentSource: the report pictures the loaded pages, so a fill underway ends first.
+    const TXMLRec* ShownDocument() override {
+        fLogic->FinishFill();
+        return fLogic->ShownDocument();
+    }
 
 private:
     // IDocumentTabsView
@@ -50,6 +54,9 @@ private:
     void ClearSmoothPoints() override;
     void Hide3DWindow() override;
     void ShowSavedNames(const std::string& experiment, const std::string& staff) override;
+    void ScheduleFill() override;
+    void ShowFillProgress(uint32_t permille) override;
+    void EndFillProgress() override;
 
     void CurrentChanged(int index);
     void CloseRequested(int index);
@@ -57,12 +64,15 @@ private:
     // then shown, and the window's page handlers hear of it once.
     void SwapPages(bool loaded, TMainPage shown);
     TFLoadingProgress* LoadingWindow() const;
+    // The loading window and the hourglass show; the bar at `step` of LoadingSteps.
+    void ShowLoading(int step);
 
     TFMain& fMain;
     std::unique_ptr<TDocumentTabs> fLogic;
     int fShownIndex = 0;
-    bool fLoading = false; // the loading window and the hourglass show
-    int fBusy = 0;         // hourglass requests
+    QTimer* fFillTimer = nullptr; // the next slice of a fill
+    bool fLoading = false;        // the loading window and the hourglass show
+    int fBusy = 0;                // hourglass requests
 };
 
 } // namespace kyt

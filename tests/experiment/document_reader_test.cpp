@@ -263,5 +263,21 @@ TEST_F(DocumentReader, MergesUnitsInTimeOrderKeepingEqualTimesInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"A0", "B5", "A10", "B10", "A20"}));
 }
 
+TEST_F(DocumentReader, IDsThatDifferOnlyInCaseAreOneUnit) {
+    auto row = [](const char* id, int minutes) {
+        return Row(std::string("ID=\"") + id +
+                   "\" rtype=\"1\" event=\"3\" Date=\"739000\" Time=\"" +
+                   std::to_string(minutes * Minute) + "\"");
+    };
+    TDocumentReadResult read = Read(
+        Packet(row("Kyt1", 0) + row("B", 1) + row("KYT1", 2) + row("kyt1", 3) + row("KYT1", 4)));
+    ASSERT_TRUE(read.Document) << read.Error;
+    std::vector<std::string> units;
+    for (const TXMLRec* unit = read.Document->Next(); unit != read.Document.get();
+         unit = unit->Next())
+        units.push_back(unit->IDDevice() + " " + std::to_string(Rows(*unit).size()));
+    EXPECT_EQ(units, (std::vector<std::string>{"Kyt1 4", "B 1"}));
+}
+
 } // namespace
 } // namespace kyt

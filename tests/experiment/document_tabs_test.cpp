@@ -1,5 +1,7 @@
 #include "experiment/dev_main_panel.h"
+#include "experiment/document_reader.h"
 #include "experiment/document_tabs.h"
+#include "experiment/loaded_document.h"
 #include "experiment/main_logic.h"
 #include "experiment/setup_frame_parties.h"
 #include "experiment/system_critical.h"
@@ -7,7 +9,12 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
+#include "views/grid3d_documents.h"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,12 +106,26 @@ struct FakeTabsView final : IDocumentTabsView {
     void ShowSavedNames(const std::string& experiment, const std::string&) override {
         shownExperiment = experiment;
     }
+    void ScheduleFill() override { fillScheduled = true; }
+    void ShowFillProgress(uint32_t permille) override { fillProgress.push_back(permille); }
+    void EndFillProgress() override { fillScheduled = false; }
+    // The event loop's passes until the fill asks for none; how many it took.
+    int RunFill() {
+        int passes = 0;
+        while (std::exchange(fillScheduled, false)) {
+            ++passes;
+            logic->FillSlice();
+        }
+        return passes;
+    }
     std::string shownExperiment;
+    bool fillScheduled = false;
+    std::vector<uint32_t> fillProgress;
 };
 
-class DocumentTabs : public ::testing::Test {
-protected:
-    DocumentTabs() { view.logic = &tabs; }
+// The main logic, the loaded unit panel and the tabs over a folder of documents.
+struct Rig {
+    Rig() { view.logic = &tabs; }
 
     std::string Write(const std::string& name, const std::string& text) {
         const fs::path path = folder / name;
@@ -126,6 +147,8 @@ protected:
     FakeTabsView view;
     TDocumentTabs tabs{logic, view, panel};
 };
+
+class DocumentTabs : public ::testing::Test, protected Rig {};
 
 TEST_F(DocumentTabs, OpenSwitchAndCloseKeepEachTabsDocumentAndView) {
     const std::string a = Write("x/run.kyd", Document("A"));
@@ -197,6 +220,222 @@ TEST_F(DocumentTabs, DocumentsHandedOverDuringAReadWaitAndAFailedOneSaysWhy) {
     // Nothing waits: a tick only ends the loading.
     tabs.TimerLoadingProgressTimer();
     EXPECT_THAT(TakeCalls(), ElementsAre("EndLoading"));
+}
+
+// Three units with temperature rows, equal times across units, a renamed unit, a unit with an
+// ID whose port is "SPECIAL" (in the log and the 3D grid, not plotted), rows without an ID, and
+// the save's header. `inOrder` false: one unit's rows are not in time order.
+std::string LongDocument(const std::string& experiment, bool inOrder) {
+    std::string rows = "<ROW rtype=\"3\" Experiment=\"&lt;empty&gt;\" Date=\"739000\" "
+                       "Time=\"36000000\"/>";
+    for (int point = 0; point < 40; ++point)
+        for (int unit = 0; unit < 3; ++unit) {
+            const int minute = unit == 2 && !inOrder && point == 10 ? 3 : point * 2 + (unit == 1);
+            const bool temperature = point % 7 == 3;
+            rows +=
+                "<ROW ID=\"KYT0" + std::to_string(unit + 1) + "\" Port=\"" +
+                (unit == 2 ? std::string("SPECIAL") : "ttyUSB" + std::to_string(unit)) +
+                "\" NickName=\"" + (point < 20 ? "Unit " : "Renamed ") + std::to_string(unit) +
+                "\" Color=\"" + std::to_string(255 << (unit * 8)) + "\" rtype=\"1\" event=\"" +
+                (temperature ? "4" : "3") + "\" od=\"" + std::to_string(0.1 * point + 0.01 * unit) +
+                "\" WaveLen=\"600\" Temperature=\"" + std::to_string(37 + 0.1 * unit) +
+                "\" Date=\"739000\" Time=\"" + std::to_string(36000000 + minute * 60000) + "\"/>";
+        }
+    return "<DATAPACKET><ROWDATA>" + rows + "<ROW rtype=\"3\" Experiment=\"" + experiment +
+           "\" NickName=\"Op\"/></ROWDATA></DATAPACKET>";
+}
+
+// Everything the loaded pages show of the shown document, as text.
+std::string Pages(Rig& rig) {
+    std::ostringstream out;
+    out.precision(17);
+    const KytContext& context = rig.logic.Context();
+    const TPlotFrames& plots = context.Plots;
+    for (const TSeriesStore* store : {&plots.SavedODStore, &plots.SavedPlotsODStore,
+                                      &plots.SavedPlotsG1Store, &plots.SavedTempStore}) {
+        out << "store " << store->Count() << "\n";
+        for (int32_t sn = 0; sn < store->Count(); ++sn) {
+            const TPlotSeries& series = store->Series(sn);
+            out << series.Title << " " << series.Color << " " << series.Identifier << " "
+                << series.Shown << ":";
+            for (const TPlotPoint& p : series.Points)
+                out << " " << p.X << "," << p.Y;
+            out << "\n";
+        }
+    }
+    for (const auto& [id, curve] : rig.panel.CurveIDList)
+        out << "panel " << id << " " << curve << "\n";
+    const TEventListLogic& log = context.SavedEvents;
+    for (size_t row = 0; row < log.RowCount(); ++row) {
+        for (int column = 0; column < EventLogColumns; ++column)
+            out << log.Cell(row, column) << "|";
+        out << "\n";
+    }
+    for (const TEventLogUnit& unit : log.Units())
+        out << "log unit " << unit.Name << " " << unit.ID << " " << unit.Checked << "\n";
+    const T3DView& view = context.F3d;
+    for (const TDevSortName& column : view.strArr())
+        out << "3d column " << column.name << " " << column.IDDevice << "\n";
+    for (long double v : view.OpticalDensityArrayOL())
+        out << double(v) << " ";
+    for (long double v : view.GrowRateArrayOL())
+        out << double(v) << " ";
+    for (const Tdevice& d : view.LoadedXMLArray().Points())
+        out << double(d.Value) << "/" << d.Unit << "/" << d.d1 << " ";
+    for (float m : view.Camera().Data())
+        out << m << " ";
+    out << "\nshown " << rig.view.shownExperiment << " " << rig.tabs.Filling() << "\n";
+    return out.str();
+}
+
+// The pages of `text` filled in one go, as the loaded pages were filled before they were filled
+// in slices: the reference a fill in slices must equal.
+std::string FilledAtOnce(const std::string& text) {
+    Rig rig;
+    TDocumentReadResult read = ReadDocument(rig.Write("run.kyd", text));
+    EXPECT_TRUE(read.Document) << read.Error;
+    TXMLRec& document = *read.Document;
+    KytContext& context = rig.logic.Context();
+    for (const TLoadedUnit& unit : FillLoadedPlots(document, context.Plots)) {
+        rig.panel.CurveIDList.emplace_back(unit.FirstRow->IDDevice(), unit.Curve);
+        rig.panel.Add(*unit.FirstRow);
+    }
+    std::string experiment, staff;
+    const std::vector<const TXMLRec*> rows = DocumentRowsInTimeOrder(document, &experiment, &staff);
+    FillLoadedEvents(rows, context.SavedEvents, nullptr);
+    rig.view.ShowSavedNames(experiment, staff);
+    Build3DFromDocument(&context.F3d, rows, -1);
+    return Pages(rig);
+}
+
+TEST(DocumentFill, AFillInSlicesEndsAsAFillInOneGo) {
+    for (const bool inOrder : {true, false}) {
+        const std::string text = LongDocument("Run", inOrder);
+        const std::string reference = FilledAtOnce(text);
+        ASSERT_NE(reference.find("3d column Renamed 2 KYT03"), std::string::npos);
+        for (const uint32_t steps : {1u, 2u, 7u, 100u}) {
+            SCOPED_TRACE(testing::Message() << "in order " << inOrder << ", steps " << steps);
+            Rig rig;
+            rig.tabs.SetStepsPerSlice(steps);
+            rig.logic.OpenDocument(rig.Write("run.kyd", text));
+            rig.tabs.TimerLoadingProgressTimer();
+            EXPECT_TRUE(rig.tabs.Filling());
+            const int passes = rig.view.RunFill();
+            EXPECT_GE(passes, int(240 / steps) - 1);
+            EXPECT_FALSE(rig.tabs.Filling());
+            EXPECT_EQ(Pages(rig), reference);
+            // The loading window counts up to the end, once a pass.
+            EXPECT_EQ(rig.view.fillProgress.size(), size_t(passes));
+            EXPECT_TRUE(std::is_sorted(rig.view.fillProgress.begin(), rig.view.fillProgress.end()));
+            EXPECT_LT(rig.view.fillProgress.back(), 1000u);
+        }
+        // What pictures the pages has a fill underway run to its end at once.
+        Rig rig;
+        rig.tabs.SetStepsPerSlice(7);
+        rig.logic.OpenDocument(rig.Write("run.kyd", text));
+        rig.tabs.TimerLoadingProgressTimer();
+        rig.tabs.FillSlice();
+        ASSERT_TRUE(rig.tabs.Filling());
+        rig.tabs.FinishFill();
+        EXPECT_FALSE(rig.view.fillScheduled);
+        EXPECT_EQ(Pages(rig), reference);
+    }
+}
+
+TEST(DocumentFill, AFillCutShortLeavesNothingOfItsDocumentBehind) {
+    const std::string textA = LongDocument("A", true);
+    const std::string textB = LongDocument("B", false);
+    const std::string referenceA = FilledAtOnce(textA);
+    const std::string referenceB = FilledAtOnce(textB);
+    std::string empty;
+    {
+        Rig rig;
+        rig.logic.OpenDocument(rig.Write("empty.kyd", "<DATAPACKET><ROWDATA><ROW rtype=\"3\" "
+                                                      "/></ROWDATA></DATAPACKET>"));
+        rig.tabs.TimerLoadingProgressTimer();
+        rig.view.Select(0);
+        empty = Pages(rig);
+    }
+    struct Case {
+        const char* what;
+        // Done to the rig after the first passes of A's fill; the pages then and at the end.
+        std::function<void(Rig&, const std::string& b)> cut;
+        const std::string& cut_pages;
+        const std::string& end_pages;
+    };
+    const Case cases[] = {
+        {"the tab closed", [](Rig& rig, const std::string&) { rig.view.Close(1); }, empty, empty},
+        {"the live tab shown", [](Rig& rig, const std::string&) { rig.view.Select(0); }, empty,
+         empty},
+        {"another document opened",
+         [](Rig& rig, const std::string& b) {
+             rig.logic.OpenDocument(b);
+             rig.tabs.TimerLoadingProgressTimer();
+         },
+         empty, referenceB},
+        {"the same document handed over again",
+         [](Rig& rig, const std::string&) {
+             rig.logic.OnSecondInstanceofApplication(rig.tabs.ShownDocument()->FileName());
+             rig.tabs.TimerLoadingProgressTimer();
+         },
+         empty, referenceA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        const std::string a = rig.Write("a.kyd", textA);
+        const std::string b = rig.Write("b.kyd", textB);
+        rig.tabs.SetStepsPerSlice(5);
+        rig.logic.OpenDocument(a);
+        rig.tabs.TimerLoadingProgressTimer();
+        for (int pass = 0; pass < 20; ++pass)
+            rig.tabs.FillSlice();
+        ASSERT_TRUE(rig.tabs.Filling());
+        c.cut(rig, b);
+        if (&c.end_pages == &empty) {
+            EXPECT_FALSE(rig.tabs.Filling());
+            EXPECT_FALSE(rig.view.fillScheduled); // the loading window went with it
+            EXPECT_EQ(Pages(rig), c.cut_pages);
+        }
+        rig.view.RunFill();
+        EXPECT_EQ(Pages(rig), c.end_pages);
+        // A grid filled part way left no view to come back to; nor did the document once closed.
+        if (&c.end_pages == &empty) {
+            EXPECT_EQ(rig.logic.Context().F3d.Position3DCheck(a + " (Loaded)"), -1);
+        }
+    }
+    // Shown again after the live tab cut it short, the document fills whole.
+    Rig rig;
+    rig.tabs.SetStepsPerSlice(5);
+    rig.logic.OpenDocument(rig.Write("a.kyd", textA));
+    rig.tabs.TimerLoadingProgressTimer();
+    rig.tabs.FillSlice();
+    rig.view.Select(0);
+    rig.view.Select(1);
+    rig.view.RunFill();
+    EXPECT_EQ(Pages(rig), referenceA);
+}
+
+TEST(DocumentFill, TabsGoneMidFillHoldNothingBack) {
+    Rig rig;
+    std::optional<TDocumentTabs> tabs(std::in_place, rig.logic, rig.view, rig.panel);
+    rig.view.logic = &*tabs;
+    tabs->SetStepsPerSlice(5);
+    rig.logic.OpenDocument(rig.Write("a.kyd", LongDocument("A", true)));
+    tabs->TimerLoadingProgressTimer();
+    ASSERT_TRUE(tabs->Filling());
+    tabs.reset();
+    // The stores tell their listeners again, and the 3D window hears of changes.
+    struct Listener final : ISeriesStoreListener {
+        int told = 0;
+        void StoreChanged(const TStoreChange&) override { ++told; }
+    } listener;
+    TSeriesStore& od = rig.logic.Context().Plots.SavedODStore;
+    od.AddListener(&listener);
+    od.AddSeries("X", 0);
+    EXPECT_EQ(listener.told, 1);
+    od.RemoveListener(&listener);
+    EXPECT_EQ(od.Count(), 1);
 }
 
 } // namespace

@@ -25,10 +25,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <limits>
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 namespace kyt {
 
@@ -374,10 +375,16 @@ void TfEventList::FitColumns() {
     if (fLog) {
         // Texts are shared by the rows that show them: each is measured once.
         namespace C = EventLogColumn;
-        std::unordered_set<uint64_t> seen;
+        // Per column, whether each text of the log's pool was measured (a million rows share
+        // a few texts: no hashing per row).
+        std::array<std::vector<bool>, EventLogColumns> seen;
         const auto measure = [&](int column, uint32_t text) {
-            if (!seen.insert(uint64_t(column) << 32 | text).second)
+            std::vector<bool>& measured = seen[size_t(column)];
+            if (text >= measured.size())
+                measured.resize(std::max<size_t>(fLog->TextCount(), size_t(text) + 1));
+            if (measured[text])
                 return;
+            measured[text] = true;
             int& width = widths[size_t(column)];
             width =
                 std::max(width, cell.horizontalAdvance(FromUtf8(fLog->Text(text))) + cellMargin);

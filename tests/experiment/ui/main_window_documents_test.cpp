@@ -7,6 +7,7 @@
 #include "experiment/ui/dev_main_frame.h"
 #include "experiment/ui/loading_progress_window.h"
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/main_window_documents.h"
 #include "views/ui/event_list_frame.h"
 
 #include <QAction>
@@ -303,6 +304,44 @@ private slots:
         QCOMPARE(tabs->tabText(1), first + QStringLiteral(" (Loaded)"));
         QCOMPARE(tabs->tabText(2), second + QStringLiteral(" (Loaded)"));
         QCOMPARE(Edit("sedSavedExp"), QStringLiteral("Second"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aDocumentFilledInSlicesShowsHowFarAndTheWindowMayCloseMeanwhile() {
+        auto* shell = main->findChild<TDocumentTabsShell*>();
+        QVERIFY(shell);
+        shell->Logic().SetStepsPerSlice(2);
+        // Seen as the tab shows, after the first slice.
+        bool filling = false, loadingShown = false;
+        const auto connection = connect(tabs, &QTabBar::currentChanged, [&] {
+            filling = shell->Logic().Filling();
+            loadingShown = loading->isVisible();
+        });
+        const QString first = Path(QStringLiteral("sliced.kyd"));
+        QVERIFY(WriteDocument(first, "Sliced"));
+        main->OnDocumentHandedOver(first);
+        QTRY_VERIFY_WITH_TIMEOUT(tabs->count() == 2 && !shell->Logic().Filling(), 60000);
+        QVERIFY(filling);
+        QVERIFY(loadingShown);
+        QVERIFY(!loading->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        KytContext& context = main->Context();
+        QCOMPARE(context.Plots.SavedODStore.Count(), 2);
+        QCOMPARE(context.Plots.SavedODStore.Series(1).Points.size(), size_t(3));
+        QCOMPARE(context.SavedEvents.RowCount(), size_t(1 + 6));
+        QCOMPARE(Edit("sedSavedExp"), QStringLiteral("Sliced"));
+
+        // The program closes while the next document fills: nothing touches what is gone.
+        disconnect(connection);
+        const QString second = Path(QStringLiteral("closed.kyd"));
+        QVERIFY(WriteDocument(second, "Closed"));
+        connect(tabs, &QTabBar::currentChanged, this, [&] {
+            filling = shell->Logic().Filling();
+            QTimer::singleShot(0, this, [&] { main.reset(); });
+        });
+        main->OnDocumentHandedOver(second);
+        QTRY_VERIFY_WITH_TIMEOUT(!main, 60000);
+        QVERIFY(filling);
         QVERIFY(!QApplication::overrideCursor());
     }
 

@@ -1,0 +1,163 @@
+#include "experiment/document_fill.h"
+
+#include "experiment/dev_main_panel.h"
+#include "experiment/kyt_context.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kyt {
+
+TDocumentFill::TDocumentFill(TXMLRec& document, KytContext& context, TDevMainPanel& panel,
+                             int32_t index3D)
+    : fDocument(document), fContext(context), fPanel(panel), fIndex3D(index3D),
+      fPlotter(context.Plots) {
+    TPlotFrames& plots = context.Plots;
+    fHasUnits = document.Next() != &document;
+    if (fHasUnits) {
+        fStoresHeld.emplace(
+            std::initializer_list<TSeriesStore*>{&plots.SavedODStore, &plots.SavedPlotsODStore,
+                                                 &plots.SavedPlotsG1Store, &plots.SavedTempStore});
+        for (TSeriesStore* store : {&plots.SavedODStore, &plots.SavedPlotsODStore,
+                                    &plots.SavedPlotsG1Store, &plots.SavedTempStore})
+            store->RemoveAll();
+    }
+    for (TXMLRec* unit = document.Next(); unit != &document; unit = unit->Next())
+        ++fUnits;
+    fUnit = document.Next();
+}
+
+TDocumentFill::~TDocumentFill() {
+    if (f3DHeld)
+        fContext.F3d.ReleaseWindow();
+}
+
+bool TDocumentFill::Run(const std::function<bool(bool telling)>& over) {
+    for (bool first = true; fPhase != TPhase::Whole; first = false) {
+        const bool telling = Telling();
+        if (telling && !first && over(true))
+            break;
+        Step();
+        if (over(telling))
+            break;
+    }
+    return Whole();
+}
+
+bool TDocumentFill::Telling() const {
+    return fPhase == TPhase::ShowPlots || fPhase == TPhase::ShowLog || fPhase == TPhase::Show3D;
+}
+
+uint32_t TDocumentFill::Permille() const {
+    // The plots take the first half, by units; the log and the 3D grid the second, by rows.
+    if (fPhase == TPhase::Whole)
+        return 1000;
+    if (fPhase == TPhase::Plots || fPhase == TPhase::Panel)
+        return fUnits == 0 ? 0 : uint32_t(fUnitsDone * 500 / fUnits);
+    const uint64_t rows = fOrder.Count();
+    return 500 + (rows == 0 ? 0 : uint32_t(std::min(fRowsDone, rows) * 499 / rows));
+}
+
+void TDocumentFill::Step() {
+    T3DView& view = fContext.F3d;
+    TEventListLogic& log = fContext.SavedEvents;
+    switch (fPhase) {
+    case TPhase::Plots:
+        PlotsStep();
+        return;
+    case TPhase::Panel:
+        for (const TLoadedUnit& unit : fPlotted) {
+            fPanel.CurveIDList.emplace_back(unit.FirstRow->IDDevice(), unit.Curve);
+            fPanel.Add(*unit.FirstRow);
+        }
+        for (const TLoadedUnit& unit : fPlotted)
+            fPanel.Update(*unit.Unit);
+        fOrder.Start();
+        if (fHasUnits) {
+            log.Initialize();
+            fLogRows.reserve(fOrder.Count());
+        }
+        // The window shows the grid once, when it is whole.
+        view.HoldWindow();
+        f3DHeld = true;
+        view.ResetMe();
+        fPhase = TPhase::Rows;
+        return;
+    case TPhase::Rows:
+        if (const TXMLRec* row = fOrder.Next()) {
+            log.InitItem(*row);
+            fLogRows.push_back(log.DocumentRows().back());
+            view.Draw3D(*row);
+            view.SaveLoadedXMLData(*row);
+            ++fRowsDone;
+        } else {
+            fPhase = TPhase::ShowLog;
+        }
+        return;
+    case TPhase::ShowLog:
+        if (fHasUnits)
+            log.EL_ShowAll(std::move(fLogRows));
+        fPhase = TPhase::Show3D;
+        return;
+    case TPhase::Show3D:
+        if (fIndex3D == -1)
+            view.Position3DLoadDefault();
+        else
+            view.Position3DUnPack(fIndex3D);
+        f3DHeld = false;
+        view.ReleaseWindow();
+        fPhase = TPhase::ShowPlots;
+        return;
+    case TPhase::ShowPlots:
+        // The charts read each series once, now that the pages are whole.
+        fStoresHeld.reset();
+        fPhase = TPhase::Whole;
+        return;
+    case TPhase::Whole:
+        return;
+    }
+}
+
+void TDocumentFill::PlotsStep() {
+    if (fUnit == &fDocument) {
+        fPhase = TPhase::Panel;
+        return;
+    }
+    TXMLRec* rows = fUnit->rxqueue();
+    const bool timed = !fUnit->IDDevice().empty() && rows;
+    if (!fRow) {
+        // The units without an ID name the experiment and its operator; the last one counts.
+        if (fUnit->IDDevice().empty()) {
+            fExperiment = fUnit->experiment();
+            fStaff = fUnit->NickName();
+        }
+        fPlotting = TLoadedPlotter::Plots(*fUnit);
+        if (fPlotting)
+            fPlotted.push_back(fPlotter.Begin(*fUnit));
+        if (!fPlotting && !timed) {
+            fUnit = fUnit->Next();
+            ++fUnitsDone;
+            return;
+        }
+        fRow = rows->Next();
+        return;
+    }
+    if (fRow == rows) {
+        if (fPlotting)
+            fPlotter.End();
+        if (timed)
+            fOrder.AddUnit(std::exchange(fTimed, {}));
+        fRow = nullptr;
+        fUnit = fUnit->Next();
+        ++fUnitsDone;
+        return;
+    }
+    const float minutes = fRow->Minutes();
+    if (fPlotting)
+        fPlotter.Row(*fRow, minutes);
+    if (timed)
+        fTimed.push_back({minutes, fRow});
+    fRow = fRow->Next();
+}
+
+} // namespace kyt
