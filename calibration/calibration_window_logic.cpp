@@ -132,6 +132,9 @@ TCalibrationWindowLogic::~TCalibrationWindowLogic() {
 }
 
 TDeviceCalibrationLogic* TCalibrationWindowLogic::Frame(const std::string& id) const {
+    // Asked for every reading of every unit: the exact key first, the walk only for another case.
+    if (const auto exact = units_.find(id); exact != units_.end())
+        return &exact->second->Logic();
     for (const auto& [key, unit] : units_)
         if (EqualIgnoringCase(key, id))
             return &unit->Logic();

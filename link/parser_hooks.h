@@ -121,7 +121,7 @@ class ISetupFrameEditors {
 public:
     virtual ~ISetupFrameEditors() = default;
     // The setpoint signature the frame showed last ("" before the first).
-    virtual std::string params(const TfrDevFrame& frame) = 0;
+    virtual const std::string& params(const TfrDevFrame& frame) = 0;
     // Writes the five editors and keeps texts.params as the frame's signature.
     virtual void SetSetpoints(TfrDevFrame& frame, const TSetpointTexts& texts) = 0;
 };

@@ -143,9 +143,19 @@ void ReceivePath::Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk,
 }
 
 void ReceivePath::PostDataMessage() {
+    // The handler drains every queue: packets that arrive before it runs need no message of
+    // their own, so a burst of all units costs one walk over the ports, not one per packet.
+    if (fMessagePosted)
+        return;
+    fMessagePosted = true;
     fPoster.post([alive = std::weak_ptr<ReceivePath*>(fAlive)] {
         const auto path = alive.lock();
-        if (path && (*path)->fOnDataMessage)
+        if (!path)
+            return;
+        // Cleared first: a packet taken while the handler runs (a nested event loop) gets its
+        // own message.
+        (*path)->fMessagePosted = false;
+        if ((*path)->fOnDataMessage)
             (*path)->fOnDataMessage();
     });
 }

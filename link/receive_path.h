@@ -25,10 +25,11 @@ struct KytGlobs;
 // packets by their framing (a reader held up on a busy machine hands on several packets, or
 // parts of them, in one chunk), and each packet is traced, queued on its port with its arrival
 // time, and announced by a data message whose handler (the frame parser) drains the queues of
-// all ports. A port's bytes that may still become a packet are held for its next chunk.
+// all ports: one message stands for every packet queued before it runs. A port's bytes that
+// may still become a packet are held for its next chunk.
 //
-// A chunk that passes the test is always queued and always gets its message: trouble with the
-// trace log is handled by the log itself, and an exception from a step on the way (the trace
+// A chunk that passes the test is always queued and always has a message to come: trouble with
+// the trace log is handled by the log itself, and an exception from a step on the way (the trace
 // window, the setup-frame check) is thrown on to the caller only after the message is posted.
 class ReceivePath {
 public:
@@ -91,6 +92,8 @@ private:
     TDLQPort* fCurrPort = nullptr;
     TTimeStamp fFirstDataTimeStampReal;
     bool fDataAvailable = false;
+    // A data message is posted and has not run yet.
+    bool fMessagePosted = false;
     std::function<void()> fOnDataMessage;
     std::function<void(TDLQPort&, std::span<const uint8_t>)> fOnCheckParameters;
     // Per port name: received bytes that may still become a packet.

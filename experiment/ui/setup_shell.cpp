@@ -217,7 +217,7 @@ void TSetupShell::StopSwapTimer() {
         fTimerSwap->stop();
 }
 
-std::string TSetupShell::params(const TfrDevFrame& frame) {
+const std::string& TSetupShell::params(const TfrDevFrame& frame) {
     return frame.Logic().params();
 }
 

@@ -69,7 +69,7 @@ private:
     void StartSwapTimer() override;
     void StopSwapTimer() override;
     // ISetupFrameEditors
-    std::string params(const TfrDevFrame& frame) override;
+    const std::string& params(const TfrDevFrame& frame) override;
     void SetSetpoints(TfrDevFrame& frame, const TSetpointTexts& texts) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;

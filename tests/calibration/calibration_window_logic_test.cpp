@@ -12,6 +12,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -337,6 +338,23 @@ TEST_F(CalibrationWindow, MeasuringAUnitOfTheRunningExperimentAsksFirstAndTakesI
     Logic().StopAllClicked();
     EXPECT_EQ(experiment.measuring[A], 0);
     EXPECT_EQ(experiment.measuring[B], 0);
+}
+
+TEST_F(CalibrationWindow, AUnitsFrameIsFoundWhateverTheCaseOfItsID) {
+    for (const std::string& id : {A, B})
+        Logic().AddDevice(id);
+    std::string lower = A;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
+    ASSERT_NE(Logic().Frame(A), nullptr);
+    EXPECT_EQ(Logic().Frame(lower), Logic().Frame(A));
+    EXPECT_NE(Logic().Frame(B), Logic().Frame(A));
+    EXPECT_EQ(Logic().Frame(C), nullptr);
+    Logic().AddDevice(lower);
+    EXPECT_EQ(view.units.size(), 2u) << "the same unit gets no second frame";
+    Logic().RemoveDevice(lower);
+    EXPECT_EQ(Logic().Frame(A), nullptr);
+    EXPECT_NE(Logic().Frame(B), nullptr);
 }
 
 TEST_F(CalibrationWindow, MeasureAllRunsEveryUnitAndEachStoresItsOwnMean) {

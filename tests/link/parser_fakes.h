@@ -103,7 +103,7 @@ struct FakeParties final : IDeviceList,
     // Setup frames.
     std::map<const TfrDevFrame*, std::string> shownParams;
     std::vector<TSetpointTexts> shown;
-    std::string params(const TfrDevFrame& frame) override { return shownParams[&frame]; }
+    const std::string& params(const TfrDevFrame& frame) override { return shownParams[&frame]; }
     void SetSetpoints(TfrDevFrame& frame, const TSetpointTexts& texts) override {
         shownParams[&frame] = texts.params;
         shown.push_back(texts);

@@ -119,7 +119,9 @@ TEST_F(ReceivePathTest, AcceptedChunkIsTracedQueuedCountedAndAnnounced) {
     EXPECT_EQ(dataMessages, 1);
 }
 
-TEST_F(ReceivePathTest, ChunksQueueInArrivalOrderWithOneMessageEach) {
+// One message stands for every packet queued before it runs (its handler drains every queue);
+// a packet taken after it ran, or while it runs, gets a message of its own.
+TEST_F(ReceivePathTest, ChunksQueueInArrivalOrderAndOneMessageDrainsThemAll) {
     TDLQPort* a = AddPort("/dev/ttyUSB0");
     TDLQPort* b = AddPort("/dev/ttyUSB1");
     const Bytes first = Packet("G123#"), second = Packet("S0#"), third = Packet("T20.0#");
@@ -132,7 +134,22 @@ TEST_F(ReceivePathTest, ChunksQueueInArrivalOrderWithOneMessageEach) {
     EXPECT_EQ(Queued(*b), std::vector<Bytes>{second});
     EXPECT_EQ(a->rxqueue()->Next()->LastActivity().Time, 14 * 3600000 + 3 * 60000 + 7000);
     EXPECT_EQ(a->rxqueue()->Prev()->LastActivity().Time, 14 * 3600000 + 3 * 60000 + 8500);
-    EXPECT_EQ(poster.drain(), 3);
+    EXPECT_EQ(poster.drain(), 1);
+    EXPECT_EQ(dataMessages, 1);
+
+    Deliver("/dev/ttyUSB1", second);
+    EXPECT_EQ(poster.drain(), 1);
+    EXPECT_EQ(dataMessages, 2);
+
+    // The handler takes a packet while it runs: that one is announced again.
+    path->SetOnDataMessage([this, third] {
+        if (++dataMessages == 3)
+            Deliver("/dev/ttyUSB0", third);
+    });
+    Deliver("/dev/ttyUSB1", second);
+    EXPECT_EQ(poster.drain(), 2);
+    EXPECT_EQ(dataMessages, 4);
+    EXPECT_EQ(Queued(*a).size(), 3u);
 }
 
 // A drop is never silent: every refused chunk has its trace line and is counted on its port.
@@ -236,7 +253,8 @@ TEST_F(ReceivePathTest, UnwritableLogLosesNoPacketAndIsReportedOnce) {
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(port->rxqueue()->NumOfEntries(), int32_t(TTraceLog::RollLines + 10));
     EXPECT_EQ(port->RXEventCounter(), int32_t(TTraceLog::RollLines + 10));
-    EXPECT_EQ(poster.drain(), int(TTraceLog::RollLines + 10));
+    EXPECT_EQ(poster.drain(), 1);
+    EXPECT_EQ(dataMessages, 1);
     EXPECT_EQ(path->Tracer().Lines().size(), TTraceLog::RollLines + 10); // held, not lost
 
     // Once the folder can be made again, the next try a minute on writes everything held.

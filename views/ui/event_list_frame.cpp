@@ -261,7 +261,6 @@ TfEventList::TfEventList(QWidget* parent) : QFrame(parent) {
     sgTablesLogData->setModel(fModel);
     // Rows come one by one as packets are merged: the grid takes them once per event-loop pass.
     fCatchUp.setSingleShot(true);
-    fCatchUp.setInterval(0);
     connect(&fCatchUp, &QTimer::timeout, this, &TfEventList::CatchUp);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
@@ -449,7 +448,14 @@ void TfEventList::RowFilled(size_t row, bool added) {
         fChangedFrom = std::min(fChangedFrom, int(row));
         fChangedTo = std::max(fChangedTo, int(row));
     }
-    fCatchUp.start();
+    ScheduleCatchUp();
+}
+
+void TfEventList::ScheduleCatchUp() {
+    // On screen the grid follows every pass; hidden, the rows of several passes go in at once
+    // (showing it catches up first). A running catch-up is not put off by the next row.
+    if (!fCatchUp.isActive())
+        fCatchUp.start(isVisible() ? 0 : HiddenCatchUpMs);
 }
 
 bool TfEventList::ScrolledToEnd() const {
@@ -462,7 +468,7 @@ bool TfEventList::ScrolledToEnd() const {
 
 void TfEventList::SelectLastRow() {
     fSelectLast = true;
-    fCatchUp.start();
+    ScheduleCatchUp();
 }
 
 void TfEventList::CatchUp() {

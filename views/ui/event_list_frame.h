@@ -84,6 +84,9 @@ public:
     // when nothing was written.
     bool CreatePdf(const std::filesystem::path& path, std::string* error);
 
+    // How long the rows of a hidden grid may wait for it.
+    static constexpr int HiddenCatchUpMs = 250;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -97,6 +100,7 @@ private:
     // The grid takes the rows filled since the last pass; the last row is selected and shown
     // when the log asked for it and the frame is on screen.
     void CatchUp();
+    void ScheduleCatchUp();
     void FitColumns();
 
     TEventListLogic* fLog = nullptr;

@@ -141,9 +141,11 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
             qOverload<const QCPRange&>(&QCPAxis::setRange));
     connect(Chart1->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TfrGraphFrame::ChartRangeChanged);
-    // The end offsets are pixels: a new axis length shows the frame's time range again.
+    // The end offsets are pixels: a new axis length shows the frame's time range again. The
+    // axes' own rect, not QCustomPlot::axisRect(), which walks the layout (the legend has an item
+    // per unit) and ran for every new point.
     connect(Chart1, &QCustomPlot::afterLayout, this, [this] {
-        if (Chart1->axisRect()->width() != fOffsetPixels)
+        if (Chart1->xAxis->axisRect()->width() != fOffsetPixels)
             AxesChanged();
     });
     connect(Chart1->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -156,7 +158,7 @@ TfrGraphFrame::TfrGraphFrame(TGraphFrameCore& core, QWidget* host, const IClock&
     connect(Chart1, &QCustomPlot::mouseMove, this, &TfrGraphFrame::MouseMove);
     connect(Chart1, &QCustomPlot::mouseRelease, this, [this] { Chart1->unsetCursor(); });
     connect(Chart1, &QCustomPlot::afterLayout, this, [this] {
-        const QRect r = Chart1->axisRect()->rect();
+        const QRect r = Chart1->xAxis->axisRect()->rect();
         const QFontMetrics labels(Chart1->xAxis->tickLabelFont());
         fCore.SetAxisPixels(r.height(), labels.height(), r.width(),
                             labels.horizontalAdvance(QStringLiteral("000.0")));
@@ -514,13 +516,26 @@ void ShowAxis(QCPAxis* axis, const TAxisState& state) {
     axis->setRange(state.Range.Min, state.Range.Max);
 }
 
+bool SameAxis(const TAxisState& a, const TAxisState& b) {
+    return a.Range.Min == b.Range.Min && a.Range.Max == b.Range.Max && a.Increment == b.Increment &&
+           a.Logarithmic == b.Logarithmic && a.LogBase == b.LogBase && a.Title == b.Title;
+}
+
 } // namespace
 
 void TfrGraphFrame::AxesChanged() {
     const TAxisState& bottom = fCore.BottomAxis();
+    // Most new points leave both axes as they were: the chart only owes the drawing then. Every
+    // change of the axes on the chart itself (a drag) comes back through here with the new state.
+    if (fShownAxes && fOffsetPixels == Chart1->xAxis->axisRect()->width() &&
+        SameAxis(fShownAxes->first, bottom) && SameAxis(fShownAxes->second, fCore.LeftAxis())) {
+        Replot();
+        return;
+    }
+    fShownAxes.emplace(bottom, fCore.LeftAxis());
     fApplying = true;
     ShowAxis(Chart1->xAxis, bottom);
-    fOffsetPixels = Chart1->axisRect()->width();
+    fOffsetPixels = Chart1->xAxis->axisRect()->width();
     if (Chart1->xAxis->scaleType() == QCPAxis::stLinear)
         Chart1->xAxis->setRange(WithEndOffsets(Chart1->xAxis->range(), fOffsetPixels));
     Chart1->xAxis->setNumberPrecision(LabelDecimals(bottom.Increment));
@@ -538,7 +553,8 @@ void TfrGraphFrame::AxesChanged() {
 void TfrGraphFrame::ChartRangeChanged() {
     if (fApplying)
         return;
-    const QCPRange x = WithoutEndOffsets(Chart1->xAxis->range(), Chart1->axisRect()->width());
+    const QCPRange x =
+        WithoutEndOffsets(Chart1->xAxis->range(), Chart1->xAxis->axisRect()->width());
     const QCPRange y = Chart1->yAxis->range();
     fCore.Panned({x.lower, x.upper}, {y.lower, y.upper});
 }

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QCPGraph;
 class QCheckBox;
@@ -89,6 +91,8 @@ protected:
 private:
     // The axis length in pixels the time axis's end offsets were last made for.
     int fOffsetPixels = -1;
+    // The bottom and left axes as last shown.
+    std::optional<std::pair<TAxisState, TAxisState>> fShownAxes;
     void AxesChanged() override;
     void LabelsChanged() override;
     void DataChanged(const TStoreChange& change);

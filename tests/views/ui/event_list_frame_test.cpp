@@ -228,6 +228,39 @@ private slots:
         QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
+    // A hidden grid takes the rows of several passes in one insertion, the last of them too,
+    // and a grid that comes on screen shows every row at once.
+    void aHiddenGridTakesTheRowsOfSeveralPassesAtOnceAndIsWholeWhenShown() {
+        TEventListLogic log(true);
+        TfEventList frame;
+        frame.resize(900, 300);
+        frame.Initialize(log);
+        auto* grid = frame.findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
+        int insertions = 0;
+        connect(grid->model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+        TDLQPort port;
+        port.SetNickName("Flask A");
+        port.SetIDDevice("KYTA0000000001");
+        for (int pass = 0; pass < 3; ++pass) {
+            Event(log, port, TPortEvent::peData);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(insertions, 1);
+
+        // One row and nothing after it: it still comes.
+        Event(log, port, TPortEvent::peStat);
+        QTRY_COMPARE(grid->model()->rowCount(), 4);
+        QCOMPARE(grid->model()->index(3, 12).data().toString(), QStringLiteral("status"));
+
+        Event(log, port, TPortEvent::peData);
+        port.SetNickName("Flask B");
+        Event(log, port, TPortEvent::peData);
+        frame.show();
+        QCOMPARE(grid->model()->rowCount(), 6);
+        QCOMPARE(grid->model()->index(5, 1).data().toString(), QStringLiteral("Flask B"));
+    }
+
     void csvAsksForTheFileAndWhetherToOpenIt() {
         QTemporaryDir folder;
         TEventListLogic log(true);

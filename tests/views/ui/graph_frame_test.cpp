@@ -372,6 +372,52 @@ private slots:
         menu->close();
     }
 
+    // After every change the chart shows the axes the frame decided: a point that moves neither
+    // axis is still drawn, and Auto after a drag brings back the axes shown before the drag.
+    void chartShowsTheAxesAfterEveryChange() {
+        TPlotFrames plots;
+        Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        TGraphFrameCore& core = plots.fPlotsOD;
+        auto* chart = dynamic_cast<TFrameChart*>(od.frame->Chart());
+        QVERIFY(chart);
+        const auto shown = [&] {
+            const TAxisState& left = core.LeftAxis();
+            const TAxisState& bottom = core.BottomAxis();
+            const QCPRange x = chart->xAxis->range();
+            const double middle = (bottom.Range.Min + bottom.Range.Max) / 2;
+            return chart->yAxis->range().lower == left.Range.Min &&
+                   chart->yAxis->range().upper == left.Range.Max && x.lower <= bottom.Range.Min &&
+                   x.upper >= bottom.Range.Max &&
+                   std::abs(x.center() - middle) <= 1e-9 * std::max(1.0, std::abs(middle)) &&
+                   chart->xAxis2->range() == x &&
+                   chart->xAxis->label() == QString::fromStdString(bottom.Title) &&
+                   chart->yAxis->label() == QString::fromStdString(left.Title);
+        };
+        plots.CreateLiveSeries("A", "A", 0xFF);
+        plots.CreateLiveSeries("B", "B", 0xFF00);
+        for (const auto& [x, y] : {std::pair{1.0, 1.0}, {2.0, 2.0}, {3.0, 2.5}}) {
+            core.Addxy(0, x, y);
+            QVERIFY(shown());
+        }
+        const TAxisState left = core.LeftAxis(), bottom = core.BottomAxis();
+        QTRY_VERIFY(!chart->Stale());
+        core.Addxy(1, 2, 1.5);
+        QCOMPARE(core.LeftAxis().Range.Max, left.Range.Max);
+        QCOMPARE(core.BottomAxis().Range.Max, bottom.Range.Max);
+        QVERIFY(chart->Stale());
+        QTRY_VERIFY(!chart->Stale());
+        QCOMPARE(chart->graph(2)->dataCount(), 1);
+
+        chart->xAxis->setRange(QCPRange(10, 20));
+        QVERIFY(!core.AllowToAutoZoom() || !core.BottomAxis().Automatic);
+        QVERIFY(shown());
+        od.Find<QPushButton>("btnAutoScale")->click();
+        QCOMPARE(core.BottomAxis().Range.Max, bottom.Range.Max);
+        QVERIFY(shown());
+        core.SetAxisTitles("Left", "Bottom");
+        QVERIFY(shown());
+    }
+
     void wheelZoomsAndStopsAutoScale() {
         TPlotFrames plots;
         Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
