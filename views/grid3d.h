@@ -164,8 +164,13 @@ public:
     // starts over.
     std::vector<long double>& EditGrowRateArrayOL() {
         fLiveBuilt = -1;
+        ++fGridEpoch;
         return fGrowth;
     }
+    // Drawings keep a merged copy of the grid. Between two changes of this number the grid
+    // only grew: rows were appended and only the last row's cells were written. Anything else
+    // that writes cells must change it.
+    uint64_t GridEpoch() const { return fGridEpoch; }
     // The grid on display.
     const std::vector<long double>& CoordArray() const { return fViewIndex == 1 ? fGrowth : fOD; }
     long double Cell(int32_t row, int32_t column) const;
@@ -228,11 +233,23 @@ private:
     void Resize(int32_t rows, int32_t columns);
     void ResetGrid();
     void SortOrder();
-    void Changed();
+    // `cellsMayChange`: the grid's cells may have changed other than by growing (see
+    // GridEpoch), unless the change is an append.
+    void Changed(bool cellsMayChange = true);
     void ApplyScaleHandlers();
+    // While appending, the changes told are rows appended to the grid.
+    struct TAppending {
+        explicit TAppending(T3DView& v) : view(v) { ++view.fAppending; }
+        ~TAppending() { --view.fAppending; }
+        TAppending(const TAppending&) = delete;
+        TAppending& operator=(const TAppending&) = delete;
+        T3DView& view;
+    };
 
     I3DWindow* fWindow = nullptr;
     int fWindowHolds = 0;
+    uint64_t fGridEpoch = 0;
+    int fAppending = 0;
     bool fHeldChange = false;
     T3DPointArray fLive;
     T3DPointArray fLoaded;
