@@ -407,11 +407,28 @@ long double T3DView::Cell(int32_t row, int32_t column) const {
 
 long double T3DView::zMax() const {
     if (fZDirty) {
-        fZMax = -99999;
-        fZMin = 99999;
-        for (long double v : CoordArray()) {
-            fZMax = std::max(fZMax, v);
-            fZMin = std::min(fZMin, v);
+        const std::vector<long double>& grid = CoordArray();
+        const size_t cols = fColumns.size();
+        const size_t head =
+            fRows > 0 && grid.size() == size_t(fRows) * cols ? size_t(fRows - 1) * cols : 0;
+        if (fZHeadEpoch != fGridEpoch || fZHeadView != fViewIndex || fZHeadColumns != cols ||
+            fZHeadCells > head) {
+            fZHeadEpoch = fGridEpoch;
+            fZHeadView = fViewIndex;
+            fZHeadColumns = cols;
+            fZHeadCells = 0;
+            fZHeadMax = -99999;
+            fZHeadMin = 99999;
+        }
+        for (; fZHeadCells < head; ++fZHeadCells) {
+            fZHeadMax = std::max(fZHeadMax, grid[fZHeadCells]);
+            fZHeadMin = std::min(fZHeadMin, grid[fZHeadCells]);
+        }
+        fZMax = fZHeadMax;
+        fZMin = fZHeadMin;
+        for (size_t i = head; i < grid.size(); ++i) {
+            fZMax = std::max(fZMax, grid[i]);
+            fZMin = std::min(fZMin, grid[i]);
         }
         fZDirty = false;
     }

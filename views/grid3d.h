@@ -263,10 +263,17 @@ private:
     std::vector<long double> fOD;
     std::vector<long double> fGrowth;
     long double fXMax = 0;
-    // zMax and zMin are found when read: a rebuild adds many points and reads them once.
+    // zMax and zMin are found when read: a rebuild adds many points and reads them once. The
+    // rows before the last stay as they are until the grid's epoch changes: they are read once.
     mutable bool fZDirty = true;
     mutable long double fZMax = -99999;
     mutable long double fZMin = 99999;
+    mutable uint64_t fZHeadEpoch = ~uint64_t(0);
+    mutable int32_t fZHeadView = -1;
+    mutable size_t fZHeadColumns = 0;
+    mutable size_t fZHeadCells = 0;
+    mutable long double fZHeadMax = -99999;
+    mutable long double fZHeadMin = 99999;
     int32_t fViewIndex = 0;
     std::string fODGrowthrate{ODTitle};
     TSortMode fSort = TSortMode::Manual;
