@@ -139,56 +139,56 @@ bool TSceneMesh::Update(const T3DView& view, const TMergedGrid& grid, bool gridC
     fKey = std::move(key);
     fPositions.clear();
     fColours.clear();
+    fIndices.clear();
     fWalls.clear();
     fSurfaceFirst = fSurfaceCount = 0;
     const int32_t rows = grid.Rows(), cols = grid.Columns();
     if (rows <= 0 || cols <= 0 || size_t(cols) != fKey.distance.size())
         return true;
-    auto put = [&](float x, float y, long double z) {
-        fPositions.insert(fPositions.end(), {x, y, float(z)});
-    };
-    auto vertices = [&] { return int32_t(fPositions.size() / 3); };
-    auto X = [&](int32_t c) { return float(fKey.distance[size_t(c)]); };
+    const auto points = uint32_t(rows) * uint32_t(cols);
+    fPositions.reserve(size_t(points) * 6);
+    fColours.reserve(size_t(points) * 4);
+    const auto alpha = float(fKey.alpha);
+    for (int32_t m = 0; m < rows; ++m)
+        for (int32_t c = 0; c < cols; ++c) {
+            const long double v = grid.Value(m, c);
+            fPositions.insert(fPositions.end(),
+                              {float(fKey.distance[size_t(c)]), grid.Y(m), float(v)});
+            const TRgb rgb = RampColor(v, fKey.autocolor, fKey.zMax);
+            fColours.insert(fColours.end(), {rgb.r, rgb.g, rgb.b, alpha});
+        }
+    for (int32_t m = 0; m < rows; ++m)
+        for (int32_t c = 0; c < cols; ++c)
+            fPositions.insert(fPositions.end(), {float(fKey.distance[size_t(c)]), grid.Y(m), 0});
+    auto point = [&](int32_t m, int32_t c) { return uint32_t(m) * uint32_t(cols) + uint32_t(c); };
+    auto foot = [&](int32_t m, int32_t c) { return points + point(m, c); };
+    auto indices = [&] { return int32_t(fIndices.size()); };
 
     if (!fKey.surface)
         for (int32_t c = 0; c < cols; ++c) {
-            const int32_t first = vertices();
-            const float x = X(c);
+            const int32_t first = indices();
             if (!fKey.outline) {
-                for (int32_t m = 0; m + 1 < rows; ++m) {
-                    put(x, grid.Y(m), grid.Value(m, c));
-                    put(x, grid.Y(m), 0);
-                    put(x, grid.Y(m + 1), 0);
-                    put(x, grid.Y(m + 1), grid.Value(m + 1, c));
-                }
+                for (int32_t m = 0; m + 1 < rows; ++m)
+                    fIndices.insert(fIndices.end(),
+                                    {point(m, c), foot(m, c), foot(m + 1, c), point(m + 1, c)});
             } else {
                 for (int32_t m = 0; m < rows; ++m)
-                    put(x, grid.Y(m), grid.Value(m, c));
-                put(x, grid.Y(rows - 1), 0);
-                put(x, 0, 0);
+                    fIndices.push_back(point(m, c));
+                // The last row's foot, then the first's (row 0 stands at 0).
+                fIndices.insert(fIndices.end(), {foot(rows - 1, c), foot(0, c)});
             }
-            fWalls.emplace_back(first, vertices() - first);
+            fWalls.emplace_back(first, indices() - first);
         }
 
-    fSurfaceFirst = vertices();
-    const auto alpha = float(fKey.alpha);
-    auto corner = [&](int32_t m, int32_t c) {
-        const long double v = grid.Value(m, c);
-        put(X(c), grid.Y(m), v);
-        const TRgb rgb = RampColor(v, fKey.autocolor, fKey.zMax);
-        fColours.insert(fColours.end(), {rgb.r, rgb.g, rgb.b, alpha});
-    };
+    fSurfaceFirst = indices();
     const std::vector<int32_t>& order = fKey.order;
     for (size_t n = 0; n + 1 < order.size(); ++n) {
         const int32_t a = order[n], b = order[n + 1];
-        for (int32_t m = 0; m + 1 < rows; ++m) {
-            corner(m, a);
-            corner(m, b);
-            corner(m + 1, b);
-            corner(m + 1, a);
-        }
+        for (int32_t m = 0; m + 1 < rows; ++m)
+            fIndices.insert(fIndices.end(),
+                            {point(m, a), point(m, b), point(m + 1, b), point(m + 1, a)});
     }
-    fSurfaceCount = vertices() - fSurfaceFirst;
+    fSurfaceCount = indices() - fSurfaceFirst;
     return true;
 }
 

@@ -51,22 +51,24 @@ private:
 };
 
 // The vertices of the grid's walls and surface, in grid units: x the unit's position, y the
-// row, z the value; the drawing scales them to the scene. Made again only when the merged grid
-// or what the vertices depend on changed.
+// row, z the value; the drawing scales them to the scene. Each grid point is one vertex, shared
+// by the quads around it; the quads and lines are lists of vertex indices. Made again only when
+// the merged grid or what the vertices depend on changed.
 class TSceneMesh {
 public:
     // True when the vertices were made again.
     bool Update(const T3DView& view, const TMergedGrid& grid, bool gridChanged);
 
-    // xyz per vertex.
+    // xyz per vertex: the grid's points, then their feet on the floor.
     const std::vector<float>& Positions() const { return fPositions; }
-    // rgba per surface vertex, from SurfaceFirst.
+    // rgba of each grid point (the first vertices).
     const std::vector<float>& Colours() const { return fColours; }
-    // Each unit's wall: first vertex and count; quads, or a line loop for outlines; none when
+    const std::vector<uint32_t>& Indices() const { return fIndices; }
+    // Each unit's wall: first index and count; quads, or a line loop for outlines; none when
     // only the surface is drawn.
     const std::vector<std::pair<int32_t, int32_t>>& Walls() const { return fWalls; }
     bool WallOutlines() const { return fKey.outline; }
-    // The surface's quads (also the web's).
+    // The surface's quads (also the web's): first index and count.
     int32_t SurfaceFirst() const { return fSurfaceFirst; }
     int32_t SurfaceCount() const { return fSurfaceCount; }
 
@@ -81,6 +83,7 @@ private:
     TKey fKey;
     std::vector<float> fPositions;
     std::vector<float> fColours;
+    std::vector<uint32_t> fIndices;
     std::vector<std::pair<int32_t, int32_t>> fWalls;
     int32_t fSurfaceFirst = 0;
     int32_t fSurfaceCount = 0;

@@ -62,7 +62,7 @@ void T3DRenderer::Init() {
         glHint(hint, GL_NICEST);
     BuildGlyphs();
     fFunctions = QOpenGLContext::currentContext()->functions();
-    fBuffers[0] = fBuffers[1] = 0;
+    fBuffers[0] = fBuffers[1] = fBuffers[2] = 0;
     fUploaded = false;
     fReady = true;
 }
@@ -71,23 +71,24 @@ void T3DRenderer::Release() {
     if (fReady && glIsList(GlyphListBase))
         glDeleteLists(GlyphListBase, GlyphCount);
     if (fReady && fBuffers[0])
-        fFunctions->glDeleteBuffers(2, fBuffers);
-    fBuffers[0] = fBuffers[1] = 0;
+        fFunctions->glDeleteBuffers(3, fBuffers);
+    fBuffers[0] = fBuffers[1] = fBuffers[2] = 0;
     fUploaded = false;
     fReady = false;
 }
 
 void T3DRenderer::Upload() {
     if (!fBuffers[0])
-        fFunctions->glGenBuffers(2, fBuffers);
-    auto fill = [&](GLuint buffer, const std::vector<GLfloat>& data) {
-        fFunctions->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        fFunctions->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(GLfloat)),
+        fFunctions->glGenBuffers(3, fBuffers);
+    auto fill = [&](GLenum target, GLuint buffer, const auto& data) {
+        fFunctions->glBindBuffer(target, buffer);
+        fFunctions->glBufferData(target, GLsizeiptr(data.size() * sizeof(data[0])),
                                  data.empty() ? nullptr : data.data(), GL_STATIC_DRAW);
+        fFunctions->glBindBuffer(target, 0);
     };
-    fill(fBuffers[0], fMesh.Positions());
-    fill(fBuffers[1], fMesh.Colours());
-    fFunctions->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    fill(GL_ARRAY_BUFFER, fBuffers[0], fMesh.Positions());
+    fill(GL_ARRAY_BUFFER, fBuffers[1], fMesh.Colours());
+    fill(GL_ELEMENT_ARRAY_BUFFER, fBuffers[2], fMesh.Indices());
     fUploaded = true;
 }
 
@@ -95,12 +96,13 @@ void T3DRenderer::DrawGrid(const T3DView& view, double s) {
     const auto& options = view.Options();
     // The mesh is in grid units: x the unit's position, y the row, z the value.
     const double sx = view.scaleWidth() * 0.5, sz = double(view.scaleHeight());
-    auto at = [](int32_t vertex, int components) {
-        return reinterpret_cast<const void*>(uintptr_t(vertex) * uintptr_t(components) *
-                                             sizeof(GLfloat));
+    auto at = [](int32_t index) {
+        return reinterpret_cast<const void*>(uintptr_t(index) * sizeof(uint32_t));
     };
     glEnableClientState(GL_VERTEX_ARRAY);
     fFunctions->glBindBuffer(GL_ARRAY_BUFFER, fBuffers[0]);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    fFunctions->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fBuffers[2]);
 
     // Unit walls.
     glPushMatrix();
@@ -109,13 +111,12 @@ void T3DRenderer::DrawGrid(const T3DView& view, double s) {
     for (size_t c = 0; c < walls.size(); ++c) {
         const TRgb rgb = UnitColor(int32_t(c));
         glColor3f(rgb.r, rgb.g, rgb.b);
-        glVertexPointer(3, GL_FLOAT, 0, at(walls[c].first, 3));
-        glDrawArrays(fMesh.WallOutlines() ? GL_LINE_LOOP : GL_QUADS, 0, walls[c].second);
+        glDrawElements(fMesh.WallOutlines() ? GL_LINE_LOOP : GL_QUADS, walls[c].second,
+                       GL_UNSIGNED_INT, at(walls[c].first));
     }
     glPopMatrix();
 
     const GLsizei count = fMesh.SurfaceCount();
-    glVertexPointer(3, GL_FLOAT, 0, at(fMesh.SurfaceFirst(), 3));
     // Web.
     if (options.web && !options.surface) {
         glLineWidth(2);
@@ -125,7 +126,7 @@ void T3DRenderer::DrawGrid(const T3DView& view, double s) {
         glTranslated(0, 0, 0.01);
         glScaled(sx, s, sz);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glDrawArrays(GL_QUADS, 0, count);
+        glDrawElements(GL_QUADS, count, GL_UNSIGNED_INT, at(fMesh.SurfaceFirst()));
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glPopMatrix();
     }
@@ -137,10 +138,11 @@ void T3DRenderer::DrawGrid(const T3DView& view, double s) {
         fFunctions->glBindBuffer(GL_ARRAY_BUFFER, fBuffers[1]);
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, 0, nullptr);
-        glDrawArrays(GL_QUADS, 0, count);
+        glDrawElements(GL_QUADS, count, GL_UNSIGNED_INT, at(fMesh.SurfaceFirst()));
         glDisableClientState(GL_COLOR_ARRAY);
         glPopMatrix();
     }
+    fFunctions->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     fFunctions->glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableClientState(GL_VERTEX_ARRAY);
 }

@@ -52,7 +52,7 @@ private:
     TMergedGrid fGrid;
     TSceneMesh fMesh;
     QOpenGLFunctions* fFunctions = nullptr;
-    unsigned fBuffers[2] = {0, 0}; // positions, colours
+    unsigned fBuffers[3] = {0, 0, 0}; // positions, colours, indices
     bool fUploaded = false;
 };
 
