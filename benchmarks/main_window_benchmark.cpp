@@ -197,6 +197,8 @@ BENCHMARK(BM_SteadyRunning)
     ->Args({1000000, 24, 300, 0})
     ->Args({1000000, 24, 60, 2})
     ->Args({1000000, 24, 60, 3})
+    // The 3D page's anchor: a small table (1,000 rows of the 3D grid) in the same run.
+    ->Args({24000, 24, 60, 3})
     // Quick ones, which CTest runs.
     ->Args({2400, 24, 3, 0})
     ->Args({2400, 24, 3, 2})
