@@ -60,13 +60,12 @@ bool TMergedGrid::Update(const T3DView& view, int32_t stride) {
         fStride == stride && fColumns == cols && rows >= fSourceRows) {
         // Only rows were appended: the last bucket made and the new ones.
         const int32_t from = fSourceRows > 0 ? (fSourceRows - 1) / fStride : 0;
-        const size_t keep = size_t(from) * size_t(fStride == 1 ? 1 : 2);
+        const size_t keep = size_t(from) < fBucketRow.size() ? fBucketRow[size_t(from)] : fY.size();
         const std::vector<float> oldY(fY.begin() + ptrdiff_t(keep), fY.end());
         const std::vector<long double> oldValues(fValues.begin() + ptrdiff_t(keep * size_t(cols)),
                                                  fValues.end());
         Merge(view, from);
-        return rows != fSourceRows ||
-               !std::equal(oldY.begin(), oldY.end(), fY.begin() + ptrdiff_t(keep), fY.end()) ||
+        return !std::equal(oldY.begin(), oldY.end(), fY.begin() + ptrdiff_t(keep), fY.end()) ||
                !std::equal(oldValues.begin(), oldValues.end(),
                            fValues.begin() + ptrdiff_t(keep * size_t(cols)), fValues.end());
     }
@@ -83,9 +82,11 @@ void TMergedGrid::Merge(const T3DView& view, int32_t fromBucket) {
     const std::vector<long double>& grid = view.CoordArray();
     const int32_t rows = view.rowsCount();
     const size_t cols = size_t(fColumns);
-    const size_t kept = size_t(fromBucket) * size_t(fStride == 1 ? 1 : 2);
+    const size_t kept =
+        size_t(fromBucket) < fBucketRow.size() ? fBucketRow[size_t(fromBucket)] : fY.size();
     fY.resize(kept);
     fValues.resize(kept * cols);
+    fBucketRow.resize(size_t(fromBucket));
     fSourceRows = rows;
     if (cols == 0)
         return;
@@ -98,6 +99,7 @@ void TMergedGrid::Merge(const T3DView& view, int32_t fromBucket) {
     for (int64_t first = int64_t(fromBucket) * fStride; first < rows; first += fStride) {
         const auto last = int32_t(std::min<int64_t>(rows, first + fStride) - 1);
         const auto row = int32_t(first);
+        fBucketRow.push_back(fY.size());
         if (row == last) {
             fY.push_back(float(row));
             for (size_t c = 0; c < cols; ++c)
@@ -119,10 +121,23 @@ void TMergedGrid::Merge(const T3DView& view, int32_t fromBucket) {
                     highAt[c] = r;
                 }
             }
-        fY.push_back(float(row));
+        // The extreme that came first is left out where, in every column, it lies between the
+        // row before the bucket and the bucket's other extreme: a line through those two
+        // passes it within the pixel (rows that rise or fall steadily).
+        const size_t before = fY.size();
+        bool between = before > 0;
+        for (size_t c = 0; c < cols && between; ++c) {
+            const long double a = lowAt[c] <= highAt[c] ? low[c] : high[c];
+            const long double b = lowAt[c] <= highAt[c] ? high[c] : low[c];
+            const long double p = fValues[(before - 1) * cols + c];
+            between = std::min(p, b) <= a && a <= std::max(p, b);
+        }
+        if (!between) {
+            fY.push_back(float(row));
+            for (size_t c = 0; c < cols; ++c)
+                fValues.push_back(lowAt[c] <= highAt[c] ? low[c] : high[c]);
+        }
         fY.push_back(float(last));
-        for (size_t c = 0; c < cols; ++c)
-            fValues.push_back(lowAt[c] <= highAt[c] ? low[c] : high[c]);
         for (size_t c = 0; c < cols; ++c)
             fValues.push_back(lowAt[c] <= highAt[c] ? high[c] : low[c]);
     }

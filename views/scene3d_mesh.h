@@ -19,8 +19,9 @@ int32_t MergedRowStride(const TMatrix4& camera, const TSceneGeometry& g, int32_t
 
 // The grid of a T3DView as it is drawn: every `stride` rows (a bucket) become two rows, at the
 // bucket's first and last row, holding each unit's lowest and highest value in the order they
-// came. On screen a bucket spans less than a pixel, so the picture keeps every peak and dip of
-// the full grid. Values that are not finite stand at 0, as they are drawn.
+// came; the first of them is left out where a line from the row before passes it. On screen a
+// bucket spans less than a pixel, so the picture keeps every peak and dip of the full grid.
+// Values that are not finite stand at 0, as they are drawn.
 class TMergedGrid {
 public:
     // Brings the rows up to the view's grid; when only rows were appended since the last call,
@@ -48,6 +49,7 @@ private:
     int32_t fSourceRows = 0;
     std::vector<float> fY;
     std::vector<long double> fValues;
+    std::vector<size_t> fBucketRow; // each bucket's first row here
 };
 
 // The vertices of the grid's walls and surface, in grid units: x the unit's position, y the

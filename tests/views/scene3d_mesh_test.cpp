@@ -74,6 +74,21 @@ TEST(MergedGrid, EachBucketKeepsItsLowestAndHighestInTheOrderTheyCame) {
         }
         EXPECT_FALSE(g.Update(v, k.stride)) << "nothing changed";
     }
+
+    // Where every column rises or falls steadily, a bucket's first extreme lies on the line from
+    // the row before: left out.
+    T3DView steady;
+    Rows(steady, 2, 0, 5, [](int i, int u) { return u == 0 ? 1.0L + i : 5.0L - i; });
+    TMergedGrid g;
+    g.Update(steady, 2);
+    ASSERT_EQ(g.Rows(), 4);
+    const float y[] = {0, 1, 3, 4};
+    const long double values[][2] = {{1, 5}, {2, 4}, {4, 2}, {5, 1}};
+    for (int32_t m = 0; m < 4; ++m) {
+        EXPECT_EQ(g.Y(m), y[m]) << m;
+        for (int32_t c = 0; c < 2; ++c)
+            EXPECT_EQ(g.Value(m, c), values[m][c]) << m << " " << c;
+    }
 }
 
 // Rows come one reading at a time; merged along the way, the grid is the one merged anew, and
