@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cmath>
-#include <tuple>
 
 namespace kyt {
 
