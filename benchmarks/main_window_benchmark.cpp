@@ -10,6 +10,10 @@
 // - BM_PacketCpu/units/withOD: CPU of the whole process (every thread) per packet while every
 //   unit sends one packet a second, beside the in-process chain (parse + merge + row of the live
 //   table, no window) of the same packets.
+// - BM_Frame3D/rows/units: the live experiment filled as above, then the 3D graph page shown
+//   (its longest hold), then frames of its view with software OpenGL, each from the change to
+//   the frame on screen: the camera turned a degree (mean and longest of 10), and a new reading
+//   of one unit. The anchor is the same run's small table (2,400 rows).
 // - BM_SetBaseline/rows/units: the live experiment filled as above, then Set Baseline pressed in
 //   the baseline window with a new value for every unit. Figures: the GUI thread's holds over
 //   30 ms while it runs (longest, how many over 100 ms), the click's own time and the whole time
@@ -41,6 +45,7 @@
 #include "platform/clock.h"
 #include "tests/support/gui_hold_recorder.h"
 #include "tests/support/live_rack.h"
+#include "views/grid3d.h"
 #include "views/online_export.h"
 #include "views/ui/graph_frame.h"
 #include "views/ui/report_pdf.h"
@@ -52,11 +57,13 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QOpenGLWidget>
 #include <QPaintEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,10 +205,75 @@ BENCHMARK(BM_SteadyRunning)
     // Shorter ones to iterate on.
     ->Args({200000, 24, 60, 0})
     ->Args({200000, 24, 60, 1})
+    // The 3D page's anchor: a small table (1,000 rows of the 3D grid) in the same run.
+    ->Args({24000, 24, 60, 3})
     // Quick ones, which CTest runs.
     ->Args({2400, 24, 3, 0})
     ->Args({2400, 24, 3, 2})
     ->Args({2400, 24, 3, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// Milliseconds from `change` until the 3D view's next frame is on screen.
+double FrameMs(QOpenGLWidget* canvas, const std::function<void()>& change) {
+    QEventLoop loop;
+    const auto swapped =
+        QObject::connect(canvas, &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    change();
+    loop.exec();
+    QObject::disconnect(swapped);
+    return double(clock.nsecsElapsed()) * 1e-6;
+}
+
+void BM_Frame3D(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const int units = int(state.range(1));
+    for (auto _ : state) {
+        Program program;
+        test::LiveRack rack = program.Rack(units, rows / units);
+        FillRack(state, program, rack, rows);
+        RunEventLoopFor(1000);
+        {
+            test::GuiHoldRecorder holds(30);
+            holds.Start();
+            program.ShowPage("ts3D");
+            RunEventLoopFor(3000);
+            holds.Stop();
+            state.counters["show_page_hold_max_ms"] = holds.LongestMs();
+        }
+        auto* canvas = program.main->findChild<QOpenGLWidget*>(QStringLiteral("Canvas3D"));
+        if (!canvas || !canvas->isVisible()) {
+            state.SkipWithError("no 3D drawing on screen (run under xvfb-run with OpenGL)");
+            return;
+        }
+        T3DView& view = program.main->Context().F3d;
+        double sum = 0, longest = 0;
+        const int frames = 10;
+        for (int i = 0; i < frames; ++i) {
+            const double ms = FrameMs(canvas, [&] {
+                view.Camera().Rotate(1, 0, 0, 1);
+                view.CameraMoved();
+            });
+            sum += ms;
+            longest = std::max(longest, ms);
+            RunEventLoopFor(50);
+        }
+        state.counters["turn_frame_mean_ms"] = sum / frames;
+        state.counters["turn_frame_max_ms"] = longest;
+        state.counters["new_reading_frame_ms"] =
+            FrameMs(canvas, [&] { rack.NextPacket(program.main->Context().Clock.now(), true); });
+        state.counters["grid_rows"] = view.rowsCount();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_Frame3D)
+    ->ArgNames({"rows", "units"})
+    ->Args({1000000, 24})
+    // The anchor, and the quick one which CTest runs.
+    ->Args({2400, 24})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -1,5 +1,8 @@
-// One frame of the 3D view of a full rack (24 units, 100,000 rows), drawn into the offscreen
-// framebuffer and read back, as the screenshot does; and the PDF report's picture of the live rack
+// One frame of the 3D view of a full rack (24 units; 41,667 rows are a live table of a million
+// rows), drawn into the offscreen framebuffer and read back, as the screenshot does, with the
+// program's default effects (outlines and surface) or every one (walls, web and surface): the
+// first frame (the grid merged and its vertices made) and the frames after it (the camera turned
+// a degree between two); and the PDF report's picture of the live rack
 // while a document is shown (the live grid rebuilt in the live tab's view, pictured, the
 // document's put back), 24 units of 41,667 points: a live table of a million rows. Needs an X
 // display with OpenGL: run under xvfb-run -a (Mesa's software renderer).
@@ -10,6 +13,7 @@
 #include "views/ui/f3d_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,6 +27,7 @@ namespace {
 
 void BM_OneFrame(benchmark::State& state) {
     const int rows = int(state.range(0));
+    const bool everyEffect = state.range(1) != 0;
     T3DView view;
     for (int i = 0; i < rows; ++i)
         for (int u = 0; u < 24; ++u) {
@@ -33,13 +38,23 @@ void BM_OneFrame(benchmark::State& state) {
             const std::string name = "Tube " + std::to_string(u);
             view.Draw3D(T3DUnit{"p", name, name}, d);
         }
-    view.SetEffects(false, true, false, false, false); // filled walls, web and surface
+    if (everyEffect)
+        view.SetEffects(false, true, false, false, false); // filled walls, web and surface
     T3DOffscreen offscreen(QApplication::font());
-    for (auto _ : state)
+    QElapsedTimer first;
+    first.start();
+    benchmark::DoNotOptimize(offscreen.Picture(view, 1280, 760, 290));
+    state.counters["first_frame_ms"] = double(first.nsecsElapsed()) * 1e-6;
+    for (auto _ : state) {
+        view.Camera().Rotate(1, 0, 0, 1);
         benchmark::DoNotOptimize(offscreen.Picture(view, 1280, 760, 290));
+    }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_OneFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneFrame)
+    ->ArgNames({"rows", "everyEffect"})
+    ->ArgsProduct({{1000, 41667, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LivePictureWhileADocumentShows(benchmark::State& state) {
     const int rows = int(state.range(0));

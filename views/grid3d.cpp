@@ -112,6 +112,7 @@ void T3DView::SaveLoadedXMLData(const TXMLRec& rec) {
 }
 
 void T3DView::Draw3D(const T3DUnit& unit, const Tdevice& d) {
+    const TAppending appending(*this);
     fLiveBuilt = -1;
     Add(unit, d, false);
     ViewChange();
@@ -122,6 +123,7 @@ void T3DView::Draw3D(const TXMLRec& rec) {
         return;
     T3DUnit unit;
     const Tdevice d = DeviceFromRecord(rec, unit);
+    const TAppending appending(*this);
     fLiveBuilt = -1;
     Add(unit, d, true);
     ViewChange();
@@ -194,6 +196,7 @@ void T3DView::Resize(int32_t rows, int32_t columns) {
         fRows > 0 && !fOD.empty() ? int32_t(fOD.size() / size_t(fRows)) : columns;
     if (columns != oldColumns && fRows > 0) {
         // A new column: every row gets its cell (rare: once per unit).
+        ++fGridEpoch;
         auto widen = [&](std::vector<long double>& grid) {
             std::vector<long double> g(size_t(fRows) * size_t(columns), 0);
             for (int32_t r = 0; r < fRows; ++r)
@@ -220,6 +223,7 @@ void T3DView::Draw3DRealTimeRefresh() {
 }
 
 void T3DView::Draw3DRealTimeRefresh1() {
+    const TAppending appending(*this);
     fRefreshPending = false;
     const std::string xName = EdtName;
     const auto& points = fLive.Points();
@@ -266,6 +270,7 @@ void T3DView::OnIdle() {
 
 void T3DView::ResetGrid() {
     fLiveBuilt = -1;
+    ++fGridEpoch;
     fPositions.clear();
     fColumns.clear();
     fDistance.clear();
@@ -424,11 +429,28 @@ long double T3DView::Cell(int32_t row, int32_t column) const {
 
 long double T3DView::zMax() const {
     if (fZDirty) {
-        fZMax = -99999;
-        fZMin = 99999;
-        for (long double v : CoordArray()) {
-            fZMax = std::max(fZMax, v);
-            fZMin = std::min(fZMin, v);
+        const std::vector<long double>& grid = CoordArray();
+        const size_t cols = fColumns.size();
+        const size_t head =
+            fRows > 0 && grid.size() == size_t(fRows) * cols ? size_t(fRows - 1) * cols : 0;
+        if (fZHeadEpoch != fGridEpoch || fZHeadView != fViewIndex || fZHeadColumns != cols ||
+            fZHeadCells > head) {
+            fZHeadEpoch = fGridEpoch;
+            fZHeadView = fViewIndex;
+            fZHeadColumns = cols;
+            fZHeadCells = 0;
+            fZHeadMax = -99999;
+            fZHeadMin = 99999;
+        }
+        for (; fZHeadCells < head; ++fZHeadCells) {
+            fZHeadMax = std::max(fZHeadMax, grid[fZHeadCells]);
+            fZHeadMin = std::min(fZHeadMin, grid[fZHeadCells]);
+        }
+        fZMax = fZHeadMax;
+        fZMin = fZHeadMin;
+        for (size_t i = head; i < grid.size(); ++i) {
+            fZMax = std::max(fZMax, grid[i]);
+            fZMin = std::min(fZMin, grid[i]);
         }
         fZDirty = false;
     }
@@ -453,7 +475,7 @@ long double T3DView::scaleHeight() const {
 
 void T3DView::SetCBSort(int32_t index) {
     fSort = TSortMode(std::clamp(index, 0, int32_t(SortCaptions.size()) - 1));
-    Changed();
+    Changed(false);
 }
 
 void T3DView::Set(bool strict) {
@@ -563,7 +585,7 @@ void T3DView::Set(bool strict) {
     fXMax = fDistance.empty() ? 0 : *std::max_element(fDistance.begin(), fDistance.end());
     SortOrder();
     EdtName = std::string(SortCaptions[size_t(fSort)]);
-    Changed();
+    Changed(false);
     if (!error.empty())
         throw TPositionError(error);
 }
@@ -580,30 +602,30 @@ void T3DView::SortOrder() {
 void T3DView::SetScaleX(int32_t position) {
     fOptions.X = std::clamp(position, 3, 30);
     fScaleWidth = fOptions.X;
-    Changed();
+    Changed(false);
 }
 
 void T3DView::SetScaleY(int32_t position) {
     fOptions.Y = std::clamp(position, 1, 4);
     fScaleDepth = fOptions.Y;
-    Changed();
+    Changed(false);
 }
 
 void T3DView::SetScaleZ(int32_t position) {
     fOptions.Z = std::clamp(position, 0, 5);
     fZScaleApplied = true;
-    Changed();
+    Changed(false);
 }
 
 void T3DView::SetTransparency(int32_t position) {
     fOptions.transparency = std::clamp(position, 0, 100);
     fAlpha = fOptions.transparency / 100.0L;
-    Changed();
+    Changed(false);
 }
 
 void T3DView::SetTextSize(std::string text) {
     fOptions.textSize = std::move(text);
-    Changed();
+    Changed(false);
 }
 
 void T3DView::SetEffects(bool outline, bool web, bool surface, bool origin, bool autocolor) {
@@ -612,7 +634,7 @@ void T3DView::SetEffects(bool outline, bool web, bool surface, bool origin, bool
     fOptions.surface = surface;
     fOptions.origin = origin;
     fOptions.autocolor = autocolor;
-    Changed();
+    Changed(false);
 }
 
 double T3DView::TextSize() const {
@@ -627,14 +649,16 @@ double T3DView::TextSize() const {
 
 void T3DView::ResetCamera() {
     fCamera = ResetCameraMatrix();
-    Changed();
+    Changed(false);
 }
 
 void T3DView::CameraMoved() {
-    Changed();
+    Changed(false);
 }
 
-void T3DView::Changed() {
+void T3DView::Changed(bool cellsMayChange) {
+    if (cellsMayChange && fAppending == 0)
+        ++fGridEpoch;
     if (fWindowHolds > 0) {
         fHeldChange = true;
         return;
@@ -683,6 +707,7 @@ void T3DView::RestoreShown(TShown shown) {
     fAlpha = shown.Alpha;
     fCamera = shown.Camera;
     fLiveBuilt = shown.LiveBuilt;
+    ++fGridEpoch;
     Changed();
 }
 

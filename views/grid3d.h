@@ -164,8 +164,13 @@ public:
     // starts over.
     std::vector<long double>& EditGrowRateArrayOL() {
         fLiveBuilt = -1;
+        ++fGridEpoch;
         return fGrowth;
     }
+    // Drawings keep a merged copy of the grid. Between two changes of this number the grid
+    // only grew: rows were appended and only the last row's cells were written. Anything else
+    // that writes cells must change it.
+    uint64_t GridEpoch() const { return fGridEpoch; }
     // The grid on display.
     const std::vector<long double>& CoordArray() const { return fViewIndex == 1 ? fGrowth : fOD; }
     long double Cell(int32_t row, int32_t column) const;
@@ -228,11 +233,23 @@ private:
     void Resize(int32_t rows, int32_t columns);
     void ResetGrid();
     void SortOrder();
-    void Changed();
+    // `cellsMayChange`: the grid's cells may have changed other than by growing (see
+    // GridEpoch), unless the change is an append.
+    void Changed(bool cellsMayChange = true);
     void ApplyScaleHandlers();
+    // While appending, the changes told are rows appended to the grid.
+    struct TAppending {
+        explicit TAppending(T3DView& v) : view(v) { ++view.fAppending; }
+        ~TAppending() { --view.fAppending; }
+        TAppending(const TAppending&) = delete;
+        TAppending& operator=(const TAppending&) = delete;
+        T3DView& view;
+    };
 
     I3DWindow* fWindow = nullptr;
     int fWindowHolds = 0;
+    uint64_t fGridEpoch = 0;
+    int fAppending = 0;
     bool fHeldChange = false;
     T3DPointArray fLive;
     T3DPointArray fLoaded;
@@ -246,10 +263,17 @@ private:
     std::vector<long double> fOD;
     std::vector<long double> fGrowth;
     long double fXMax = 0;
-    // zMax and zMin are found when read: a rebuild adds many points and reads them once.
+    // zMax and zMin are found when read: a rebuild adds many points and reads them once. The
+    // rows before the last stay as they are until the grid's epoch changes: they are read once.
     mutable bool fZDirty = true;
     mutable long double fZMax = -99999;
     mutable long double fZMin = 99999;
+    mutable uint64_t fZHeadEpoch = ~uint64_t(0);
+    mutable int32_t fZHeadView = -1;
+    mutable size_t fZHeadColumns = 0;
+    mutable size_t fZHeadCells = 0;
+    mutable long double fZHeadMax = -99999;
+    mutable long double fZHeadMin = 99999;
     int32_t fViewIndex = 0;
     std::string fODGrowthrate{ODTitle};
     TSortMode fSort = TSortMode::Manual;

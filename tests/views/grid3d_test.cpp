@@ -590,3 +590,57 @@ TEST(Grid3D, LiveRefreshAddingNewPointsEqualsAFullRebuild) {
 
 } // namespace
 } // namespace kyt
+
+namespace kyt {
+namespace {
+
+// The value range is the one read from the whole grid, whatever changed it: readings one by one
+// (a unit added midway, two units sharing a name), the view switched, cells written from outside,
+// the grid rebuilt, what was shown put back.
+TEST(Grid3D, ValueRangeIsTheWholeGridsAsItChanges) {
+    T3DView v;
+    auto expectRange = [&](const char* step) {
+        long double high = -99999, low = 99999;
+        for (long double c : v.CoordArray()) {
+            high = std::max(high, c);
+            low = std::min(low, c);
+        }
+        EXPECT_EQ(v.zMax(), high) << step;
+        EXPECT_EQ(v.zMin(), low) << step;
+    };
+    expectRange("empty");
+    const char* units[] = {"A", "B", "A", "C", "B", "A", "C", "B"};
+    for (int i = 0; i < 40; ++i) {
+        Tdevice d;
+        d.Value = i == 17 ? 7 : i == 23 ? -2 : 0.1L * (i % 9);
+        d.d1 = float(0.01 * (i % 5));
+        d.Period = 2;
+        const std::string u = i < 10 && units[i % 8][0] == 'C' ? "A" : units[i % 8];
+        const std::string id = i == 30 ? "ID-other" : "ID" + u;
+        v.Draw3D(T3DUnit{"p", u, id}, d);
+        expectRange("reading");
+        if (i == 20) {
+            v.SetRG3DView(1);
+            expectRange("growth view");
+        }
+        if (i == 25) {
+            v.EditGrowRateArrayOL()[1] = 50;
+            v.ViewChange();
+            expectRange("growth written");
+            v.SetRG3DView(0);
+            expectRange("OD view");
+        }
+    }
+    const T3DView::TShown shown = v.SaveShown();
+    v.ResetMeOnce();
+    expectRange("reset");
+    Tdevice d;
+    d.Value = 0.5L;
+    v.Draw3D(T3DUnit{"p", "A", "IDA"}, d);
+    expectRange("one reading");
+    v.RestoreShown(shown);
+    expectRange("put back");
+}
+
+} // namespace
+} // namespace kyt

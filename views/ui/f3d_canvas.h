@@ -47,6 +47,8 @@ public:
     // The part of a width x height window right of the options panel (the screenshot's
     // rectangle); null when the window is too narrow or there is no OpenGL.
     QImage Picture(const T3DView& view, int width, int height, int panelWidth);
+    // Rows finer than a pixel are drawn merged (the default), or every row is.
+    void SetMergeRows(bool merge) { fRenderer.SetMergeRows(merge); }
 
 private:
     std::unique_ptr<QOffscreenSurface> fSurface;

@@ -4,8 +4,11 @@
 #include "views/scene3d.h"
 
 #include <QFontMetricsF>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainterPath>
 
+#include <cstdint>
 #include <vector>
 
 #include <GL/gl.h>
@@ -58,13 +61,90 @@ void T3DRenderer::Init() {
     for (GLenum hint : {GL_POINT_SMOOTH_HINT, GL_LINE_SMOOTH_HINT, GL_POLYGON_SMOOTH_HINT})
         glHint(hint, GL_NICEST);
     BuildGlyphs();
+    fFunctions = QOpenGLContext::currentContext()->functions();
+    fBuffers[0] = fBuffers[1] = fBuffers[2] = 0;
+    fUploaded = false;
     fReady = true;
 }
 
 void T3DRenderer::Release() {
     if (fReady && glIsList(GlyphListBase))
         glDeleteLists(GlyphListBase, GlyphCount);
+    if (fReady && fBuffers[0])
+        fFunctions->glDeleteBuffers(3, fBuffers);
+    fBuffers[0] = fBuffers[1] = fBuffers[2] = 0;
+    fUploaded = false;
     fReady = false;
+}
+
+void T3DRenderer::Upload() {
+    if (!fBuffers[0])
+        fFunctions->glGenBuffers(3, fBuffers);
+    auto fill = [&](GLenum target, GLuint buffer, const auto& data) {
+        fFunctions->glBindBuffer(target, buffer);
+        fFunctions->glBufferData(target, GLsizeiptr(data.size() * sizeof(data[0])),
+                                 data.empty() ? nullptr : data.data(), GL_STATIC_DRAW);
+        fFunctions->glBindBuffer(target, 0);
+    };
+    fill(GL_ARRAY_BUFFER, fBuffers[0], fMesh.Positions());
+    fill(GL_ARRAY_BUFFER, fBuffers[1], fMesh.Colours());
+    fill(GL_ELEMENT_ARRAY_BUFFER, fBuffers[2], fMesh.Indices());
+    fUploaded = true;
+}
+
+void T3DRenderer::DrawGrid(const T3DView& view, double s) {
+    const auto& options = view.Options();
+    // The mesh is in grid units: x the unit's position, y the row, z the value.
+    const double sx = view.scaleWidth() * 0.5, sz = double(view.scaleHeight());
+    auto at = [](int32_t index) {
+        return reinterpret_cast<const void*>(uintptr_t(index) * sizeof(uint32_t));
+    };
+    glEnableClientState(GL_VERTEX_ARRAY);
+    fFunctions->glBindBuffer(GL_ARRAY_BUFFER, fBuffers[0]);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    fFunctions->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fBuffers[2]);
+
+    // Unit walls.
+    glPushMatrix();
+    glScaled(sx, s, sz);
+    const auto& walls = fMesh.Walls();
+    for (size_t c = 0; c < walls.size(); ++c) {
+        const TRgb rgb = UnitColor(int32_t(c));
+        glColor3f(rgb.r, rgb.g, rgb.b);
+        glDrawElements(fMesh.WallOutlines() ? GL_LINE_LOOP : GL_QUADS, walls[c].second,
+                       GL_UNSIGNED_INT, at(walls[c].first));
+    }
+    glPopMatrix();
+
+    const GLsizei count = fMesh.SurfaceCount();
+    // Web.
+    if (options.web && !options.surface) {
+        glLineWidth(2);
+        glEnable(GL_LINE_SMOOTH);
+        glColor3f(0.078f, 0.55f, 0.38f);
+        glPushMatrix();
+        glTranslated(0, 0, 0.01);
+        glScaled(sx, s, sz);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glDrawElements(GL_QUADS, count, GL_UNSIGNED_INT, at(fMesh.SurfaceFirst()));
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glPopMatrix();
+    }
+
+    // Surface.
+    if (count > 0) {
+        glPushMatrix();
+        glScaled(sx, s, sz);
+        fFunctions->glBindBuffer(GL_ARRAY_BUFFER, fBuffers[1]);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, nullptr);
+        glDrawElements(GL_QUADS, count, GL_UNSIGNED_INT, at(fMesh.SurfaceFirst()));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glPopMatrix();
+    }
+    fFunctions->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    fFunctions->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void T3DRenderer::BuildGlyphs() {
@@ -147,9 +227,6 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
     const double t = view.TextSize();
     const auto& options = view.Options();
     auto X = [&](int32_t c) { return view.deviceDistance()[size_t(c)] * view.scaleWidth() * 0.5; };
-    auto height3 = [&](int32_t row, int32_t c) {
-        return double(CellHeight(view.Cell(row, c), view.scaleHeight()));
-    };
 
     if (options.origin) {
         glBegin(GL_LINES);
@@ -260,92 +337,12 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
     loop({{-0.5, 0, 0}, {-0.5, D, 0}, {-0.5, D, H}, {-0.5, 0, H}});
     loop({{-0.5, 0, 0}, {W, 0, 0}, {W, D, 0}, {-0.5, D, 0}});
 
-    std::vector<GLfloat> v;
-    std::vector<GLfloat> colour;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    auto put = [&](double x, double y, double z) {
-        v.push_back(GLfloat(x));
-        v.push_back(GLfloat(y));
-        v.push_back(GLfloat(z));
-    };
-
-    // Unit walls.
-    if (!options.surface)
-        for (int32_t c = 0; c < cols; ++c) {
-            const TRgb rgb = UnitColor(c);
-            glColor3f(rgb.r, rgb.g, rgb.b);
-            const double x = X(c);
-            v.clear();
-            if (!options.outline) {
-                for (int32_t k = 0; k + 1 < rows; ++k) {
-                    put(x, k * s, height3(k, c));
-                    put(x, k * s, 0);
-                    put(x, (k + 1) * s, 0);
-                    put(x, (k + 1) * s, height3(k + 1, c));
-                }
-                glVertexPointer(3, GL_FLOAT, 0, v.data());
-                glDrawArrays(GL_QUADS, 0, GLsizei(v.size() / 3));
-            } else {
-                for (int32_t k = 0; k < rows; ++k)
-                    put(x, k * s, height3(k, c));
-                put(x, (rows - 1) * s, 0);
-                put(x, 0, 0);
-                glVertexPointer(3, GL_FLOAT, 0, v.data());
-                glDrawArrays(GL_LINE_LOOP, 0, GLsizei(v.size() / 3));
-            }
-        }
-
-    const std::vector<int32_t>& order = view.deviceOrder();
-    auto quads = [&](double lift) {
-        v.clear();
-        for (size_t n = 0; n + 1 < order.size(); ++n) {
-            const int32_t a = order[n], b = order[n + 1];
-            for (int32_t j = 0; j + 1 < rows; ++j) {
-                put(X(a), j * s, height3(j, a) + lift);
-                put(X(b), j * s, height3(j, b) + lift);
-                put(X(b), (j + 1) * s, height3(j + 1, b) + lift);
-                put(X(a), (j + 1) * s, height3(j + 1, a) + lift);
-            }
-        }
-    };
-
-    // Web.
-    if (options.web && !options.surface) {
-        glLineWidth(2);
-        glEnable(GL_LINE_SMOOTH);
-        glColor3f(0.078f, 0.55f, 0.38f);
-        quads(0.01);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glVertexPointer(3, GL_FLOAT, 0, v.data());
-        glDrawArrays(GL_QUADS, 0, GLsizei(v.size() / 3));
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    }
-
-    // Surface.
-    quads(0);
-    colour.clear();
-    const auto alpha = GLfloat(view.alpha());
-    auto shade = [&](int32_t row, int32_t c) {
-        const TRgb rgb = RampColor(view.Cell(row, c), options.autocolor, zMax);
-        colour.insert(colour.end(), {rgb.r, rgb.g, rgb.b, alpha});
-    };
-    for (size_t n = 0; n + 1 < order.size(); ++n) {
-        const int32_t a = order[n], b = order[n + 1];
-        for (int32_t j = 0; j + 1 < rows; ++j) {
-            shade(j, a);
-            shade(j, b);
-            shade(j + 1, b);
-            shade(j + 1, a);
-        }
-    }
-    if (!v.empty()) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, v.data());
-        glColorPointer(4, GL_FLOAT, 0, colour.data());
-        glDrawArrays(GL_QUADS, 0, GLsizei(v.size() / 3));
-        glDisableClientState(GL_COLOR_ARRAY);
-    }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    const int32_t stride =
+        fMergeRows ? MergedRowStride(view.Camera(), g, rows, drawWidth, height) : 1;
+    const bool gridChanged = fGrid.Update(view, stride);
+    if (fMesh.Update(view, fGrid, gridChanged) || !fUploaded)
+        Upload();
+    DrawGrid(view, s);
     glPopMatrix();
 }
 

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "views/scene3d_mesh.h"
+
 #include <QFont>
 
 #include <cstdint>
 #include <string_view>
+
+class QOpenGLFunctions;
 
 namespace kyt {
 
 class T3DView;
 
 // Draws the 3D view's scene with the fixed-function calls into the context current on the
-// calling thread. One renderer per context: it keeps that context's glyph display lists.
+// calling thread. One renderer per context: it keeps that context's glyph display lists and the
+// grid's vertex buffers, made again only when the grid, the view or the merging of rows finer
+// than a pixel changed.
 class T3DRenderer {
 public:
     // Text draws with `font`'s outlines.
@@ -28,14 +34,26 @@ public:
     void Paint(const T3DView& view, int width, int height, int panelWidth, bool forWindow);
     // Longest unit name seen, in characters.
     int32_t NameSizeMax() const { return fNameSizeMax; }
+    // Rows finer than a pixel are drawn merged (the default), or every row is.
+    void SetMergeRows(bool merge) { fMergeRows = merge; }
+    // The grid as last drawn.
+    const TMergedGrid& DrawnGrid() const { return fGrid; }
 
 private:
     void BuildGlyphs();
     void Text(std::string_view utf8) const;
+    void Upload();
+    void DrawGrid(const T3DView& view, double s);
 
     QFont fFont;
     bool fReady = false;
     int32_t fNameSizeMax = 0;
+    bool fMergeRows = true;
+    TMergedGrid fGrid;
+    TSceneMesh fMesh;
+    QOpenGLFunctions* fFunctions = nullptr;
+    unsigned fBuffers[3] = {0, 0, 0}; // positions, colours, indices
+    bool fUploaded = false;
 };
 
 } // namespace kyt

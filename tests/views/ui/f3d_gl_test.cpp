@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "views/grid3d.h"
 #include "views/scene3d.h"
+#include "views/ui/f3d_canvas.h"
 #include "views/ui/f3d_window.h"
 
 #include <QOpenGLWidget>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <array>
+#include <cmath>
 
 namespace kyt {
 
@@ -48,6 +50,34 @@ QPointF Project(const T3DView& v, int width, int height, int panel, double x, do
     p = apply(v.Camera(), p);
     p = apply(PerspectiveMatrix(width - panel, height), p);
     return {panel + (p[0] / p[3] + 1) / 2 * (width - panel), (p[1] / p[3] + 1) / 2 * height};
+}
+
+// Growth curves of `units` units over `rows` rows, with a one-row spike in unit 1.
+void FeedCurves(T3DView& v, int units, int rows) {
+    for (int i = 0; i < rows; ++i)
+        for (int u = 0; u < units; ++u) {
+            Tdevice d;
+            const double t = double(i) / rows;
+            d.Value = 0.1L + (1.5L + 0.1L * u) / (1 + std::exp(-10 * (t - 0.3 - 0.02 * u)));
+            if (u == 1 && i == rows / 2 + 3)
+                d.Value += 3;
+            d.d1 = float(0.2 * t);
+            d.Period = 1;
+            const std::string name = "U" + std::to_string(u);
+            v.Draw3D(T3DUnit{"p", name, "ID" + name}, d);
+        }
+}
+
+// Pixels of two pictures of one size whose colours differ by more than `tolerance` in a channel.
+int Differing(const QImage& a, const QImage& b, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            n += qAbs(p.red() - q.red()) > tolerance || qAbs(p.green() - q.green()) > tolerance ||
+                 qAbs(p.blue() - q.blue()) > tolerance;
+        }
+    return n;
 }
 
 } // namespace
@@ -126,6 +156,57 @@ private slots:
         QCOMPARE(view.RG3DView(), 1);
         QCOMPARE(window.DurationTime(), duration);
         QVERIFY(window.DocumentPicture() == document);
+    }
+
+    // A grid of many more rows than the drawing has pixels: drawn merged it is the picture of
+    // every row drawn, its one-row peak included; rows appended later show as when the grid is
+    // drawn anew. (With the web on, the full grid's lines, far finer than a pixel, draw an
+    // aliasing pattern of their own, which merging changes: not compared.)
+    void rowsFinerThanAPixelDrawMergedAsTheFullGrid() {
+        T3DView view;
+        FeedCurves(view, 8, 16000);
+        T3DOffscreen merged(QFont(QStringLiteral("DejaVu Sans")));
+        T3DOffscreen full(QFont(QStringLiteral("DejaVu Sans")));
+        full.SetMergeRows(false);
+        // Outlines (as the program starts), filled walls, the surface alone.
+        for (const auto& [outline, surface] :
+             {std::pair{true, false}, {false, false}, {false, true}}) {
+            view.SetEffects(outline, false, surface, false, false);
+            const QImage a = merged.Picture(view, 1200, 700, 290);
+            const QImage b = full.Picture(view, 1200, 700, 290);
+            QVERIFY(!a.isNull());
+            QCOMPARE(a.size(), b.size());
+            int drawn = 0;
+            for (int y = 0; y < b.height(); ++y)
+                for (int x = 0; x < b.width(); ++x)
+                    drawn += b.pixel(x, y) != qRgb(255, 255, 255);
+            QVERIFY(drawn > 50000);
+            // Antialiased lines blend a little differently where many rows meet in a pixel:
+            // under 1 % of the pixels (drawing every other row, or a row of each pixel
+            // without its peaks, differs in 1.7-2.7 %).
+            const int differing = Differing(a, b, 48);
+            QVERIFY2(differing * 100 < drawn,
+                     qPrintable(QStringLiteral("outline %1 surface %2: %3 of %4 pixels differ")
+                                    .arg(outline)
+                                    .arg(surface)
+                                    .arg(differing)
+                                    .arg(drawn)));
+        }
+
+        view.SetEffects(true, false, false, false, false);
+        const QImage before = merged.Picture(view, 1200, 700, 290);
+        for (int i = 0; i < 40; ++i)
+            for (int u = 0; u < 8; ++u) {
+                Tdevice d;
+                d.Value = 2.5L;
+                d.Period = 1;
+                const std::string name = "U" + std::to_string(u);
+                view.Draw3D(T3DUnit{"p", name, "ID" + name}, d);
+            }
+        const QImage after = merged.Picture(view, 1200, 700, 290);
+        T3DOffscreen anew(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(after != before);
+        QVERIFY(after == anew.Picture(view, 1200, 700, 290));
     }
 
     void tooNarrowWindowGivesNoPicture() {
