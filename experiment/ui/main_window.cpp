@@ -50,6 +50,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <utility>
 
 namespace kyt {
 
@@ -829,7 +830,34 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFMain::RegisterFileAssociation() {
-    kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
+    // The desktop's caches are rebuilt by two programs started from here: a fork of this
+    // process each, which the window's first picture does not wait for.
+    const QString dataHome = kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
+    if (!dataHome.isEmpty())
+        AfterFirstPaint([dataHome] { NotifyFileAssociationChanged(dataHome); });
+}
+
+void TFMain::AfterFirstPaint(std::function<void()> work) {
+    fAfterFirstPaint.push_back(std::move(work));
+    if (fPainted && fAfterFirstPaint.size() == 1)
+        QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+}
+
+void TFMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (std::exchange(fPainted, true) || fAfterFirstPaint.empty())
+        return;
+    // Queued: the picture is handed to the screen when painting returns.
+    QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+}
+
+void TFMain::RunAfterFirstPaint() {
+    // Work may queue more work.
+    while (!fAfterFirstPaint.empty()) {
+        std::function<void()> work = std::move(fAfterFirstPaint.front());
+        fAfterFirstPaint.erase(fAfterFirstPaint.begin());
+        work();
+    }
 }
 
 void TFMain::ShowPage(TMainPage page) {

@@ -1,5 +1,6 @@
 #include "views/ui/graph_frame_chart.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +30,11 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
         fReplotting = false;
         fLastReplot.start();
     });
+    // QCustomPlot queues a whole replot when made, shown or not: most charts are made on pages
+    // that do not show yet. Out of date instead, the chart is drawn when it shows or is painted.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    mReplotQueued = false;
+    fStale = true;
 }
 
 void TFrameChart::Invalidate() {
