@@ -16,6 +16,11 @@ constexpr int LayoutRounds = 3;
 } // namespace
 
 TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
+    // QCustomPlot queues a whole replot when made, shown or not: most charts are made on pages
+    // that do not show yet. Out of date instead, the chart is drawn when it shows or is painted.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    mReplotQueued = false;
+    fStale = true;
     // Lines on screen segment by segment: the raster engine has a fast path for a wide line, but
     // strokes a polyline as one outline, which a noisy curve crosses on every pixel column (a
     // chart of 24 noisy growth-rate curves took seconds). The segments meet with the pen's square
@@ -30,11 +35,6 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
         fReplotting = false;
         fLastReplot.start();
     });
-    // QCustomPlot queues a whole replot when made, shown or not: most charts are made on pages
-    // that do not show yet. Out of date instead, the chart is drawn when it shows or is painted.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-    mReplotQueued = false;
-    fStale = true;
 }
 
 void TFrameChart::Invalidate() {
