@@ -830,11 +830,21 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFMain::RegisterFileAssociation() {
-    // The desktop's caches are rebuilt by two programs started from here: a fork of this
-    // process each, which the window's first picture does not wait for.
+    // Nothing the window's first picture shows: two files written and synced, and the desktop's
+    // caches rebuilt by two programs started from here (a fork of this process each). A window
+    // on its way to the screen does it all after that picture; a hidden one writes at once.
+    const auto notify = [](const QString& dataHome) {
+        if (!dataHome.isEmpty())
+            NotifyFileAssociationChanged(dataHome);
+    };
+    if (isVisible()) {
+        AfterFirstPaint([notify] {
+            notify(kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath()));
+        });
+        return;
+    }
     const QString dataHome = kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
-    if (!dataHome.isEmpty())
-        AfterFirstPaint([dataHome] { NotifyFileAssociationChanged(dataHome); });
+    AfterFirstPaint([notify, dataHome] { notify(dataHome); });
 }
 
 void TFMain::AfterFirstPaint(std::function<void()> work) {
