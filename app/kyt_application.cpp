@@ -1,5 +1,7 @@
 #include "app/kyt_application.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -7,13 +9,16 @@
 
 #include <clocale>
 #include <exception>
+#include <map>
+#include <tuple>
 
 namespace kyt {
 
 namespace {
 
-// Hints show after a second's rest on a control.
-class HintTimingStyle final : public QProxyStyle {
+// The platform's style, but hints show after a second's rest on a control, and the dialog
+// buttons' pictures are made once.
+class ProgramStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -22,6 +27,44 @@ public:
             return 1000;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+    // Every dialog's button box asks for the same few pictures, and each answer is an icon-theme
+    // search plus three image files decoded: the same icon is handed out again instead.
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (option || !Shared(which))
+            return QProxyStyle::standardIcon(which, option, widget);
+        const auto key = std::make_tuple(int(which), int(QGuiApplication::layoutDirection()),
+                                         QIcon::themeName());
+        if (const auto found = fIcons.find(key); found != fIcons.end())
+            return found->second;
+        const QIcon icon = QProxyStyle::standardIcon(which, option, widget);
+        fIcons.emplace(key, icon);
+        return icon;
+    }
+
+private:
+    // The buttons' pictures depend on nothing but their kind, the direction and the theme.
+    static bool Shared(StandardPixmap which) {
+        switch (which) {
+        case SP_DialogOkButton:
+        case SP_DialogCancelButton:
+        case SP_DialogHelpButton:
+        case SP_DialogOpenButton:
+        case SP_DialogSaveButton:
+        case SP_DialogCloseButton:
+        case SP_DialogApplyButton:
+        case SP_DialogResetButton:
+        case SP_DialogDiscardButton:
+        case SP_DialogYesButton:
+        case SP_DialogNoButton:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    mutable std::map<std::tuple<int, int, QString>, QIcon> fIcons;
 };
 
 // Hints stay 40 s once shown; a control that sets its own time keeps it.
@@ -34,7 +77,7 @@ KytApplication::KytApplication(int& argc, char** argv) : QApplication(argc, argv
     // Number text is '.'-separated whatever the operator's locale says.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    setStyle(new HintTimingStyle);
+    setStyle(new ProgramStyle);
 }
 
 bool KytApplication::notify(QObject* receiver, QEvent* event) {

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     if (checkPrevious.RestoreIfRunning(document))
         return 0;
 
-    kyt::AppWindows windows = kyt::CreateWindows(systemCritical);
+    kyt::AppWindows windows = kyt::CreateWindowsForStart(systemCritical);
     std::unique_ptr<kyt::TFMain> mainWindow(windows.FMain);
     QObject::connect(&checkPrevious, &kyt::CheckPrevious::RaiseRequested, mainWindow.get(),
                      &kyt::TFMain::BringToFront);

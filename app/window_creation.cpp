@@ -101,48 +101,57 @@ const std::array<WindowSlot, 25> creationOrder = {{
     {"TFormMainCurveLogic",
      [](AppWindows& w, TSystemCritical&) {
          w.FormMainCurveLogic = new TFormMainCurveLogic(w.FMain);
-     }},
+     },
+     true},
     {"TAlgorithmDlg",
      [](AppWindows& w, TSystemCritical&) {
          w.FormMainCurveLogic->Dialogs().AlgorithmDlg = new TAlgorithmDlg(w.FMain);
-     }},
+     },
+     true},
     {"TAspectDlg",
      [](AppWindows& w, TSystemCritical&) {
          w.FormMainCurveLogic->Dialogs().AspectDlg = new TAspectDlg(w.FMain);
-     }},
+     },
+     true},
     {"TFormatDlg",
      [](AppWindows& w, TSystemCritical&) {
          w.FormMainCurveLogic->Dialogs().FormatDlg = new TFormatDlg(w.FMain);
-     }},
+     },
+     true},
     {"TGraphOptDlg",
      [](AppWindows& w, TSystemCritical&) {
          w.FormMainCurveLogic->Dialogs().GraphOptDlg = new TGraphOptDlg(w.FMain);
-     }},
+     },
+     true},
     {"THelpDlg",
      [](AppWindows& w, TSystemCritical&) {
          TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
          d.HelpDlg = new THelpDlg(w.FMain);
          d.AlgorithmDlg->SetHelpDialog(d.HelpDlg);
          d.AspectDlg->SetHelpDialog(d.HelpDlg);
-     }},
+     },
+     true},
     {"TParamDlg",
      [](AppWindows& w, TSystemCritical&) {
          TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
          d.ParamDlg = new TParamDlg(w.FMain);
          d.ParamDlg->SetHelpDialog(d.HelpDlg);
-     }},
+     },
+     true},
     {"TRegFuncDlg",
      [](AppWindows& w, TSystemCritical&) {
          TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
          d.RegFuncDlg = new TRegFuncDlg(w.FMain);
          d.RegFuncDlg->SetHelpDialog(d.HelpDlg);
-     }},
+     },
+     true},
     {"TSelectDlg",
      [](AppWindows& w, TSystemCritical&) {
          TCurveFitDialogs& d = w.FormMainCurveLogic->Dialogs();
          d.SelectDlg = new TSelectDlg(w.FMain);
          d.SelectDlg->SetHelpDialog(d.HelpDlg);
-     }},
+     },
+     true},
     {"TFormCurve",
      [](AppWindows& w, TSystemCritical&) {
          w.FormCurve = new TFormCurve(w.FMain);
@@ -199,6 +208,20 @@ AppWindows CreateWindows(TSystemCritical& systemCritical) {
     for (const WindowSlot& slot : creationOrder)
         if (slot.create)
             slot.create(windows, systemCritical);
+    return windows;
+}
+
+AppWindows CreateWindowsForStart(TSystemCritical& systemCritical) {
+    AppWindows windows;
+    for (const WindowSlot& slot : creationOrder)
+        if (slot.create && !slot.afterFirstPaint)
+            slot.create(windows, systemCritical);
+    // The critical section outlives the main window, which owns the work.
+    windows.FMain->AfterFirstPaint([later = windows, &systemCritical]() mutable {
+        for (const WindowSlot& slot : creationOrder)
+            if (slot.create && slot.afterFirstPaint)
+                slot.create(later, systemCritical);
+    });
     return windows;
 }
 

@@ -53,6 +53,9 @@ struct WindowSlot {
     const char* className;
     // Creates the window into `windows`; empty while the window is not part of the program yet.
     std::function<void(AppWindows& windows, TSystemCritical& systemCritical)> create;
+    // Nothing shows it, and nothing the program does reaches it: the program's start makes it
+    // once the main window's first picture is on the screen.
+    bool afterFirstPaint = false;
 };
 
 // Every window in the order of creation. The first is the main window.
@@ -60,5 +63,9 @@ std::span<const WindowSlot> WindowCreationOrder();
 
 // Creates the windows in order; the main window is owned by the caller, the others by it.
 AppWindows CreateWindows(TSystemCritical& systemCritical);
+
+// The same for the program's start: the windows marked afterFirstPaint are made, in their order,
+// once the main window's first picture is on the screen, and are not in the result.
+AppWindows CreateWindowsForStart(TSystemCritical& systemCritical);
 
 } // namespace kyt

@@ -30,6 +30,7 @@
 //   paint, and the resident memory then.
 //
 // Run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1; offscreen shows no 3D view.
+#include "app/kyt_application.h"
 #include "app/window_creation.h"
 #include "experiment/experiment_store.h"
 #include "experiment/kyt_context.h"
@@ -112,11 +113,12 @@ struct Program {
     std::unique_ptr<TFMain> main;
     AppWindows windows;
 
-    Program() {
+    // `asStarted`: the windows made as the program's start makes them.
+    explicit Program(bool asStarted = false) {
         qputenv("KYT_DATA_DIR", folder.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("share")).toUtf8());
         qputenv("KYT_SERIAL_PORTS", "");
-        windows = CreateWindows(critical);
+        windows = asStarted ? CreateWindowsForStart(critical) : CreateWindows(critical);
         main.reset(windows.FMain);
         // KYT_BENCH_SIZE=<width>x<height> to look at another size.
         const QStringList size = qEnvironmentVariable("KYT_BENCH_SIZE").split(QLatin1Char('x'));
@@ -650,16 +652,19 @@ public:
 };
 
 int StartChild(int argc, char** argv, bool bare) {
-    QApplication app(argc, argv);
     FirstPaint first;
-    app.installEventFilter(&first);
     if (bare) {
+        QApplication app(argc, argv);
+        app.installEventFilter(&first);
         QMainWindow window;
         window.resize(1600, 1000);
         window.show();
         return app.exec();
     }
-    Program program;
+    // The program's own application object, as main() makes it.
+    KytApplication app(argc, argv);
+    app.installEventFilter(&first);
+    Program program(true);
     return app.exec();
 }
 

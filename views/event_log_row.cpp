@@ -1,7 +1,10 @@
 #include "views/event_log_row.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace kyt {
@@ -28,6 +31,11 @@ std::string EventLogStamp(TTimeStamp stamp) {
 }
 
 void AppendEventLogStamp(std::string& out, TTimeStamp stamp) {
+    char text[MaxEventLogStampBytes];
+    out.append(text, size_t(WriteEventLogStamp(text, stamp) - text));
+}
+
+char* WriteEventLogStamp(char* at, TTimeStamp stamp) {
     using namespace std::chrono;
     static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -37,31 +45,29 @@ void AppendEventLogStamp(std::string& out, TTimeStamp stamp) {
     const int year = int(ymd.year());
     const char* name = month >= 1 && month <= 12 ? Months[month - 1] : "";
     if (year < 0 || year > 9999 || minutes < 0 || !name[0]) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%02u/%s %04d %02d:%02d", unsigned(ymd.day()), name, year,
-                      minutes / 60 % 24, minutes % 60);
-        out += text;
-        return;
+        const int written =
+            std::snprintf(at, MaxEventLogStampBytes, "%02u/%s %04d %02d:%02d", unsigned(ymd.day()),
+                          name, year, minutes / 60 % 24, minutes % 60);
+        return at + std::clamp(written, 0, MaxEventLogStampBytes - 1);
     }
     // The common stamp without printf: an export writes one per row.
-    const auto two = [](char* at, unsigned v) {
-        at[0] = char('0' + v / 10 % 10);
-        at[1] = char('0' + v % 10);
+    const auto two = [](char* to, unsigned v) {
+        to[0] = char('0' + v / 10 % 10);
+        to[1] = char('0' + v % 10);
     };
-    char text[17];
-    two(text, unsigned(ymd.day()));
-    text[2] = '/';
-    text[3] = name[0];
-    text[4] = name[1];
-    text[5] = name[2];
-    text[6] = ' ';
-    two(text + 7, unsigned(year / 100));
-    two(text + 9, unsigned(year % 100));
-    text[11] = ' ';
-    two(text + 12, unsigned(minutes / 60 % 24));
-    text[14] = ':';
-    two(text + 15, unsigned(minutes % 60));
-    out.append(text, sizeof text);
+    two(at, unsigned(ymd.day()));
+    at[2] = '/';
+    at[3] = name[0];
+    at[4] = name[1];
+    at[5] = name[2];
+    at[6] = ' ';
+    two(at + 7, unsigned(year / 100));
+    two(at + 9, unsigned(year % 100));
+    at[11] = ' ';
+    two(at + 12, unsigned(minutes / 60 % 24));
+    at[14] = ':';
+    two(at + 15, unsigned(minutes % 60));
+    return at + 17;
 }
 
 std::string FixedText(double value, int decimals) {
@@ -70,13 +76,76 @@ std::string FixedText(double value, int decimals) {
     return text;
 }
 
+namespace {
+
+// `magnitude` (finite, below 2^52) times 10^Decimals, rounded to the nearest integer, a tie to the
+// even one, from its exact binary value: mantissa times 10^Decimals fits 64 bits, then a shift.
+template <int Decimals>
+uint64_t ScaledUnits(double magnitude) {
+    static_assert(Decimals >= 0 && Decimals <= 3);
+    constexpr uint64_t Scale = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const auto exponent = int((bits >> 52) & 0x7FF);
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t mantissa = exponent == 0 ? fraction : fraction | (uint64_t(1) << 52);
+    const int shift = 1075 - (exponent == 0 ? 1 : exponent);
+    const uint64_t scaled = mantissa * Scale;
+    if (shift <= 0)
+        return scaled << -shift;
+    if (shift >= 64)
+        return 0; // below a half
+    const uint64_t whole = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    return whole + (rest > half || (rest == half && (whole & 1) != 0) ? 1 : 0);
+}
+
+template <int Decimals>
+char* WriteScaled(char* at, double value) {
+    constexpr uint64_t Scale = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;
+    const uint64_t units = ScaledUnits<Decimals>(std::fabs(value));
+    if (std::signbit(value))
+        *at++ = '-';
+    at = std::to_chars(at, at + 24, units / Scale).ptr;
+    if constexpr (Decimals > 0) {
+        *at++ = '.';
+        uint64_t fraction = units % Scale;
+        for (int digit = Decimals; digit-- > 0; fraction /= 10)
+            at[digit] = char('0' + fraction % 10);
+        at += Decimals;
+    }
+    return at;
+}
+
+} // namespace
+
 void AppendFixedText(std::string& out, double value, int decimals) {
+    char text[MaxFixedTextBytes];
+    out.append(text, size_t(WriteFixedText(text, value, decimals) - text));
+}
+
+char* WriteFixedText(char* at, double value, int decimals) {
     if (!std::isfinite(value))
-        return;
-    char text[400];
+        return at;
+    // The cells' own magnitudes in integer arithmetic, the digits std::to_chars makes (an export
+    // writes five a row); anything larger through it.
+    if (std::fabs(value) < 1e12) {
+        switch (decimals) {
+        case 0:
+            return WriteScaled<0>(at, value);
+        case 1:
+            return WriteScaled<1>(at, value);
+        case 2:
+            return WriteScaled<2>(at, value);
+        case 3:
+            return WriteScaled<3>(at, value);
+        default:
+            break;
+        }
+    }
     const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    out.append(text, result.ptr);
+        std::to_chars(at, at + MaxFixedTextBytes, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? result.ptr : at;
 }
 
 } // namespace kyt

@@ -66,8 +66,15 @@ uint32_t EventLogRowColor(TPortEvent event);
 // "dd/mmm yyyy hh:nn" with English month abbreviations, whatever the locale.
 std::string EventLogStamp(TTimeStamp stamp);
 void AppendEventLogStamp(std::string& out, TTimeStamp stamp);
+// The same written at `at`, which has room for MaxEventLogStampBytes; the end returned.
+inline constexpr int MaxEventLogStampBytes = 48;
+char* WriteEventLogStamp(char* at, TTimeStamp stamp);
 // Fixed notation with `decimals` decimals and '.'; "" for an infinity or NaN, which no cell shows.
 std::string FixedText(double value, int decimals);
 void AppendFixedText(std::string& out, double value, int decimals);
+// The same written at `at`, which has room for MaxFixedTextBytes (up to 20 decimals); the end
+// returned.
+inline constexpr size_t MaxFixedTextBytes = 400;
+char* WriteFixedText(char* at, double value, int decimals);
 
 } // namespace kyt

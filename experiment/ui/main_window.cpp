@@ -52,6 +52,7 @@
 #include <clocale>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace kyt {
 
@@ -847,7 +848,44 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFMain::RegisterFileAssociation() {
-    kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
+    // Nothing the window's first picture shows: two files written and synced, and the desktop's
+    // caches rebuilt by two programs started from here (a fork of this process each). A window
+    // on its way to the screen does it all after that picture; a hidden one writes at once.
+    const auto notify = [](const QString& dataHome) {
+        if (!dataHome.isEmpty())
+            NotifyFileAssociationChanged(dataHome);
+    };
+    if (isVisible()) {
+        AfterFirstPaint([notify] {
+            notify(kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath()));
+        });
+        return;
+    }
+    const QString dataHome = kyt::RegisterFileAssociation(QCoreApplication::applicationFilePath());
+    AfterFirstPaint([notify, dataHome] { notify(dataHome); });
+}
+
+void TFMain::AfterFirstPaint(std::function<void()> work) {
+    fAfterFirstPaint.push_back(std::move(work));
+    if (fPainted && fAfterFirstPaint.size() == 1)
+        QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+}
+
+void TFMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (std::exchange(fPainted, true) || fAfterFirstPaint.empty())
+        return;
+    // Queued: the picture is handed to the screen when painting returns.
+    QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+}
+
+void TFMain::RunAfterFirstPaint() {
+    // Work may queue more work.
+    while (!fAfterFirstPaint.empty()) {
+        std::function<void()> work = std::move(fAfterFirstPaint.front());
+        fAfterFirstPaint.erase(fAfterFirstPaint.begin());
+        work();
+    }
 }
 
 void TFMain::ShowPage(TMainPage page) {

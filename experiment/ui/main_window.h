@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -67,10 +68,10 @@ public:
     TMainLogic& Logic() { return fLogic; }
     KytContext& Context() { return fLogic.Context(); }
 
-    // One-time activation after every window exists; `commandLineDocument` may be empty. What
-    // could not be written is shown. The ports found are opened, and from then on ports that
-    // come and go are followed: at once on a device-change notice, and by a rescan every
-    // PortRescanMs.
+    // One-time activation after the windows it works with exist; `commandLineDocument` may be
+    // empty. What could not be written is shown. The ports found are opened, and from then on
+    // ports that come and go are followed: at once on a device-change notice, and by a rescan
+    // every PortRescanMs.
     void Activate(const QString& commandLineDocument);
 
     // A second start asked for this window: bring it forward, restoring it when minimised.
@@ -132,9 +133,14 @@ public:
     // The plot frame of `chart`; null before the one-time activation.
     TfrGraphFrame* GraphFrame(TMainChart chart) const { return fGraphFrames[size_t(chart)]; }
 
+    // Work the window's first picture does not show: it runs, in order, at the first pass of
+    // the event loop after that picture went to the screen (the next pass when it already has).
+    void AfterFirstPaint(std::function<void()> work);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -194,6 +200,7 @@ private:
     // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.
     void ApplyRunButtons();
     void StartHotPlug();
+    void RunAfterFirstPaint();
 
     SystemClock fClock;
     QtPoster fPoster;
@@ -212,6 +219,8 @@ private:
     std::array<bool, 3> fRunButtons{}; // Run, Pause, Stop down
     std::unique_ptr<DeviceWatch> fDeviceWatch;
     QSocketNotifier* fDeviceNotifier = nullptr;
+    bool fPainted = false;
+    std::vector<std::function<void()>> fAfterFirstPaint;
 
     QToolBar* sToolBar1 = nullptr;
     QToolButton* tbRun = nullptr;

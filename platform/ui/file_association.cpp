@@ -113,15 +113,15 @@ void NotifyFileAssociationChanged(const QString& dataHome) {
     StartTool("update-desktop-database", dataHome + QStringLiteral("/applications"));
 }
 
-void RegisterFileAssociation(const QString& programPath) {
+QString RegisterFileAssociation(const QString& programPath) {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
-        return;
+        return {};
     QString error;
-    if (WriteFileAssociation(programPath, dataHome, &error))
-        NotifyFileAssociationChanged(dataHome);
+    const bool changed = WriteFileAssociation(programPath, dataHome, &error);
     if (!error.isEmpty())
         std::fprintf(stderr, "kyt: %s\n", error.toLocal8Bit().constData());
+    return changed ? dataHome : QString();
 }
 
 } // namespace kyt

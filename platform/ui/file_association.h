@@ -28,8 +28,9 @@ bool WriteFileAssociation(const QString& programPath, const QString& dataHome,
 // desktop-entry caches in the background with the freedesktop tools that are installed.
 void NotifyFileAssociationChanged(const QString& dataHome);
 
-// Both, for the running program under the user's data folder. Never fails: trouble goes to
-// stderr, and the association stays as it was.
-void RegisterFileAssociation(const QString& programPath);
+// The two files for the running program under the user's data folder. Never fails: trouble goes
+// to stderr, and the association stays as it was. The data folder when a file changed (the
+// desktop is to be told with NotifyFileAssociationChanged), else empty.
+QString RegisterFileAssociation(const QString& programPath);
 
 } // namespace kyt

@@ -2,12 +2,15 @@
 
 #include <QHelpEvent>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QtTest>
 
 #include <clocale>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace kyt {
@@ -62,6 +65,25 @@ private slots:
         }
         QCOMPARE(plain.toolTipDuration(), 40000);
         QCOMPARE(own.toolTipDuration(), 1000);
+    }
+
+    // Every dialog's buttons show the platform style's own pictures, made once for all of them.
+    void dialogButtonPicturesAreTheStylesOwnMadeOnce() {
+        auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(proxy);
+        const std::unique_ptr<QStyle> plain(QStyleFactory::create(proxy->baseStyle()->name()));
+        QVERIFY(plain);
+        for (const QStyle::StandardPixmap which :
+             {QStyle::SP_DialogOkButton, QStyle::SP_DialogCancelButton, QStyle::SP_DialogHelpButton,
+              QStyle::SP_DialogYesButton}) {
+            const QIcon first = QApplication::style()->standardIcon(which);
+            QCOMPARE(QApplication::style()->standardIcon(which).cacheKey(), first.cacheKey());
+            const QIcon own = plain->standardIcon(which);
+            QCOMPARE(first.isNull(), own.isNull());
+            QCOMPARE(first.availableSizes(), own.availableSizes());
+            for (const int size : {16, 24, 32, 64})
+                QCOMPARE(first.pixmap(size).toImage(), own.pixmap(size).toImage());
+        }
     }
 
     void numbersUseThePointWhateverTheLocale() {

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,45 @@ private slots:
             QVERIFY(window);
             QCOMPARE(window->parent(), main.get());
             QVERIFY(!window->isVisible());
+        }
+    }
+
+    // At the program's start the windows nothing reaches (the curve-fit window and its dialogs)
+    // follow the main window's first picture; then the same windows exist, made the same way.
+    void theStartMakesTheUnreachedWindowsAfterTheFirstPicture() {
+        const auto madeWindows = [](const TFMain& main) {
+            std::vector<std::string> made;
+            for (QWidget* child : main.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isWindow())
+                    made.push_back(std::string(child->metaObject()->className()) + ' ' +
+                                   child->objectName().toStdString() + ' ' +
+                                   child->windowTitle().toStdString());
+            std::sort(made.begin(), made.end());
+            return made;
+        };
+        TSystemCritical critical;
+        AppWindows all = CreateWindows(critical);
+        std::unique_ptr<TFMain> allMain(all.FMain);
+        const std::vector<std::string> expected = madeWindows(*allMain);
+        allMain.reset();
+
+        AppWindows windows = CreateWindowsForStart(critical);
+        std::unique_ptr<TFMain> main(windows.FMain);
+        QVERIFY(windows.FWarning && windows.FormEditor && windows.FBaseline && windows.FormCurve &&
+                windows.FormCalibrationTest && windows.F3d && windows.FLoadingProgress);
+        QVERIFY(!main->findChild<TFormMainCurveLogic*>());
+        main->Activate({});
+        QTest::qWait(200);
+        QVERIFY(!main->findChild<TFormMainCurveLogic*>());
+        main->show();
+        QTRY_VERIFY(main->findChild<TFormMainCurveLogic*>());
+        QCOMPARE(madeWindows(*main), expected);
+        const TCurveFitDialogs& d = main->findChild<TFormMainCurveLogic*>()->Dialogs();
+        for (QWidget* dialog :
+             std::vector<QWidget*>{d.AlgorithmDlg, d.AspectDlg, d.FormatDlg, d.GraphOptDlg,
+                                   d.HelpDlg, d.ParamDlg, d.RegFuncDlg, d.SelectDlg}) {
+            QVERIFY(dialog);
+            QVERIFY(!dialog->isVisible());
         }
     }
 

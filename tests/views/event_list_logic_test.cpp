@@ -4,8 +4,14 @@
 #include "link/xml_rec.h"
 #include "views/event_list_logic.h"
 
+#include <bit>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +199,49 @@ TEST(EventLog, StampIgnoresTheLocaleAndNonFiniteNumbersShowNothing) {
     };
     for (const auto& [stamp, text] : stamps)
         EXPECT_EQ(EventLogStamp(stamp), text);
+}
+
+// Numbers written in integer arithmetic read as std::to_chars writes them: the exact value
+// rounded to the nearest, a tie to the even one, the sign of a negative zero kept.
+TEST(EventLog, FixedTextIsTheStandardFixedNotation) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.125,
+                                  0.375,
+                                  2.5,
+                                  3.5,
+                                  -2.5,
+                                  0.0005,
+                                  0.9995,
+                                  -0.004,
+                                  1e-320,
+                                  5e-324,
+                                  1e-300,
+                                  1e11 + 0.5,
+                                  999999999999.9995,
+                                  1e12,
+                                  4503599627370496.0,
+                                  1e300,
+                                  -1e300,
+                                  std::numeric_limits<double>::max()};
+    // Exact ties at one, two and three decimals, and numbers next to them.
+    for (int k = -4000; k < 4000; ++k)
+        for (const double v : {k / 8.0, k / 1024.0, (k + 0.5) / 1000})
+            values.insert(values.end(), {v, std::nextafter(v, 1e300), std::nextafter(v, -1e300)});
+    // The cells hold floats; any double goes too.
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(double(std::bit_cast<float>(uint32_t(random()))));
+        values.push_back(std::bit_cast<double>(uint64_t(random())));
+    }
+    for (const double v : values)
+        for (int decimals = 0; decimals <= 4; ++decimals) {
+            char text[400];
+            const auto written =
+                std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+            const std::string expected = std::isfinite(v) ? std::string(text, written.ptr) : "";
+            ASSERT_EQ(FixedText(v, decimals), expected) << v << " with " << decimals;
+        }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -131,6 +132,92 @@ TEST(CsvExport, ProgressIsToldAndRowsArrivingMeanwhileAreNotWritten) {
     ASSERT_TRUE(ExportWorkbook(folder.path() / "log.xls", {}, saved.log, nullptr,
                                [&](size_t done, size_t) { told.push_back(done); }));
     EXPECT_EQ(told, (std::vector<size_t>{0, 4096}));
+}
+
+// The file is the grid's cells row by row, each quoted where it must be, over the rounds it is
+// written in: names with quotes, separators and control characters, numbers of every size and
+// sign, stamps outside the usual years.
+TEST(CsvExport, TheFileIsTheGridsCellsRowByRow) {
+    TEventListLogic log(true);
+    const std::vector<std::string> texts = {
+        "Flask A", "A \"x\"", "a,b",  "tab\there", "new\nline",      "del\x7F",
+        "",        "λ °C",    "COM3", "10",        "KYTA0000000001", "\"\""};
+    const std::vector<float> numbers = {0,
+                                        -0.0f,
+                                        0.125f,
+                                        0.375f,
+                                        2.5f,
+                                        -0.005f,
+                                        1e-30f,
+                                        123456.789f,
+                                        -98.5f,
+                                        1e20f,
+                                        3.4e38f,
+                                        0.0005f,
+                                        0.9995f,
+                                        37,
+                                        std::numeric_limits<float>::quiet_NaN(),
+                                        std::numeric_limits<float>::infinity()};
+    std::mt19937 random(7);
+    const auto text = [&] { return log.Intern(texts[random() % texts.size()]); };
+    const auto number = [&] {
+        return random() % 2 ? numbers[random() % numbers.size()]
+                            : std::uniform_real_distribution<float>(-2000, 2000)(random);
+    };
+    log.BeginRebuild();
+    const int rows = 3 * 4 * int(ExportProgressStep) + 123;
+    for (int i = 0; i < rows; ++i) {
+        TEventLogRow row;
+        row.Number = i % 1000 == 999 ? -i : i + 1;
+        row.Name = text();
+        row.Port = text();
+        row.DeviceID = text();
+        row.Volume = text();
+        row.Stamp = At(int(random() % 24), int(random() % 60));
+        if (i % 997 == 0)
+            row.Stamp = {-60000, 3652060}; // year 10000, minute -1: the long form
+        row.Hours = number();
+        row.Temperature = number();
+        row.OD = number();
+        row.GrowthRate = number();
+        row.Baseline = number();
+        row.WaveLen = int32_t(random() % 2000) - 100;
+        row.Event = TPortEvent(random() % 5);
+        row.PortState = TPortState(random() % 7);
+        row.Running = random() % 2 == 0;
+        log.AppendRebuiltRow(row);
+    }
+    log.EndRebuild();
+    test::TempFolder folder;
+    ASSERT_TRUE(CreateCSV(log, folder.path() / "log.csv", nullptr));
+    const std::string bytes = ReadFile(folder.path() / "log.csv");
+
+    std::string expected = "\xEF\xBB\xBF";
+    for (size_t row = 0; row < log.RowCount(); ++row) {
+        for (int column = 0; column < EventLogColumns; ++column) {
+            const std::string cell = log.Cell(row, column);
+            const bool quoted = std::any_of(cell.begin(), cell.end(), [](char c) {
+                return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == ',' || c == 0x7F;
+            });
+            if (column > 0)
+                expected += ',';
+            if (!quoted) {
+                expected += cell;
+                continue;
+            }
+            expected += '"';
+            for (const char c : cell)
+                expected += c == '"' ? std::string("\"\"") : std::string(1, c);
+            expected += '"';
+        }
+        expected += "\r\n";
+    }
+    ASSERT_EQ(bytes.size(), expected.size());
+    const auto differs = std::mismatch(bytes.begin(), bytes.end(), expected.begin()).first;
+    EXPECT_TRUE(differs == bytes.end())
+        << "from byte " << differs - bytes.begin() << ": "
+        << std::string(differs, bytes.end()).substr(0, 200) << "\nexpected: "
+        << std::string(expected.begin() + (differs - bytes.begin()), expected.end()).substr(0, 200);
 }
 
 TEST(CsvExport, UnwritableFileIsReportedAndAnExistingOneKept) {

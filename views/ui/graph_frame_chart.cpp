@@ -1,5 +1,6 @@
 #include "views/ui/graph_frame_chart.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -66,6 +67,11 @@ struct TFrameChart::TBuild {
 };
 
 TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
+    // QCustomPlot queues a whole replot when made, shown or not: most charts are made on pages
+    // that do not show yet. Out of date instead, the chart is drawn when it shows or is painted.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    mReplotQueued = false;
+    fStale = true;
     // Lines on screen segment by segment: the raster engine has a fast path for a wide line, but
     // strokes a polyline as one outline, which a noisy curve crosses on every pixel column (a
     // chart of 24 noisy growth-rate curves took seconds). The segments meet with the pen's square

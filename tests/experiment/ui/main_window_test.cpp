@@ -295,6 +295,71 @@ private slots:
         QVERIFY(main.Logic().Redraw(TRedrawFlag::fPlotsRedraw));
     }
 
+    // Work the first picture does not show waits until it is on the screen, then runs in order.
+    // A window activated on its way to the screen writes the document association after that
+    // picture and has the desktop's caches rebuilt; a hidden one writes it at once.
+    void workAfterTheFirstPictureWaitsForIt() {
+        QTemporaryDir tools;
+        for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+            QFile script(tools.filePath(QLatin1String(tool)));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho \"$1\" > \"$0.ran\"\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", tools.path().toUtf8() + ':' + path);
+        const QString mimeRan = tools.filePath(QStringLiteral("update-mime-database.ran"));
+        const QString desktopRan = tools.filePath(QStringLiteral("update-desktop-database.ran"));
+        std::vector<int> order;
+        {
+            // A fresh data folder: the association is written and the caches are due.
+            qputenv("XDG_DATA_HOME", tools.filePath(QStringLiteral("share")).toUtf8());
+            const QString mimeFile =
+                tools.filePath(QStringLiteral("share/mime/packages/kyt-kyd.xml"));
+            TSystemCritical critical;
+            TFMain main(critical, NoPorts);
+            main.AfterFirstPaint([&] { order.push_back(1); });
+            main.show();
+            main.Activate({});
+            main.AfterFirstPaint([&] { order.push_back(2); });
+            QVERIFY(order.empty());
+            QVERIFY(!QFile::exists(mimeFile));
+            QTRY_COMPARE(order, (std::vector<int>{1, 2}));
+            QVERIFY(QFile::exists(mimeFile));
+            QVERIFY(
+                QFile::exists(tools.filePath(QStringLiteral("share/applications/kyt.desktop"))));
+            QTRY_VERIFY(QFile::exists(mimeRan) && QFile::exists(desktopRan));
+            QFile ran(mimeRan);
+            QVERIFY(ran.open(QIODevice::ReadOnly));
+            QCOMPARE(ran.readAll().trimmed(),
+                     tools.filePath(QStringLiteral("share/mime")).toUtf8());
+            // Once it is on the screen, work runs at the next pass of the event loop.
+            main.AfterFirstPaint([&] { order.push_back(3); });
+            QCOMPARE(order.size(), size_t(2));
+            QTRY_COMPARE(order.size(), size_t(3));
+        }
+        {
+            // Hidden: the files at once, the caches not before a picture.
+            QFile::remove(mimeRan);
+            qputenv("XDG_DATA_HOME", tools.filePath(QStringLiteral("hidden")).toUtf8());
+            TSystemCritical critical;
+            auto unseen = std::make_unique<TFMain>(critical, NoPorts);
+            unseen->Activate({});
+            unseen->AfterFirstPaint([&] { order.push_back(4); });
+            QVERIFY(
+                QFile::exists(tools.filePath(QStringLiteral("hidden/mime/packages/kyt-kyd.xml"))));
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(mimeRan));
+            // A window that goes before its first picture leaves its work undone.
+            unseen.reset();
+            QTest::qWait(100);
+            QCOMPARE(order.size(), size_t(3));
+        }
+        qputenv("PATH", path);
+        qputenv("XDG_DATA_HOME", DataHome().toUtf8());
+    }
+
     void nameEditsFeedTheExperimentAndRefuseFileNameCharacters() {
         TSystemCritical critical;
         TFMain main(critical, NoPorts);

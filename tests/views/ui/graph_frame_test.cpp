@@ -507,6 +507,33 @@ private slots:
         QCOMPARE(plots.fPlotsOD.BottomAxis().Range.Max, 10.0);
     }
 
+    // A chart made where it does not show (another page) is not drawn until it shows; then it is
+    // drawn once, the picture a direct drawing makes.
+    void aChartMadeHiddenIsDrawnFirstWhenItShows() {
+        TPlotFrames plots;
+        plots.CreateLiveSeries("A", "KYT A", 0xFF);
+        for (int i = 0; i < 20; ++i)
+            plots.fPlotsOD.Addxy(0, i * 0.1, 1 + i * 0.01);
+        QFrame panel;
+        panel.setObjectName(QStringLiteral("PlotsOD"));
+        panel.resize(600, 400);
+        FixedClock clock;
+        auto* frame = new TfrGraphFrame(plots.fPlotsOD, &panel, clock, dir.path().toStdString());
+        frame->setGeometry(panel.rect());
+        frame->Initialize();
+        QCustomPlot* chart = frame->Chart();
+        int replots = 0;
+        connect(chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+        QTest::qWait(300);
+        QCOMPARE(replots, 0);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_COMPARE(replots, 1);
+        const QImage shown = chart->grab().toImage();
+        chart->replot();
+        QCOMPARE(chart->grab().toImage(), shown);
+    }
+
 private:
     QTemporaryDir dir;
 };
