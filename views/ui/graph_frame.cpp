@@ -529,7 +529,7 @@ void TfrGraphFrame::AxesChanged() {
     // change of the axes on the chart itself (a drag) comes back through here with the new state.
     if (fShownAxes && fOffsetPixels == Chart1->xAxis->axisRect()->width() &&
         SameAxis(fShownAxes->first, bottom) && SameAxis(fShownAxes->second, fCore.LeftAxis())) {
-        Replot();
+        Chart1->InvalidatePoints();
         return;
     }
     fShownAxes.emplace(bottom, fCore.LeftAxis());
