@@ -5,6 +5,7 @@
 #include "views/plot_frames.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -82,8 +83,21 @@ int32_t RoundInt(long double v) {
 } // namespace
 
 long double RoundTo(long double v, int decimals) {
-    const long double f = std::pow(10.0L, decimals);
-    return std::nearbyint(v * f) / f;
+    // Every reading of a rebuild is rounded: the powers of ten are the exact ones pow gives, and
+    // rint rounds as nearbyint does, without the cost of keeping the inexact flag as it was.
+    static const std::array<long double, 19> powers = [] {
+        std::array<long double, 19> p{};
+        long double x = 1;
+        for (long double& e : p) {
+            e = x;
+            x *= 10;
+        }
+        return p;
+    }();
+    const long double f = decimals >= 0 && size_t(decimals) < powers.size()
+                              ? powers[size_t(decimals)]
+                              : std::pow(10.0L, decimals);
+    return std::rint(v * f) / f;
 }
 
 T3DView::T3DView() {

@@ -5,6 +5,8 @@
 #include "views/plot_frames.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -640,6 +642,27 @@ TEST(Grid3D, ValueRangeIsTheWholeGridsAsItChanges) {
     expectRange("one reading");
     v.RestoreShown(shown);
     expectRange("put back");
+}
+
+} // namespace
+} // namespace kyt
+
+namespace kyt {
+namespace {
+
+// Readings round as nearbyint at the power of ten rounds them: ties to even, either sign, any
+// size, values that are not numbers kept.
+TEST(Grid3D, RoundToIsNearbyintAtAPowerOfTen) {
+    const long double inf = std::numeric_limits<long double>::infinity();
+    for (const long double v : {0.0L, 0.125L, 0.375L, -0.125L, 1.005L, -1.005L, 2.675L, 0.0049999L,
+                                123456.785L, -9.99999L, 1e15L, 0.5e-3L, inf, -inf})
+        for (const int decimals : {0, 1, 2, 3, 6, 18, 19, -1}) {
+            const long double f = std::pow(10.0L, decimals);
+            EXPECT_EQ(RoundTo(v, decimals), std::nearbyint(v * f) / f)
+                << double(v) << " " << decimals;
+        }
+    EXPECT_EQ(RoundTo(0.125L, 2), 0.12L);
+    EXPECT_TRUE(std::isnan(RoundTo(std::numeric_limits<long double>::quiet_NaN(), 2)));
 }
 
 } // namespace

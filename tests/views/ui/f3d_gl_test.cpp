@@ -183,7 +183,7 @@ private slots:
             QVERIFY(drawn > 50000);
             // Antialiased lines blend a little differently where many rows meet in a pixel:
             // under 1 % of the pixels (drawing every other row, or a row of each pixel
-            // without its peaks, differs in 1.7-2.7 %).
+            // without its peaks, differs in 1.9-2.8 %).
             const int differing = Differing(a, b, 48);
             QVERIFY2(differing * 100 < drawn,
                      qPrintable(QStringLiteral("outline %1 surface %2: %3 of %4 pixels differ")
