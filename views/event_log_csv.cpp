@@ -5,6 +5,7 @@
 #include "views/event_log_row.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,56 @@ private:
     std::vector<std::string> fFields;
 };
 
+// The stamp field of the last row written: the rows of a minute (one of each unit) share it.
+struct TStampField {
+    int32_t date = 0;
+    int32_t minute = 0;
+    size_t size = 0;
+    char text[2 * MaxEventLogStampBytes + 2];
+};
+
+char* WriteStamp(char* at, TTimeStamp stamp, TStampField& last) {
+    // The stamp's text is made of the day and the minute alone.
+    const int32_t minute = stamp.Time / 60000;
+    if (last.size == 0 || last.date != stamp.Date || last.minute != minute) {
+        char text[MaxEventLogStampBytes];
+        const std::string_view plain(text, size_t(WriteEventLogStamp(text, stamp) - text));
+        last = {stamp.Date, minute, 0, {}};
+        last.size = size_t(WriteCsvField(last.text, plain) - last.text);
+    }
+    return WriteBytes(at, std::string_view(last.text, last.size));
+}
+
+// A number column's field of the last row written: a unit's temperature and baseline, and the
+// hours of the rows of a minute, repeat. The same float is the same text.
+struct TNumberField {
+    uint32_t bits = 0;
+    uint8_t size = 0;
+    bool made = false;
+    char text[32];
+};
+
+char* WriteNumber(char* at, float value, int decimals, TNumberField& last) {
+    const auto bits = std::bit_cast<uint32_t>(value);
+    if (last.made && last.bits == bits)
+        return WriteBytes(at, std::string_view(last.text, last.size));
+    char* end = WriteFixedText(at, value, decimals);
+    const auto size = size_t(end - at);
+    last.made = size <= sizeof last.text;
+    if (last.made) {
+        last.bits = bits;
+        last.size = uint8_t(size);
+        std::memcpy(last.text, at, size);
+    }
+    return end;
+}
+
+// The fields a thread keeps from the row before.
+struct TLastFields {
+    TStampField stamp;
+    TNumberField hours, temperature, od, growthRate, baseline;
+};
+
 // Room for a data row but its texts: five numbers in fixed notation, two integers, the stamp, two
 // state names and the separators, each field quoted.
 constexpr size_t RowRoomButTexts =
@@ -96,7 +147,8 @@ char* WriteInteger(char* at, int64_t value) {
 }
 
 // A data row's cells as TEventListLogic::AppendCell makes them, in grid order, as one CSV line.
-void WriteDataRow(const TEventLogRow& r, const TCsvTexts& texts, TCsvBytes& out) {
+void WriteDataRow(const TEventLogRow& r, const TCsvTexts& texts, TLastFields& last,
+                  TCsvBytes& out) {
     const std::string_view name = texts[r.Name];
     const std::string_view port = texts[r.Port];
     const std::string_view volume = texts[r.Volume];
@@ -108,19 +160,17 @@ void WriteDataRow(const TEventLogRow& r, const TCsvTexts& texts, TCsvBytes& out)
     *at++ = ',';
     at = WriteBytes(at, port);
     *at++ = ',';
-    char stamp[MaxEventLogStampBytes];
-    at = WriteCsvField(at,
-                       std::string_view(stamp, size_t(WriteEventLogStamp(stamp, r.Stamp) - stamp)));
+    at = WriteStamp(at, r.Stamp, last.stamp);
     *at++ = ',';
-    at = WriteFixedText(at, r.Hours, 1);
+    at = WriteNumber(at, r.Hours, 1, last.hours);
     *at++ = ',';
     at = WriteBytes(at, volume);
     *at++ = ',';
-    at = WriteFixedText(at, r.Temperature, 2);
+    at = WriteNumber(at, r.Temperature, 2, last.temperature);
     *at++ = ',';
-    at = WriteFixedText(at, r.OD, 2);
+    at = WriteNumber(at, r.OD, 2, last.od);
     *at++ = ',';
-    at = WriteFixedText(at, r.GrowthRate, 3);
+    at = WriteNumber(at, r.GrowthRate, 3, last.growthRate);
     *at++ = ',';
     at = WriteBytes(at, r.Running ? "Run" : "Stop");
     *at++ = ',';
@@ -132,7 +182,7 @@ void WriteDataRow(const TEventLogRow& r, const TCsvTexts& texts, TCsvBytes& out)
     *at++ = ',';
     at = WriteBytes(at, id);
     *at++ = ',';
-    at = WriteFixedText(at, r.Baseline, 2);
+    at = WriteNumber(at, r.Baseline, 2, last.baseline);
     *at++ = '\r';
     *at++ = '\n';
     out.Took(at);
@@ -142,9 +192,10 @@ void WriteDataRow(const TEventLogRow& r, const TCsvTexts& texts, TCsvBytes& out)
 void WriteRows(const TEventListLogic& log, const TCsvTexts& texts, size_t first, size_t last,
                TCsvBytes& out) {
     std::string line;
+    TLastFields before;
     for (size_t row = first; row < last; ++row) {
         if (log.IsDataRow(row)) {
-            WriteDataRow(log.DataRow(row), texts, out);
+            WriteDataRow(log.DataRow(row), texts, before, out);
             continue;
         }
         // The header, or a row gone meanwhile: its cells one by one.

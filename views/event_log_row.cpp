@@ -100,13 +100,23 @@ uint64_t ScaledUnits(double magnitude) {
     return whole + (rest > half || (rest == half && (whole & 1) != 0) ? 1 : 0);
 }
 
+// The integer part of a cell: most have a few digits.
+char* WriteWhole(char* at, uint64_t value) {
+    if (value >= 10000)
+        return std::to_chars(at, at + 24, value).ptr;
+    const int digits = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    for (int digit = digits; digit-- > 0; value /= 10)
+        at[digit] = char('0' + value % 10);
+    return at + digits;
+}
+
 template <int Decimals>
 char* WriteScaled(char* at, double value) {
     constexpr uint64_t Scale = Decimals == 0 ? 1 : Decimals == 1 ? 10 : Decimals == 2 ? 100 : 1000;
     const uint64_t units = ScaledUnits<Decimals>(std::fabs(value));
     if (std::signbit(value))
         *at++ = '-';
-    at = std::to_chars(at, at + 24, units / Scale).ptr;
+    at = WriteWhole(at, units / Scale);
     if constexpr (Decimals > 0) {
         *at++ = '.';
         uint64_t fraction = units % Scale;

@@ -873,7 +873,10 @@ void TFMain::AfterFirstPaint(std::function<void()> work) {
 
 void TFMain::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
-    if (std::exchange(fPainted, true) || fAfterFirstPaint.empty())
+    if (fPainted)
+        return;
+    fPainted = true;
+    if (fAfterFirstPaint.empty())
         return;
     // Queued: the picture is handed to the screen when painting returns.
     QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });

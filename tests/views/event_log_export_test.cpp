@@ -173,7 +173,12 @@ TEST(CsvExport, TheFileIsTheGridsCellsRowByRow) {
         row.Port = text();
         row.DeviceID = text();
         row.Volume = text();
-        row.Stamp = At(int(random() % 24), int(random() % 60));
+        // Rows of a minute in a run, the seconds not shown, now and then the minute of another
+        // day.
+        row.Stamp = At(int(i / 240 % 24), int(i / 4 % 60));
+        row.Stamp.Time += int32_t(random() % 60000);
+        if (i % 13 == 0)
+            ++row.Stamp.Date;
         if (i % 997 == 0)
             row.Stamp = {-60000, 3652060}; // year 10000, minute -1: the long form
         row.Hours = number();
