@@ -225,26 +225,29 @@ bool CreateCSV(const TEventListLogic& log, const std::filesystem::path& name, st
     AtomicFileWriter file(name);
     file.Write("\xEF\xBB\xBF");
     const size_t rows = log.RowCount();
-    // Rounds of a step of rows per thread are formatted on a few threads at once while the
-    // round before is written, in order. The progress callback may let events run that change
-    // the log, so it runs only while no thread reads it.
+    // Rounds of a part of rows per thread are formatted on a few threads at once while the
+    // round before is written, in order. A part of three steps is past the writer's block, so it
+    // is written straight from where it was made, and the threads meet a third as often. The
+    // progress callback may let events run that change the log, so it runs only while no thread
+    // reads it.
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    constexpr size_t PartRows = 3 * ExportProgressStep;
     std::vector<TCsvBytes> made(threads);
     std::vector<TCsvBytes> writing(threads);
     size_t toWrite = 0;
     TCsvTexts texts;
     for (size_t first = 0; (first < rows || toWrite > 0) && file.Ok();) {
-        const size_t last = std::min(rows, first + threads * ExportProgressStep);
+        const size_t last = std::min(rows, first + threads * PartRows);
         if (progress)
             for (size_t row = first; row < last; row += ExportProgressStep)
                 progress(row, rows);
         texts.Update(log);
         std::vector<std::thread> workers;
         size_t parts = 0;
-        for (size_t from = first; from < last; from += ExportProgressStep, ++parts)
+        for (size_t from = first; from < last; from += PartRows, ++parts)
             workers.emplace_back([&log, &texts, &made, parts, from, last] {
                 made[parts].Clear();
-                WriteRows(log, texts, from, std::min(last, from + ExportProgressStep), made[parts]);
+                WriteRows(log, texts, from, std::min(last, from + PartRows), made[parts]);
             });
         for (size_t part = 0; part < toWrite; ++part)
             file.Write(writing[part].View());
