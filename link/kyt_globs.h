@@ -3,6 +3,7 @@
 #include "link/device_list.h"
 #include "link/device_types.h"
 #include "link/dlq_port.h"
+#include "link/ports_with_work.h"
 
 namespace kyt {
 
@@ -12,6 +13,8 @@ namespace kyt {
 struct KytGlobs {
     // Opened serial ports, in the order they were found; freeing one stops its serial threads.
     TDLQPort PortList;
+    // Ports of PortList with packets queued for the data message: packets are queued through it.
+    TPortsWithWork PortsWithWork;
     // One holder (NickName = port name) per port closed for not identifying itself in time.
     TDLQPort UnknownPortList;
     TExperiment CurrentExperiment;

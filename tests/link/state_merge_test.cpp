@@ -86,7 +86,7 @@ protected:
         holder->SetData(packet.data(), int32_t(packet.size()));
         holder->SetLastActivity(arrival);
         port.SetLastActivity(arrival);
-        port.rxqueue()->Give(std::move(holder));
+        globs.PortsWithWork.Queue(port, std::move(holder));
     }
     // Queues a packet arriving now and handles the data message.
     void Receive(TDLQPort& port, const Terms& terms) {

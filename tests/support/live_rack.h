@@ -89,7 +89,7 @@ public:
         auto holder = std::make_unique<TDLQPort>();
         holder->SetData(packet.data(), int32_t(packet.size()));
         holder->SetLastActivity(at);
-        port.rxqueue()->Give(std::move(holder));
+        fLogic.Context().PortsWithWork.Queue(port, std::move(holder));
         fLogic.Merge().WMRxData();
         ++fPackets;
     }
