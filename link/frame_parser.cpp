@@ -457,13 +457,8 @@ void TFrameParser::Reconcile(TDLQPort& dlqp, const std::string& ID, uint8_t run)
     const std::optional<std::string> request = requests.Value(ID);
     if (!request) {
         // The unit changed its state by itself.
-        if (IRunRequests* control = fHooks.runRequests) {
-            if (run == 0)
-                control->ForceStopOneDeviceFromKYT(ID);
-            else
-                control->ForceStartOneDeviceFromKYT(ID);
-            control->StartStopButtons();
-        }
+        if (IRunRequests* control = fHooks.runRequests)
+            control->RunReportedByUnit(ID, run != 0);
     } else if (*request == "1") {
         // Run asks every unit, but a unit the operator left out must not be started; its request
         // stays and is followed up once the unit takes part again.

@@ -23,6 +23,9 @@ struct KytGlobs {
     // The pending run request per unit, written by experiment control and settled by the units'
     // status packets.
     TDeviceList deviceList;
+    // Counts the changes of a port's run bit (Status) and of the ports in PortList: the tool bar
+    // shows what follows from them.
+    uint64_t RunBitChanges = 0;
 };
 
 } // namespace kyt
