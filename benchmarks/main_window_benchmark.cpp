@@ -588,7 +588,7 @@ double ChainSecondsPerPacket(int units, bool withOD, int rounds) {
             auto holder = std::make_unique<TDLQPort>();
             holder->SetData(packet.data(), int32_t(packet.size()));
             holder->SetLastActivity(test::LiveRack::Later(start, int64_t(round) * 60000));
-            ports[size_t(n)]->rxqueue()->Give(std::move(holder));
+            context.PortsWithWork.Queue(*ports[size_t(n)], std::move(holder));
             merge.WMRxData();
         }
     const double spent = CpuSeconds() - before;

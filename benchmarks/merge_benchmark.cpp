@@ -144,7 +144,7 @@ void BM_DrainDataPackets(benchmark::State& state) {
             auto holder = std::make_unique<TDLQPort>();
             holder->SetData(packets[i].data(), int32_t(packets[i].size()));
             holder->SetLastActivity(now);
-            rack.ports[i]->rxqueue()->Give(std::move(holder));
+            rack.globs.PortsWithWork.Queue(*rack.ports[i], std::move(holder));
         }
         rack.merge.WMRxData();
     }

@@ -178,7 +178,7 @@ void Drain(benchmark::State& state, bool running) {
             auto holder = std::make_unique<TDLQPort>();
             holder->SetData(packets[i].data(), int32_t(packets[i].size()));
             holder->SetLastActivity(now);
-            rack.ports[i]->rxqueue()->Give(std::move(holder));
+            rack.globs.PortsWithWork.Queue(*rack.ports[i], std::move(holder));
         }
         const auto t0 = Clock::now();
         rack.merge.WMRxData();

@@ -33,7 +33,7 @@ void TExperimentControl::tbRunClick() {
 
 void TExperimentControl::RunAllDevices() {
     using enum TPortState;
-    fView.SetRunButtons(true, false, false);
+    ShowButtons(true, false, false);
     fContext.CurrentExperiment.state = posActive;
     // A reading that arrives before the units confirm the run is already the experiment's.
     TakeExperimentStart();
@@ -51,7 +51,7 @@ void TExperimentControl::RunAllDevices() {
 
 void TExperimentControl::tbSuspendClick() {
     using enum TPortState;
-    fView.SetRunButtons(false, true, false);
+    ShowButtons(false, true, false);
     ForEachPort(fContext.PortList, [](TDLQPort& port) {
         if (Either(port.PortState(), posRunning, posDelStart)) {
             port.StopDevice();
@@ -64,7 +64,7 @@ void TExperimentControl::tbSuspendClick() {
 
 void TExperimentControl::tbStopClick() {
     using enum TPortState;
-    fView.SetRunButtons(false, false, true);
+    ShowButtons(false, false, true);
     TExperiment& experiment = fContext.CurrentExperiment;
     if (experiment.state == posActive)
         experiment.state = posReady;
@@ -89,7 +89,7 @@ void TExperimentControl::ForceStartAllDevices() {
     ForEachPort(fContext.PortList, [&](TDLQPort& port) {
         requests.Add(port.IDDevice(), RunRequest);
         if (TfrDevFrame* frame = port.DevFrame())
-            fView.AnimateRun(*frame, true);
+            ShowAnimation(*frame, true);
     });
 }
 
@@ -99,7 +99,7 @@ void TExperimentControl::ForceStopAllDevices() {
     ForEachPort(fContext.PortList, [&](TDLQPort& port) {
         requests.Add(port.IDDevice(), StopRequest);
         if (TfrDevFrame* frame = port.DevFrame())
-            fView.AnimateRun(*frame, false);
+            ShowAnimation(*frame, false);
     });
 }
 
@@ -109,7 +109,7 @@ void TExperimentControl::ForceStartOneDevice(const std::string& ID) {
         return;
     fContext.deviceList.SetValue(port->IDDevice(), RunRequest);
     if (TfrDevFrame* frame = port->DevFrame())
-        fView.AnimateRun(*frame, true);
+        ShowAnimation(*frame, true);
 }
 
 void TExperimentControl::ForceStopOneDevice(const std::string& ID) {
@@ -118,7 +118,7 @@ void TExperimentControl::ForceStopOneDevice(const std::string& ID) {
         return;
     fContext.deviceList.SetValue(port->IDDevice(), StopRequest);
     if (TfrDevFrame* frame = port->DevFrame())
-        fView.AnimateRun(*frame, false);
+        ShowAnimation(*frame, false);
 }
 
 void TExperimentControl::ForceStartOneDeviceFromKYT(const std::string& ID) {
@@ -134,7 +134,30 @@ void TExperimentControl::Animate(const std::string& ID, bool run) {
     if (!port)
         return;
     if (TfrDevFrame* frame = port->DevFrame())
+        ShowAnimation(*frame, run);
+}
+
+void TExperimentControl::ShowButtons(bool runDown, bool suspendDown, bool stopDown) {
+    ++fShows;
+    fView.SetRunButtons(runDown, suspendDown, stopDown);
+}
+
+void TExperimentControl::ShowAnimation(TfrDevFrame& frame, bool run) {
+    ++fShows;
+    fView.AnimateRun(frame, run);
+}
+
+void TExperimentControl::RunReportedByUnit(const std::string& ID, bool run) {
+    TDLQPort* port = fContext.PortList.FindID(ID);
+    TfrDevFrame* frame = port ? port->DevFrame() : nullptr;
+    const TReported report{run, frame, fShows, fContext.RunBitChanges};
+    const auto [last, first] = fReported.try_emplace(ID, report);
+    if (!first && last->second == report)
+        return;
+    last->second = report;
+    if (frame)
         fView.AnimateRun(*frame, run);
+    StartStopButtons();
 }
 
 void TExperimentControl::StartStopButtons() {

@@ -2,6 +2,8 @@
 
 #include "link/parser_hooks.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace kyt {
@@ -67,16 +69,24 @@ public:
 
     // A unit changed its run state by itself: its frame plays the animation; the run requests
     // are not touched.
-    void ForceStartOneDeviceFromKYT(const std::string& ID) override;
-    void ForceStopOneDeviceFromKYT(const std::string& ID) override;
+    void ForceStartOneDeviceFromKYT(const std::string& ID);
+    void ForceStopOneDeviceFromKYT(const std::string& ID);
     // Tool bar from the units' reported run bits: Stop down when none runs, Run down when all
     // run, Pause up. A unit seen running before any Run stamps the experiment start.
-    void StartStopButtons() override;
+    void StartStopButtons();
+    // The unit's animation as ForceStart/StopOneDeviceFromKYT, then StartStopButtons. Every
+    // status packet repeats the report: one that would show what the unit's last report showed
+    // (same run bit and frame, no run bit of the rack, no port and nothing else shown since)
+    // shows nothing.
+    void RunReportedByUnit(const std::string& ID, bool run) override;
 
     // The experiment start has been stamped (at Run, or by a unit that ran first).
     bool FirstDataTimeStampRealStart() const { return fFirstDataTimeStampRealStart; }
 
 private:
+    // Shown by a command: a unit's next report shows its own state again.
+    void ShowButtons(bool runDown, bool suspendDown, bool stopDown);
+    void ShowAnimation(TfrDevFrame& frame, bool run);
     void Animate(const std::string& ID, bool run);
     // Once: the experiment starts now, on every port and in the live table.
     void TakeExperimentStart();
@@ -84,6 +94,17 @@ private:
     KytContext& fContext;
     IExperimentControlView& fView;
     bool fFirstDataTimeStampRealStart = false;
+    // Counts what commands showed.
+    uint64_t fShows = 0;
+    // What a unit's last report showed, and when.
+    struct TReported {
+        bool run = false;
+        TfrDevFrame* frame = nullptr;
+        uint64_t shows = 0;
+        uint64_t runBitChanges = 0;
+        bool operator==(const TReported&) const = default;
+    };
+    std::map<std::string, TReported, std::less<>> fReported;
 };
 
 } // namespace kyt

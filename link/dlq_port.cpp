@@ -33,6 +33,12 @@ void TDLQPort::SetPort(IPoster& poster, std::string PortName, uint32_t BaudRate,
     frxq = std::make_unique<TDLQPort>();
 }
 
+std::weak_ptr<const void> TDLQPort::Lifetime() {
+    if (!fLifetime)
+        fLifetime = std::make_shared<const char>(0);
+    return fLifetime;
+}
+
 void TDLQPort::BorrowPort(TComm32* comm) {
     if (comm == fOwnedComm.get())
         return;

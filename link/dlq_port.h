@@ -138,6 +138,8 @@ public:
     void SetPortCurve(TDLQobject* v) { fPortCurve = v; }
     // Head of the received-packet queue; null before SetPort.
     TDLQPort* rxqueue() const { return frxq.get(); }
+    // Expires when the port is freed, so that a note of the port finds out it is gone.
+    std::weak_ptr<const void> Lifetime();
     bool xon() const { return fxon; }
     void Setxon(bool v) { fxon = v; }
     // Velocity, Period and Volume are recorded with Set...Value: SetVelocity, SetPeriod and
@@ -228,6 +230,7 @@ private:
     std::unique_ptr<TComm32> fOwnedComm;
     TComm32* fComm32 = nullptr; // fOwnedComm or a borrowed component
     std::unique_ptr<TDLQPort> frxq;
+    std::shared_ptr<const void> fLifetime; // made when first asked for
 };
 
 } // namespace kyt

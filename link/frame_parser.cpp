@@ -387,15 +387,30 @@ TParsedPacket TFrameParser::ParsePacket(TDLQPort& port, const TDLQPort& holder) 
 
 void TFrameParser::ParseQueued(const TMergeSink& merge) {
     TDLQPort& ports = fGlobs.PortList;
-    for (TDLQPort* port = ports.Next(); port != &ports; port = port->Next()) {
-        TDLQPort* queue = port->rxqueue();
-        if (!queue)
+    TPortsWithWork& work = fGlobs.PortsWithWork;
+    std::vector<TPortsWithWork::TNoted> pending = work.Take(ports);
+    for (size_t next = 0; next < pending.size();) {
+        const TPortsWithWork::TNoted noted = std::move(pending[next++]);
+        // A merge may have freed or dropped a port further on (a nested event loop).
+        if (noted.alive.expired() || noted.port->iParent() != &ports)
             continue;
-        while (std::unique_ptr<TDLQPort> holder = queue->Take()) {
-            TParsedPacket parsed = ParsePacket(*port, *holder);
-            holder.reset();
-            if (merge && !parsed.refused)
-                merge(*port, std::move(parsed));
+        TDLQPort& port = *noted.port;
+        if (TDLQPort* queue = port.rxqueue()) {
+            while (std::unique_ptr<TDLQPort> holder = queue->Take()) {
+                TParsedPacket parsed = ParsePacket(port, *holder);
+                holder.reset();
+                if (merge && !parsed.refused)
+                    merge(port, std::move(parsed));
+            }
+        }
+        // Packets queued meanwhile on a port further on in the list are handled by this drain
+        // in their place, the others by the next one.
+        if (work.NotedSinceTake()) {
+            pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(next));
+            work.Restore(std::move(pending));
+            const bool inPlace = !noted.alive.expired() && port.iParent() == &ports;
+            pending = work.Take(ports, inPlace ? &port : nullptr);
+            next = 0;
         }
     }
 }
@@ -442,13 +457,8 @@ void TFrameParser::Reconcile(TDLQPort& dlqp, const std::string& ID, uint8_t run)
     const std::optional<std::string> request = requests.Value(ID);
     if (!request) {
         // The unit changed its state by itself.
-        if (IRunRequests* control = fHooks.runRequests) {
-            if (run == 0)
-                control->ForceStopOneDeviceFromKYT(ID);
-            else
-                control->ForceStartOneDeviceFromKYT(ID);
-            control->StartStopButtons();
-        }
+        if (IRunRequests* control = fHooks.runRequests)
+            control->RunReportedByUnit(ID, run != 0);
     } else if (*request == "1") {
         // Run asks every unit, but a unit the operator left out must not be started; its request
         // stays and is followed up once the unit takes part again.

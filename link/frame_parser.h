@@ -90,8 +90,9 @@ public:
     bool ParseFrame(TDLQPort& port, std::span<const uint8_t> packet, bool* refused = nullptr);
     // A fresh scratch record for port, with the packet of holder (a queue entry) read into it.
     TParsedPacket ParsePacket(TDLQPort& port, const TDLQPort& holder);
-    // The data message: every queued packet of every port of PortList, in list order and first
-    // in first out per port, parsed and handed to merge (the holder is freed).
+    // The data message: every packet queued through PortsWithWork on a port of PortList, port by
+    // port in list order and first in first out per port, parsed and handed to merge (the holder
+    // is freed).
     void ParseQueued(const TMergeSink& merge);
 
     // The setpoint block of a 55-, 57- or 59-byte status packet of dlqp, a port with a setup

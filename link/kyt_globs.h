@@ -3,6 +3,7 @@
 #include "link/device_list.h"
 #include "link/device_types.h"
 #include "link/dlq_port.h"
+#include "link/ports_with_work.h"
 
 namespace kyt {
 
@@ -12,6 +13,8 @@ namespace kyt {
 struct KytGlobs {
     // Opened serial ports, in the order they were found; freeing one stops its serial threads.
     TDLQPort PortList;
+    // Ports of PortList with packets queued for the data message: packets are queued through it.
+    TPortsWithWork PortsWithWork;
     // One holder (NickName = port name) per port closed for not identifying itself in time.
     TDLQPort UnknownPortList;
     TExperiment CurrentExperiment;
@@ -20,6 +23,9 @@ struct KytGlobs {
     // The pending run request per unit, written by experiment control and settled by the units'
     // status packets.
     TDeviceList deviceList;
+    // Counts the changes of a port's run bit (Status) and of the ports in PortList: the tool bar
+    // shows what follows from them.
+    uint64_t RunBitChanges = 0;
 };
 
 } // namespace kyt

@@ -99,11 +99,9 @@ public:
 class IRunRequests {
 public:
     virtual ~IRunRequests() = default;
-    // Play the unit's run / stop animation; the run requests are not touched.
-    virtual void ForceStartOneDeviceFromKYT(const std::string& ID) = 0;
-    virtual void ForceStopOneDeviceFromKYT(const std::string& ID) = 0;
-    // Tool-bar state from the units' status.
-    virtual void StartStopButtons() = 0;
+    // A unit with no run request reported its run bit: its frame plays the run (or stop)
+    // animation and the tool bar follows the units' status; the run requests are not touched.
+    virtual void RunReportedByUnit(const std::string& ID, bool run) = 0;
 };
 
 // The setpoints of a status packet as a unit's setup frame shows them.

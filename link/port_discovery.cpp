@@ -119,6 +119,7 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
             fresh->SetPort(fPoster, name, PortBaudRate, PortRxTimeoutMs);
             fresh->SetRawData(std::make_unique<TRawData>(GrowthRateAlpha));
             port = ports.Give(std::move(fresh));
+            ++fGlobs.RunBitChanges;
             TComm32* const comm = port->Port();
             fReceiver.Attach(*comm);
             comm->SetOnRequestHangup([alive = std::weak_ptr<TPortDiscovery*>(fAlive), comm] {
@@ -213,6 +214,7 @@ void TPortDiscovery::Depart(TDLQPort& port) {
     EndProbe(port.PortName());
     fOpenProblems.erase(port.PortName());
     port.RemoveAndFree();
+    ++fGlobs.RunBitChanges;
 }
 
 void TPortDiscovery::MoveCurve(size_t from, size_t to) {

@@ -129,11 +129,11 @@ void ReceivePath::Trace(TDLQPort& dlqp, std::span<const uint8_t> chunk,
 void ReceivePath::Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk,
                         std::exception_ptr& failure) {
     try {
-        if (TDLQPort* queue = dlqp.rxqueue()) {
+        if (dlqp.rxqueue()) {
             auto holder = std::make_unique<TDLQPort>();
             holder->SetData(chunk.data(), int32_t(chunk.size()));
             holder->SetLastActivity(dlqp.LastActivity());
-            queue->Give(std::move(holder));
+            fGlobs.PortsWithWork.Queue(dlqp, std::move(holder));
         }
         fDataAvailable = true;
     } catch (...) {

@@ -149,6 +149,8 @@ void TStateMerge::MergePortData(TDLQPort& P, const TDLQPort& S, bool reconnect) 
 
     const uint8_t s = S.Status();
     const bool changed = P.Status() != s;
+    if (changed || reconnect)
+        ++fGlobs.RunBitChanges;
     if (changed) {
         mustReg = true;
         event = TPortEvent::peStat;

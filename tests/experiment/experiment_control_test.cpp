@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -214,6 +215,50 @@ TEST_F(ExperimentControlTest, ButtonsFollowTheUnitsAndTheFirstRunningUnitStampsT
     EXPECT_EQ(view.runButtons, (std::array{true, false, false}));
     EXPECT_EQ(context.Receiver.FirstDataTimeStampReal(), firstRun) << "stamped once";
     EXPECT_EQ(a.FirstDataTimeStamp(), firstRun);
+}
+
+TEST_F(ExperimentControlTest, AUnitsRepeatedRunReportShowsAgainOnlyWhatChanged) {
+    TDLQPort& a = AddPort(UnitA, posRunning, 1);
+    TDLQPort& b = AddPort(UnitB, posRunning, 1);
+    // Frames are only compared by address here.
+    std::array<char, 3> frames{};
+    const auto frame = [&](size_t n) { return reinterpret_cast<TfrDevFrame*>(&frames[n]); };
+    a.SetDevFrame(frame(0));
+    b.SetDevFrame(frame(1));
+    using Shown = std::vector<std::pair<const TfrDevFrame*, bool>>;
+    const auto report = [&](const std::string& ID, bool run) {
+        view.animations.clear();
+        const int before = view.runButtonsShown;
+        control.RunReportedByUnit(ID, run);
+        return std::pair{view.animations, view.runButtonsShown - before};
+    };
+
+    EXPECT_EQ(report(UnitA, true), std::pair(Shown{{frame(0), true}}, 1));
+    EXPECT_EQ(view.runButtons, (std::array{true, false, false}));
+    EXPECT_EQ(report(UnitB, true), std::pair(Shown{{frame(1), true}}, 1));
+    EXPECT_EQ(report(UnitA, true), std::pair(Shown{}, 0)) << "nothing changed";
+    EXPECT_EQ(report(UnitB, true), std::pair(Shown{}, 0)) << "nothing changed";
+
+    // A unit's run bit changes, as the merge counts it: the tool bar follows.
+    b.SetStatus(0);
+    ++context.RunBitChanges;
+    EXPECT_EQ(report(UnitA, true), std::pair(Shown{{frame(0), true}}, 1));
+    EXPECT_EQ(view.runButtons, (std::array{false, false, false}));
+    EXPECT_EQ(report(UnitA, true), std::pair(Shown{}, 0));
+
+    // A command showed a stop (a unit taken out for a measurement): the report shows the run.
+    control.ForceStopOneDeviceFromKYT(UnitA);
+    EXPECT_EQ(report(UnitA, true), std::pair(Shown{{frame(0), true}}, 1));
+    control.tbSuspendClick();
+    EXPECT_EQ(report(UnitA, true), std::pair(Shown{{frame(0), true}}, 1));
+    EXPECT_EQ(view.runButtons, (std::array{false, false, false})) << "the units' state again";
+
+    // The unit reports another run bit, or has another frame.
+    EXPECT_EQ(report(UnitA, false), std::pair(Shown{{frame(0), false}}, 1));
+    a.SetDevFrame(frame(2));
+    EXPECT_EQ(report(UnitA, false), std::pair(Shown{{frame(2), false}}, 1));
+    EXPECT_EQ(report(UnitA, false), std::pair(Shown{}, 0));
+    EXPECT_EQ(report("KYT99999999999", true), std::pair(Shown{}, 1)) << "no port: the tool bar";
 }
 
 } // namespace

@@ -73,6 +73,7 @@ struct FakeMainView final : IMainView {
 
     // Experiment control.
     std::array<bool, 3> runButtons{}; // Run, Pause, Stop down
+    int runButtonsShown = 0;
     bool calibrationMissing = false;
     int calibrationDialogs = 0;
     std::vector<std::pair<const TfrDevFrame*, bool>> animations;
@@ -80,6 +81,7 @@ struct FakeMainView final : IMainView {
     int onlineExportStops = 0;
     void SetRunButtons(bool runDown, bool suspendDown, bool stopDown) override {
         runButtons = {runDown, suspendDown, stopDown};
+        ++runButtonsShown;
     }
     bool CalibrationRequired() override {
         if (calibrationMissing)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string UnitA = "KYT00000000001";
 const std::string UnitB = "KYT00000000002";
+const std::string UnitC = "KYT00000000003";
+const std::string UnitD = "KYT00000000004";
+const std::string UnitE = "KYT00000000005";
 
 std::string IdentityTerm(const std::string& id, const std::string& version = "9H") {
     return "I?" + id + version;
@@ -384,7 +388,7 @@ TEST_F(FrameParserTest, PacketsWhoseIDCouldLeaveAFolderAreRefusedAndTraced) {
         const Bytes bytes = BuildUnitPacket({"T371", IdentityTerm(id)});
         auto holder = std::make_unique<TDLQPort>();
         holder->SetData(bytes.data(), int32_t(bytes.size()));
-        port->rxqueue()->Give(std::move(holder));
+        globs.PortsWithWork.Queue(*port, std::move(holder));
     };
     queue("/var/lib/abcde");
     queue(UnitA);
@@ -505,20 +509,19 @@ TEST_F(FrameParserTest, AdvancedMeasurementStartsAndFollowsASeries) {
     EXPECT_TRUE(parties.resumed.empty());
 }
 
-TEST_F(FrameParserTest, ParseQueuedDrainsEveryPortInOrder) {
+TEST_F(FrameParserTest, ParseQueuedDrainsThePortsWithPacketsInListOrder) {
     TDLQPort* a = AddUnit("/dev/ttyKYT1", UnitA);
     TDLQPort* b = AddUnit("/dev/ttyKYT2", UnitB);
-    const auto queue = [](TDLQPort& port, const std::vector<std::string>& terms, int32_t ms) {
-        const Bytes bytes = BuildUnitPacket(terms);
+    TDLQPort* c = AddUnit("/dev/ttyKYT3", UnitC);
+    TDLQPort* d = AddUnit("/dev/ttyKYT4", UnitD);
+    const auto queue = [this](TDLQPort& port, int32_t tenths, int32_t ms) {
+        const Bytes bytes =
+            BuildUnitPacket({"T" + std::to_string(tenths), IdentityTerm(port.IDDevice())});
         auto holder = std::make_unique<TDLQPort>();
         holder->SetData(bytes.data(), int32_t(bytes.size()));
         holder->SetLastActivity({ms, 739000});
-        port.rxqueue()->Give(std::move(holder));
+        globs.PortsWithWork.Queue(port, std::move(holder));
     };
-    queue(*b, {"T301", IdentityTerm(UnitB)}, 1);
-    queue(*a, {"T302", IdentityTerm(UnitA)}, 2);
-    queue(*b, {"T303", IdentityTerm(UnitB)}, 3);
-
     struct Merged {
         TDLQPort* port;
         float temperature;
@@ -526,12 +529,59 @@ TEST_F(FrameParserTest, ParseQueuedDrainsEveryPortInOrder) {
         bool operator==(const Merged&) const = default;
     };
     std::vector<Merged> merged;
+    const auto drain = [&] {
+        merged.clear();
+        parser.ParseQueued([&](TDLQPort& port, TParsedPacket parsed) {
+            merged.push_back(
+                {&port, parsed.fPort->Temperature(), parsed.fPort->LastActivity().Time});
+        });
+    };
+
+    // Port by port in list order, first in first out per port, whichever port's packet came
+    // first; a port freed with packets queued takes them along.
+    queue(*d, 301, 1);
+    queue(*b, 302, 2);
+    queue(*c, 303, 3);
+    queue(*a, 304, 4);
+    queue(*b, 305, 5);
+    queue(*c, 306, 6);
+    queue(*d, 307, 7);
+    c->RemoveAndFree();
+    drain();
+    EXPECT_EQ(merged,
+              (std::vector<Merged>{
+                  {a, 30.4f, 4}, {b, 30.2f, 2}, {b, 30.5f, 5}, {d, 30.1f, 1}, {d, 30.7f, 7}}));
+    for (TDLQPort* port : {a, b, d})
+        EXPECT_TRUE(port->rxqueue()->Eof());
+    drain();
+    EXPECT_TRUE(merged.empty()) << "each packet once";
+
+    // One port with work, then a port that joins the list after the others.
+    queue(*b, 308, 8);
+    drain();
+    EXPECT_EQ(merged, (std::vector<Merged>{{b, 30.8f, 8}}));
+    TDLQPort* e = AddUnit("/dev/ttyKYT5", UnitE);
+    queue(*e, 309, 9);
+    queue(*a, 310, 10);
+    drain();
+    EXPECT_EQ(merged, (std::vector<Merged>{{a, 31.0f, 10}, {e, 30.9f, 9}}));
+
+    // A packet that comes while the drain runs is taken by this drain when its port is the one
+    // being drained or further on in the list, by the next one otherwise.
+    queue(*b, 311, 11);
+    merged.clear();
+    bool once = false;
     parser.ParseQueued([&](TDLQPort& port, TParsedPacket parsed) {
         merged.push_back({&port, parsed.fPort->Temperature(), parsed.fPort->LastActivity().Time});
+        if (!std::exchange(once, true)) {
+            queue(*a, 313, 13);
+            queue(*d, 314, 14);
+            queue(*b, 315, 15);
+        }
     });
-    EXPECT_EQ(merged, (std::vector<Merged>{{a, 30.2f, 2}, {b, 30.1f, 1}, {b, 30.3f, 3}}));
-    EXPECT_TRUE(a->rxqueue()->Eof());
-    EXPECT_TRUE(b->rxqueue()->Eof());
+    EXPECT_EQ(merged, (std::vector<Merged>{{b, 31.1f, 11}, {b, 31.5f, 15}, {d, 31.4f, 14}}));
+    drain();
+    EXPECT_EQ(merged, (std::vector<Merged>{{a, 31.3f, 13}}));
 }
 
 TEST_F(FrameParserTest, EveryTermIsReadWhateverThePacketsLastByte) {

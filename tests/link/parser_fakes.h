@@ -92,13 +92,10 @@ struct FakeParties final : IDeviceList,
 
     // Experiment control.
     std::vector<std::string> control;
-    void ForceStartOneDeviceFromKYT(const std::string& ID) override {
-        control.push_back("start " + ID);
+    void RunReportedByUnit(const std::string& ID, bool run) override {
+        control.push_back((run ? "start " : "stop ") + ID);
+        control.push_back("buttons");
     }
-    void ForceStopOneDeviceFromKYT(const std::string& ID) override {
-        control.push_back("stop " + ID);
-    }
-    void StartStopButtons() override { control.push_back("buttons"); }
 
     // Setup frames.
     std::map<const TfrDevFrame*, std::string> shownParams;

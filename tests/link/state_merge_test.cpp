@@ -86,7 +86,7 @@ protected:
         holder->SetData(packet.data(), int32_t(packet.size()));
         holder->SetLastActivity(arrival);
         port.SetLastActivity(arrival);
-        port.rxqueue()->Give(std::move(holder));
+        globs.PortsWithWork.Queue(port, std::move(holder));
     }
     // Queues a packet arriving now and handles the data message.
     void Receive(TDLQPort& port, const Terms& terms) {
@@ -236,12 +236,15 @@ TEST_F(StateMergeTest, RunStateSettlesAndUnconfirmedRequestsAreResent) {
         TDLQPort* port = AddUnit("/dev/ttyKYT1", UnitA, c.before, c.lastStatus);
         globs.RunState = c.rack;
         registrar.Clear();
+        const uint64_t runBitChanges = globs.RunBitChanges;
         Receive(*port, Status(c.reported));
         EXPECT_EQ(port->PortState(), c.after) << name;
         EXPECT_EQ(FramesFrom(*port, 0), c.sent) << name;
         EXPECT_EQ(port->Status(), c.reported - '0') << name;
         const bool changed = c.reported - '0' != c.lastStatus;
         EXPECT_EQ(port->PortEvent(), changed ? TPortEvent::peStat : TPortEvent::peNone) << name;
+        // The tool bar is shown again only after a counted change.
+        EXPECT_EQ(globs.RunBitChanges - runBitChanges, changed ? 1u : 0u) << name;
         globs.PortList.Next()->RemoveAndFree();
     }
 }

@@ -21,7 +21,8 @@ namespace kyt::test {
 // plots, a point of the 3D view and a row of the event log, as a packet from a serial port does. No
 // serial component is started. `frames` (the window's setup frames) makes each unit's frame and
 // curves as "unit found" does. Each unit's port is a plain file `portFolder`/ttyKYT<n>, listed in
-// KYT_SERIAL_PORTS so the window's port scans find it present and leave it alone.
+// KYT_SERIAL_PORTS so the window's port scans find it present, and marked open so they do not try
+// to open it.
 class LiveRack {
 public:
     LiveRack(TMainLogic& logic, TSetupFrames& frames, int units, TTimeStamp start,
@@ -44,6 +45,8 @@ public:
             unit->SetIDDevice(UnitID(n));
             unit->SetProgramVersionDevice("9H");
             TDLQPort* port = context.PortList.Give(std::move(unit));
+            // Marked open, as an opened serial port is: a port scan leaves it alone.
+            port->SetActive(true);
             frames.UnitFound(*port);
             port->SetNickName("Unit " + std::to_string(n));
             port->SetVolumeValue(20);
@@ -89,7 +92,7 @@ public:
         auto holder = std::make_unique<TDLQPort>();
         holder->SetData(packet.data(), int32_t(packet.size()));
         holder->SetLastActivity(at);
-        port.rxqueue()->Give(std::move(holder));
+        fLogic.Context().PortsWithWork.Queue(port, std::move(holder));
         fLogic.Merge().WMRxData();
         ++fPackets;
     }
