@@ -88,14 +88,14 @@ private:
     TDLQobject* linkback_ = this;
     TDLQobject* parent_ = nullptr;
     int32_t numOfEntr_ = 0;
+    int32_t fHertz = 0; // beside the count: no padding between the long doubles
+    int32_t fCounter = 0;
 
     long double fValue = 0;
     long double fRealValue = 0;
     long double fBaseline = 0;
-    int32_t fHertz = 0;
     long double fODnormal = 0;
     std::string fNick;
-    int32_t fCounter = 0;
     long double fx = 0;
     long double fy = 0;
     long double fz = 0;
