@@ -75,7 +75,7 @@ void TDocumentFill::Step() {
         fOrder.Start();
         if (fHasUnits) {
             log.Initialize();
-            fLogRows.reserve(fOrder.Count());
+            log.ReserveItems(fOrder.Count());
         }
         // The window shows the grid once, when it is whole.
         view.HoldWindow();
@@ -86,7 +86,6 @@ void TDocumentFill::Step() {
     case TPhase::Rows:
         if (const TXMLRec* row = fOrder.Next()) {
             log.InitItem(*row);
-            fLogRows.push_back(log.DocumentRows().back());
             view.Draw3D(*row);
             view.SaveLoadedXMLData(*row);
             ++fRowsDone;
@@ -96,7 +95,7 @@ void TDocumentFill::Step() {
         return;
     case TPhase::ShowLog:
         if (fHasUnits)
-            log.EL_ShowAll(std::move(fLogRows));
+            log.EL_ShowAll();
         fPhase = TPhase::Show3D;
         return;
     case TPhase::Show3D:

@@ -63,7 +63,6 @@ private:
     bool fPlotting = false;                       // fUnit has a series
     std::vector<TRowTimeOrder::TTimedRow> fTimed; // fUnit's rows for the time order
     TRowTimeOrder fOrder;
-    std::vector<TEventLogRow> fLogRows; // the log grid's rows, copied as they are made
     bool fHasUnits = false;
     uint64_t fUnitsDone = 0, fUnits = 0;
     uint64_t fRowsDone = 0;

@@ -102,6 +102,7 @@ void FillLoadedEvents(const TXMLRec& document, TEventListLogic& log, IView3dCall
 void FillLoadedEvents(const std::vector<const TXMLRec*>& rows, TEventListLogic& log,
                       IView3dCalls* f3d) {
     log.Initialize();
+    log.ReserveItems(rows.size());
     if (f3d)
         f3d->ResetMe();
     for (const TXMLRec* row : rows) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cassert>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,12 +71,12 @@ public:
     void SetNickName(std::string v) { fNick = std::move(v); }
     int32_t Counter() const { return fCounter; }
     void SetCounter(int32_t v) { fCounter = v; }
-    long double X() const { return fx; }
-    void SetX(long double v) { fx = v; }
-    long double Y() const { return fy; }
-    void SetY(long double v) { fy = v; }
-    long double Z() const { return fz; }
-    void SetZ(long double v) { fz = v; }
+    long double X() const { return fxyz ? (*fxyz)[0] : 0; }
+    void SetX(long double v) { SetXYZ(0, v); }
+    long double Y() const { return fxyz ? (*fxyz)[1] : 0; }
+    void SetY(long double v) { SetXYZ(1, v); }
+    long double Z() const { return fxyz ? (*fxyz)[2] : 0; }
+    void SetZ(long double v) { SetXYZ(2, v); }
 
 private:
     // Links mce between prev and next, as an entry of head.
@@ -83,22 +86,29 @@ private:
     void FreeEntries();
     // The head of the list this node walks in: its parent, or itself when it is a head.
     TDLQobject* OwnList() { return parent_ ? parent_ : this; }
+    void SetXYZ(size_t i, long double v) {
+        if (!fxyz) {
+            if (v == 0 && !std::signbit(v))
+                return;
+            fxyz = std::make_unique<std::array<long double, 3>>();
+        }
+        (*fxyz)[i] = v;
+    }
 
     TDLQobject* linkfor_ = this;
     TDLQobject* linkback_ = this;
     TDLQobject* parent_ = nullptr;
     int32_t numOfEntr_ = 0;
+    int32_t fHertz = 0; // beside the count: no padding between the long doubles
+    int32_t fCounter = 0;
 
     long double fValue = 0;
     long double fRealValue = 0;
     long double fBaseline = 0;
-    int32_t fHertz = 0;
     long double fODnormal = 0;
     std::string fNick;
-    int32_t fCounter = 0;
-    long double fx = 0;
-    long double fy = 0;
-    long double fz = 0;
+    // Made when first set: a million document rows go without them.
+    std::unique_ptr<std::array<long double, 3>> fxyz;
 };
 
 // The list operations typed for lists whose head and entries are all of class T (ports, packet

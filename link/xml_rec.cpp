@@ -8,12 +8,30 @@
 
 namespace kyt {
 
-namespace {} // namespace
-
 TXMLRec::~TXMLRec() {
     // Unchain the stack one document at a time rather than by nested destructors.
-    while (fStkTop)
-        fStkTop = std::move(fStkTop->fStkTop);
+    if (fHead)
+        while (fHead->StkTop) {
+            std::unique_ptr<TXMLRec> below =
+                fHead->StkTop->fHead ? std::move(fHead->StkTop->fHead->StkTop) : nullptr;
+            fHead->StkTop = std::move(below);
+        }
+}
+
+const std::string& TXMLRec::Empty() {
+    static const std::string empty;
+    return empty;
+}
+
+TXMLRec::THead& TXMLRec::Head() {
+    if (!fHead)
+        fHead = std::make_unique<THead>();
+    return *fHead;
+}
+
+void TXMLRec::SetHeadText(std::string THead::*field, std::string v) {
+    if (!v.empty() || fHead)
+        Head().*field = std::move(v);
 }
 
 TXMLRec* TXMLRec::GiveTs(std::unique_ptr<TXMLRec> obj) {
@@ -52,13 +70,13 @@ std::unique_ptr<TXMLRec> TXMLRec::Clone() const {
     c->fDevType = fDevType;
     c->fWaveLen = fWaveLen;
     c->fPortName = fPortName;
-    c->fExperiment = fExperiment;
+    c->Setexperiment(experiment());
     c->SetNickName(NickName());
-    c->fFileName = fFileName;
+    c->SetFileName(FileName());
     c->fd1 = fd1;
     c->SetValue(Value());
     c->fIDDevice = fIDDevice;
-    c->fProgramVersionDevice = fProgramVersionDevice;
+    c->SetProgramVersionDevice(ProgramVersionDevice());
     c->SetBaseline(Baseline());
     return c;
 }
@@ -78,25 +96,27 @@ TXMLRec* TXMLRec::FindID(std::string_view name) const {
 }
 
 TXMLRec* TXMLRec::NewRxQueue() {
-    frxq = std::make_unique<TXMLRec>();
-    return frxq.get();
+    Head().rxq = std::make_unique<TXMLRec>();
+    return fHead->rxq.get();
 }
 
 void TXMLRec::Push(std::unique_ptr<TXMLRec> obj) {
     if (!obj)
         return;
-    obj->fStkTop = std::move(fStkTop);
-    fStkTop = std::move(obj);
-    ++fStkCnt;
+    THead& head = Head();
+    obj->Head().StkTop = std::move(head.StkTop);
+    head.StkTop = std::move(obj);
+    ++head.StkCnt;
 }
 
 std::unique_ptr<TXMLRec> TXMLRec::Pop() {
-    if (!fStkTop)
+    if (!fHead || !fHead->StkTop)
         return nullptr;
-    std::unique_ptr<TXMLRec> top = std::move(fStkTop);
-    fStkTop = std::move(top->fStkTop);
-    if (fStkCnt > 0)
-        --fStkCnt;
+    std::unique_ptr<TXMLRec> top = std::move(fHead->StkTop);
+    if (top->fHead)
+        fHead->StkTop = std::move(top->fHead->StkTop);
+    if (fHead->StkCnt > 0)
+        --fHead->StkCnt;
     return top;
 }
 
@@ -115,11 +135,11 @@ std::string TXMLRec::DocumentPath(std::string_view pathOrCaption) {
 }
 
 bool TXMLRec::Matches(std::string_view DocName) const {
-    return !fFileName.empty() && DocumentPath(fFileName) == DocumentPath(DocName);
+    return !FileName().empty() && DocumentPath(FileName()) == DocumentPath(DocName);
 }
 
 TXMLRec* TXMLRec::FindDoc(std::string_view DocName) const {
-    for (TXMLRec* doc = fStkTop.get(); doc; doc = doc->fStkTop.get())
+    for (TXMLRec* doc = TopOfStack(); doc; doc = doc->TopOfStack())
         if (doc->Matches(DocName))
             return doc;
     return nullptr;

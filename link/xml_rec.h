@@ -46,7 +46,7 @@ public:
     std::string_view PortEventToString() const { return PortEventName(fPortEvent); }
 
     // The row list of a unit record; null until made.
-    TXMLRec* rxqueue() const { return frxq.get(); }
+    TXMLRec* rxqueue() const { return fHead ? fHead->rxq.get() : nullptr; }
     // Gives the record an empty row list (dropping rows it had) and returns it.
     TXMLRec* NewRxQueue();
 
@@ -66,8 +66,8 @@ public:
     // Frees the document FindDoc would find; the others keep their order. False, with the stack
     // as it was, when there is none.
     bool DeleteDoc(std::string_view DocName);
-    TXMLRec* TopOfStack() const { return fStkTop.get(); }
-    int32_t StackCount() const { return fStkCnt; }
+    TXMLRec* TopOfStack() const { return fHead ? fHead->StkTop.get() : nullptr; }
+    int32_t StackCount() const { return fHead ? fHead->StkCnt : 0; }
 
     bool Active() const { return fActive; }
     void SetActive(bool v) { fActive = v; }
@@ -112,51 +112,68 @@ public:
     void SetWaveLen(int32_t v) { fWaveLen = v; }
     const std::string& PortName() const { return fPortName; }
     void SetPortName(std::string v) { fPortName = std::move(v); }
-    const std::string& experiment() const { return fExperiment; }
-    void Setexperiment(std::string v) { fExperiment = std::move(v); }
+    const std::string& experiment() const { return fHead ? fHead->Experiment : Empty(); }
+    void Setexperiment(std::string v) { SetHeadText(&THead::Experiment, std::move(v)); }
     // Full path the document was read from.
-    const std::string& FileName() const { return fFileName; }
-    void SetFileName(std::string v) { fFileName = std::move(v); }
+    const std::string& FileName() const { return fHead ? fHead->FileName : Empty(); }
+    void SetFileName(std::string v) { SetHeadText(&THead::FileName, std::move(v)); }
     // Carried for the document reader; nothing reads it back.
-    TXMLRec* ActiveDoc() const { return fActiveDoc; }
-    void SetActiveDoc(TXMLRec* v) { fActiveDoc = v; }
+    TXMLRec* ActiveDoc() const { return fHead ? fHead->ActiveDoc : nullptr; }
+    void SetActiveDoc(TXMLRec* v) {
+        if (v || fHead)
+            Head().ActiveDoc = v;
+    }
     const std::string& IDDevice() const { return fIDDevice; }
     void SetIDDevice(std::string v) { fIDDevice = std::move(v); }
-    const std::string& ProgramVersionDevice() const { return fProgramVersionDevice; }
-    void SetProgramVersionDevice(std::string v) { fProgramVersionDevice = std::move(v); }
+    const std::string& ProgramVersionDevice() const {
+        return fHead ? fHead->ProgramVersionDevice : Empty();
+    }
+    void SetProgramVersionDevice(std::string v) {
+        SetHeadText(&THead::ProgramVersionDevice, std::move(v));
+    }
 
 private:
+    // What documents, units and the stack owner hold and a million rows do without: made when
+    // first set.
+    struct THead {
+        std::unique_ptr<TXMLRec> rxq;
+        std::string Experiment;
+        std::string FileName;
+        // On the stack owner: the top document; on a document: the one below it.
+        std::unique_ptr<TXMLRec> StkTop;
+        int32_t StkCnt = 0;
+        TXMLRec* ActiveDoc = nullptr;
+        std::string ProgramVersionDevice;
+    };
+
+    static const std::string& Empty();
+    THead& Head();
+    void SetHeadText(std::string THead::*field, std::string v);
     bool Matches(std::string_view DocName) const;
 
-    bool fActive = false;
-    TPortState fPortState = TPortState::posIdle;
+    // Small fields first, so that a row packs tightly.
     TTimeStamp fts;
     TTimeStamp ffd;
     int32_t fdecnt = 0;
-    std::unique_ptr<TXMLRec> frxq;
     float frpm = 0;
     float ftmp = 0;
     float fperiod = 0;
     float frpm3 = 0;
-    uint8_t fstat = 0;
     float ftmp3 = 0;
     float fdirt = 0;
     float fvol = 0;
     float fd1 = 0;
+    TPortState fPortState = TPortState::posIdle;
     TPortEvent fPortEvent = TPortEvent::peNone;
     TDevType fDevType = TDevType::dtUnknown;
     int32_t fCurveID = 0;
     uint32_t fColor = 0;
     int32_t fWaveLen = 0;
+    bool fActive = false;
+    uint8_t fstat = 0;
+    std::unique_ptr<THead> fHead;
     std::string fPortName;
-    std::string fExperiment;
-    std::string fFileName;
-    // On the stack owner: the top document; on a document: the one below it.
-    std::unique_ptr<TXMLRec> fStkTop;
-    int32_t fStkCnt = 0;
-    TXMLRec* fActiveDoc = nullptr;
     std::string fIDDevice;
-    std::string fProgramVersionDevice;
 };
 
 } // namespace kyt

@@ -37,6 +37,8 @@ std::unique_ptr<TEventListLogic> TEventListLogic::Copy() const {
     auto copy = std::make_unique<TEventListLogic>(fLive);
     copy->fRows = fRows;
     copy->devArr = devArr;
+    copy->fAllShown = fAllShown;
+    copy->fShown = fShown;
     copy->fUnits = fUnits;
     copy->fTemp = fTemp;
     copy->fStatus = fStatus;
@@ -76,6 +78,8 @@ void TEventListLogic::TakeRebuiltRows(TEventListLogic& from) {
 void TEventListLogic::Initialize() {
     fRows.clear();
     devArr.clear();
+    fAllShown = 0;
+    fShown.clear();
     fUnits.clear();
     if (fView) {
         fView->GridReset();
@@ -189,6 +193,8 @@ void TEventListLogic::EndRebuild() {
 
 void TEventListLogic::Reset() {
     fRows.clear();
+    fAllShown = 0;
+    fShown.clear();
     if (fView)
         fView->GridReset();
 }
@@ -199,10 +205,13 @@ void TEventListLogic::LoadDataFromDBToLogger(bool ShowAll) {
 }
 
 void TEventListLogic::FilterSaved() {
-    fRows.clear();
-    for (const TEventLogRow& row : devArr)
+    fAllShown = 0;
+    fShown.clear();
+    for (size_t i = 0; i < devArr.size(); ++i) {
+        const TEventLogRow& row = devArr[i];
         if (row.Event != TPortEvent::peNone && Shows(Text(row.DeviceID), row.Event))
-            fRows.push_back(row);
+            fShown.push_back(static_cast<uint32_t>(i));
+    }
     if (fView) {
         fView->GridReset();
         fView->SelectLastRow();
@@ -256,26 +265,12 @@ void TEventListLogic::EL_ShowAll() {
         LoadDataFromDBToLogger(true);
         return;
     }
-    ShowDocumentRows(devArr);
+    ShowDocumentRows();
 }
 
-void TEventListLogic::EL_ShowAll(std::vector<TEventLogRow> rows) {
-    if (fLive || rows.size() != devArr.size()) {
-        EL_ShowAll();
-        return;
-    }
-    for (TEventLogUnit& unit : fUnits)
-        unit.Checked = true;
-    fTemp = fStatus = fData = fConnect = true;
-    if (fView)
-        fView->FiltersChanged();
-    ShowDocumentRows(std::move(rows));
-}
-
-void TEventListLogic::ShowDocumentRows(std::vector<TEventLogRow> rows) {
-    fRows = std::move(rows);
-    for (size_t i = 0; i < fRows.size(); ++i)
-        fRows[i].Number = devArr[i].Number = static_cast<int64_t>(i) + 1;
+void TEventListLogic::ShowDocumentRows() {
+    fShown.clear();
+    fAllShown = devArr.size();
     if (fView) {
         fView->GridReset();
         fView->SelectLastRow();
@@ -305,7 +300,7 @@ void TEventListLogic::AppendCell(std::string& out, size_t row, int column) const
     }
     if (!IsDataRow(row))
         return;
-    const TEventLogRow& r = fRows[row - 1];
+    const TEventLogRow& r = DataRow(row);
     namespace C = EventLogColumn;
     const auto integer = [&out](int64_t v) {
         char text[24];

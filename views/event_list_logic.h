@@ -2,6 +2,7 @@
 
 #include "views/event_log_row.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,14 +76,12 @@ public:
     // Live rows: the unit is listed, then its event's row added as the filters allow.
     void InitItemDB(const TDLQPort& device);
     void FillStringGridDB(const TDLQPort& device);
-    // A reopened document's row, in time order.
+    // A reopened document's row, in time order; room for `rows` of them made beforehand.
+    void ReserveItems(size_t rows) { devArr.reserve(rows); }
     void InitItem(const TXMLRec& device);
 
     void LoadDataFromDBToLogger(bool ShowAll);
     void EL_ShowAll();
-    // The same for a reopened document with its grid rows given: a copy of DocumentRows made
-    // beforehand, a part at a time, so that showing a long log costs no copy at once.
-    void EL_ShowAll(std::vector<TEventLogRow> rows);
     // A reopened document's rows, as InitItem made them.
     const std::vector<TEventLogRow>& DocumentRows() const { return devArr; }
     void EL_HideAll();
@@ -94,13 +93,17 @@ public:
     bool KindChecked(TPortEvent kind) const;
 
     // The grid: header (row 0) and the rows below it.
-    size_t RowCount() const { return 1 + (fRows.empty() ? 1 : fRows.size()); }
+    size_t RowCount() const { return 1 + std::max<size_t>(GridRows(), 1); }
     std::string Cell(size_t row, int column) const;
     // The same text appended to `out` (exports write a million rows without a string a cell).
     void AppendCell(std::string& out, size_t row, int column) const;
     // Kind of grid row `row`; nullopt-like peNone with `isEmpty` for the spare row.
-    bool IsDataRow(size_t row) const { return row >= 1 && row - 1 < fRows.size(); }
-    const TEventLogRow& DataRow(size_t row) const { return fRows[row - 1]; }
+    bool IsDataRow(size_t row) const { return row >= 1 && row - 1 < GridRows(); }
+    const TEventLogRow& DataRow(size_t row) const {
+        if (fLive)
+            return fRows[row - 1];
+        return devArr[fAllShown ? row - 1 : fShown[row - 1]];
+    }
     std::string_view Text(uint32_t id) const { return fTexts[id]; }
     // Grows whenever a row brings a name, port, ID or volume text not seen before.
     size_t TextCount() const { return fTexts.size(); }
@@ -121,14 +124,19 @@ private:
     bool KindShown(TPortEvent event) const;
     void AddRow(const TEventLogRow& row);
     void FilterSaved();
-    void ShowDocumentRows(std::vector<TEventLogRow> rows);
+    void ShowDocumentRows();
     void Reset();
+    size_t GridRows() const { return fLive ? fRows.size() : fAllShown ? fAllShown : fShown.size(); }
 
     bool fLive;
     IEventListView* fView = nullptr;
     IEventLogTable* fTable = nullptr;
-    std::vector<TEventLogRow> fRows;  // the grid's data rows
+    std::vector<TEventLogRow> fRows;  // a live log's grid rows
     std::vector<TEventLogRow> devArr; // a reopened document's rows
+    // A reopened document's grid shares its rows: the first fAllShown when all are shown, else
+    // those fShown names.
+    size_t fAllShown = 0;
+    std::vector<uint32_t> fShown;
     std::vector<TEventLogUnit> fUnits;
     bool fTemp = true, fStatus = true, fData = true, fConnect = true;
     std::vector<std::string> fTexts{""};

@@ -342,6 +342,29 @@ TEST(DocumentFill, AFillInSlicesEndsAsAFillInOneGo) {
     }
 }
 
+// The pages of a reopened document, and its log once a unit is unticked, are what they were
+// before the rows and the log's grid were kept more compactly (FNV-1a of their text).
+TEST(DocumentFill, TheLoadedPagesAreWhatTheyWere) {
+    const auto fnv = [](const std::string& text) {
+        uint64_t hash = 14695981039346656037ull;
+        for (const unsigned char c : text)
+            hash = (hash ^ c) * 1099511628211ull;
+        return hash;
+    };
+    for (const bool inOrder : {true, false}) {
+        SCOPED_TRACE(inOrder);
+        Rig rig;
+        rig.logic.OpenDocument(rig.Write("run.kyd", LongDocument("Run", inOrder)));
+        rig.tabs.TimerLoadingProgressTimer();
+        rig.view.RunFill();
+        const uint64_t pages = fnv(Pages(rig));
+        rig.logic.Context().SavedEvents.slvCheckBItemChecked(1, false);
+        const uint64_t filtered = fnv(Pages(rig));
+        EXPECT_EQ(pages, inOrder ? 2880941710789771618ull : 16701778167392807431ull);
+        EXPECT_EQ(filtered, inOrder ? 12053469126359196959ull : 9891429376256206470ull);
+    }
+}
+
 TEST(DocumentFill, AFillCutShortLeavesNothingOfItsDocumentBehind) {
     const std::string textA = LongDocument("A", true);
     const std::string textB = LongDocument("B", false);

@@ -146,6 +146,19 @@ TEST(TDLQobject, PlainListCarriesTheMeasurementSlots) {
     EXPECT_EQ(head.EntryByNum(1)->Value(), 0.95L);
     EXPECT_EQ(head.Next()->NickName(), "Flask A");
     EXPECT_EQ(head.Take().get(), node);
+
+    // X, Y and Z read 0 until set and keep each its own value.
+    TDLQobject point;
+    EXPECT_EQ(point.X(), 0.0L);
+    point.SetY(0.0L);
+    EXPECT_EQ(point.Y(), 0.0L);
+    point.SetZ(-2.5L);
+    point.SetX(1e-4000L);
+    EXPECT_EQ(point.X(), 1e-4000L);
+    EXPECT_EQ(point.Y(), 0.0L);
+    EXPECT_EQ(point.Z(), -2.5L);
+    point.SetZ(0.0L);
+    EXPECT_EQ(point.Z(), 0.0L);
 }
 
 } // namespace

@@ -184,6 +184,44 @@ TEST(EventLog, ReopenedRowsAndTheirFilters) {
     EXPECT_FALSE(log.KindChecked(TPortEvent::peTemp)); // the boxes keep their state
 }
 
+// A reopened grid is a view of the document's rows, not a copy: it shows what was shown when it
+// was last filled or filtered, and a copy for an export keeps its cells when the log moves on.
+TEST(EventLog, AReopenedGridShowsWhatItWasGivenAndACopyKeepsIt) {
+    TEventListLogic log(false);
+    std::vector<std::unique_ptr<SavedRow>> rows;
+    const auto add = [&](const char* name, TPortEvent event) {
+        rows.push_back(std::make_unique<SavedRow>());
+        Fill(*rows.back(), name, event);
+        rows.back()->SetIDDevice(name);
+        log.InitItem(*rows.back());
+    };
+    log.ReserveItems(1);
+    add("A", TPortEvent::peData);
+    add("B", TPortEvent::peTemp);
+    add("A", TPortEvent::peTemp);
+    EXPECT_EQ(log.RowCount(), 2u); // rows wait for Show All
+    EXPECT_EQ(log.Cell(1, 0), "");
+    log.EL_ShowAll();
+    add("B", TPortEvent::peData); // a row after Show All is not shown until the next fill
+    ASSERT_EQ(log.RowCount(), 4u);
+    EXPECT_EQ(log.Cell(3, 1), "A");
+
+    log.slvCheckBItemChecked(0, false); // unit A off
+    ASSERT_EQ(log.RowCount(), 3u);
+    EXPECT_EQ(log.Cell(1, 0), "2");
+    EXPECT_EQ(log.Cell(2, 0), "4");
+    EXPECT_EQ(log.Cell(2, 12), "data");
+    const std::unique_ptr<TEventListLogic> copy = log.Copy();
+    log.EL_ShowAll();
+    ASSERT_EQ(log.RowCount(), 5u);
+    EXPECT_EQ(log.Cell(4, 0), "4");
+    log.Initialize();
+    ASSERT_EQ(copy->RowCount(), 3u);
+    EXPECT_EQ(copy->Cell(2, 0), "4");
+    EXPECT_EQ(copy->Cell(2, 1), "B");
+    EXPECT_EQ(copy->DataRow(1).Event, TPortEvent::peTemp);
+}
+
 TEST(EventLog, StampIgnoresTheLocaleAndNonFiniteNumbersShowNothing) {
     EXPECT_EQ(EventLogStamp({0, 1}), "01/Jan 0001 00:00");
     EXPECT_EQ(FixedText(NAN, 2), "");
