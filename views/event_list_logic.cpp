@@ -34,16 +34,11 @@ TEventLogRow RowOf(TEventListLogic& log, const Record& device, std::string_view 
 } // namespace
 
 std::unique_ptr<TEventListLogic> TEventListLogic::Copy() const {
-    auto copy = std::make_unique<TEventListLogic>(fLive);
+    auto copy = FilterCopy();
     copy->fRows = fRows;
     copy->devArr = devArr;
     copy->fAllShown = fAllShown;
     copy->fShown = fShown;
-    copy->fUnits = fUnits;
-    copy->fTemp = fTemp;
-    copy->fStatus = fStatus;
-    copy->fData = fData;
-    copy->fConnect = fConnect;
     copy->fTexts = fTexts;
     copy->fTextIds = fTextIds;
     return copy;

@@ -113,16 +113,15 @@ void TDocumentTabsShell::ShowFillProgress(uint32_t permille) {
 
 void TDocumentTabsShell::EndFillProgress() {
     fFillTimer->stop();
-    if (!fLoading)
-        return;
-    fLoading = false;
-    QApplication::restoreOverrideCursor();
-    if (TFLoadingProgress* window = LoadingWindow())
-        window->hide();
+    HideLoading();
 }
 
 void TDocumentTabsShell::EndLoading() {
     fMain.TimerLoadingProgress->stop();
+    HideLoading();
+}
+
+void TDocumentTabsShell::HideLoading() {
     if (!fLoading)
         return;
     fLoading = false;

@@ -66,6 +66,7 @@ private:
     TFLoadingProgress* LoadingWindow() const;
     // The loading window and the hourglass show; the bar at `step` of LoadingSteps.
     void ShowLoading(int step);
+    void HideLoading();
 
     TFMain& fMain;
     std::unique_ptr<TDocumentTabs> fLogic;
