@@ -7,6 +7,9 @@
 #include "numeric/math_error.h"
 #include "numeric/number_format.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kyt {
 namespace {
 
@@ -112,7 +115,8 @@ void MarquardtMinimize(const TObjectiveFunc& Func, const THessGradProc& HessGrad
             }
         }
 
-        lambda *= 0.1;
+        // Never down to zero: a zero damping would never grow again in the trials above.
+        lambda = std::max(lambda * 0.1, std::numeric_limits<double>::min());
         F = f1;
         if (SmallRelativeChange(X, X1, Lb, Ub, Tol))
             break;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -111,6 +113,24 @@ TEST(CalibrationBattery, ExponentialAndLogisticFitsOfTheDemoStandardsAreListed) 
         const double s = ValueOf(fit->Correlations[1]);
         EXPECT_TRUE(std::isfinite(s) && s >= 0) << name << " " << s;
         EXPECT_LT(s, linearS) << name << ": a curve follows the standards closer than a line";
+    }
+}
+
+TEST(CalibrationBattery, AnOutlierAmongTheStandardsEndsTheBattery) {
+    // The general logistic's damping fell by tenths until it was zero and then never grew again:
+    // the battery ran on without end (found by the calibration editor's fuzz target).
+    const std::vector<double> standards = {0, 0.5, 1, 2, 3, 4, 5};
+    const std::vector<double> unit = {0,
+                                      0.1249387366083,
+                                      0.259637310505756,
+                                      0.488116639021126,
+                                      8.698970004336019,
+                                      0.886056647693163,
+                                      1.07058107428571};
+    for (const auto& [x, y] : {std::pair(standards, unit), std::pair(unit, standards)}) {
+        const auto fits = RunCalibrationBattery(x, y);
+        ASSERT_FALSE(fits.empty());
+        EXPECT_EQ(fits.front().FormulaName, "Linear Gauss");
     }
 }
 
