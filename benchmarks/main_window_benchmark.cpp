@@ -53,6 +53,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -63,6 +64,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -521,6 +523,105 @@ BENCHMARK(BM_SaveReportOnline)
     ->ArgNames({"rows", "units"})
     ->Args({1000000, 24})
     ->Args({200000, 24})
+    ->Args({2400, 24})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// BM_LogFilterAndDelete/rows/units: the live experiment filled as above, the Logger page shown;
+// then a point of the first unit's OD curve deleted (as the chart's delete command does), a unit
+// unticked in the log's list, and the Data box unticked. Figures for each: the GUI thread's
+// longest hold and how many over 100 ms, until the log (and after the deletion the curves) show
+// the result; anchors from the same run: a walk over the table's rows alone, and the log's rebuild
+// alone on the GUI thread.
+void BM_LogFilterAndDelete(benchmark::State& state) {
+    const int64_t rows = state.range(0);
+    const int units = int(state.range(1));
+    for (auto _ : state) {
+        Program program;
+        test::LiveRack rack = program.Rack(units, rows / units);
+        FillRack(state, program, rack, rows);
+        program.ShowPage("tsTables");
+        RunEventLoopFor(1000);
+        KytContext& context = program.main->Context();
+        TEventListLogic& log = context.Events;
+        const TDataTable& table = context.dm.DevData();
+
+        QElapsedTimer step;
+        step.start();
+        const TTableRows all = table.Rows();
+        int64_t unitRowsSeen = 0;
+        for (size_t row = 0; row < all.Count; ++row)
+            unitRowsSeen += all.AsInteger(row, DevDataField::rtype) < HeaderRowType &&
+                            !all.Text(row, DevDataField::ID).empty();
+        benchmark::DoNotOptimize(unitRowsSeen);
+        state.counters["table_walk_ms"] = double(step.nsecsElapsed()) * 1e-6;
+        // Each click's end, or two minutes (said on stderr).
+        QElapsedTimer clicked;
+        const auto until = [&clicked](std::function<bool()> shown) {
+            clicked.start();
+            return [&clicked, shown = std::move(shown)] {
+                if (shown())
+                    return true;
+                if (clicked.elapsed() < 120000)
+                    return false;
+                std::fprintf(stderr, "  the log never showed the click's result\n");
+                return true;
+            };
+        };
+        const int32_t curve = rack.Ports().front()->CurveID();
+        const size_t logRows = log.RowCount();
+        const size_t growthPoints = context.Plots.LiveGrowthRate.Series(curve).Points.size();
+        RecordHolds(
+            state, "delete_point",
+            [&] {
+                const auto& points = context.Plots.LiveOD.Series(curve).Points;
+                const int32_t index = int32_t(points.size() / 2);
+                const uint64_t key = points[size_t(index)].Key;
+                context.Plots.LiveOD.DeletePoint(curve, index);
+                program.main->Logic().DeletePoint(index, curve, key);
+            },
+            until([&] {
+                return log.RowCount() == logRows - 1 &&
+                       context.Plots.LiveGrowthRate.Series(curve).Points.size() == growthPoints - 1;
+            }));
+        // The log each click should end with, made directly; the first is timed.
+        const auto expected = [&](const std::function<void(TEventListLogic&)>& filter) {
+            std::unique_ptr<TEventListLogic> copy = log.FilterCopy();
+            filter(*copy);
+            LoadDataFromDBToLogger(*copy, table, context.PortList,
+                                   program.main->Logic().FirstDataTimeStampReal(), false);
+            return copy->RowCount();
+        };
+        step.start();
+        const size_t unitRows =
+            expected([](TEventListLogic& l) { l.slvCheckBItemChecked(0, false); });
+        state.counters["log_rebuild_alone_ms"] = double(step.nsecsElapsed()) * 1e-6;
+        const size_t dataRows = expected([](TEventListLogic& l) {
+            l.slvCheckBItemChecked(0, false);
+            l.CheckBoxClick(TPortEvent::peData, false);
+        });
+
+        QWidget* page = program.main->findChild<QWidget*>(QStringLiteral("tsTables"));
+        RecordHolds(
+            state, "unit_filter",
+            [&] {
+                page->findChild<QTreeWidget*>(QStringLiteral("slvCheckB"))
+                    ->topLevelItem(0)
+                    ->setCheckState(0, Qt::Unchecked);
+            },
+            until([&] { return log.RowCount() == unitRows; }));
+        RecordHolds(
+            state, "kind_filter",
+            [&] { page->findChild<QCheckBox*>(QStringLiteral("cbData"))->click(); },
+            until([&] { return log.RowCount() == dataRows; }));
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_LogFilterAndDelete)
+    ->ArgNames({"rows", "units"})
+    ->Args({1000000, 24})
+    ->Args({200000, 24})
+    // Quick, which CTest runs.
     ->Args({2400, 24})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

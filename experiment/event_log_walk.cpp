@@ -3,6 +3,7 @@
 #include "experiment/dm.h"
 #include "experiment/experiment_start.h"
 #include "experiment/kyt_context.h"
+#include "experiment/live_reload.h"
 #include "link/dlq_port.h"
 #include "link/kyt_helpers.h"
 
@@ -142,6 +143,13 @@ void LoadDataFromDBToLogger(TEventListLogic& log, const TDataTable& DevData,
 void TEventLogTable::LoadDataFromDBToLogger(TEventListLogic& log, bool ShowAll) {
     kyt::LoadDataFromDBToLogger(log, fContext.dm.DevData(), fContext.PortList,
                                 fContext.Receiver.FirstDataTimeStampReal(), ShowAll);
+}
+
+void TEventLogTable::ReloadForFilters(TEventListLogic& log, bool ShowAll) {
+    if (fReload && &log == &fContext.Events)
+        fReload->Start({}, false, ShowAll);
+    else
+        LoadDataFromDBToLogger(log, ShowAll);
 }
 
 } // namespace kyt

@@ -16,6 +16,7 @@ namespace kyt {
 
 class TDataTable;
 class TDLQPort;
+class TLiveReload;
 struct KytContext;
 struct TTableRows;
 
@@ -70,14 +71,18 @@ private:
 void LoadDataFromDBToLogger(TEventListLogic& log, const TDataTable& DevData,
                             const TDLQPort& PortList, TTimeStamp experimentStart, bool ShowAll);
 
-// The live log's source: the walk over the context's table and ports.
+// The live log's source: the walk over the context's table and ports. The context's live log
+// takes its filters' rows through `reload` once one is set (a worker's walk for a large table).
 class TEventLogTable final : public IEventLogTable {
 public:
     explicit TEventLogTable(KytContext& context) : fContext(context) {}
     void LoadDataFromDBToLogger(TEventListLogic& log, bool ShowAll) override;
+    void ReloadForFilters(TEventListLogic& log, bool ShowAll) override;
+    void SetReload(TLiveReload* reload) { fReload = reload; }
 
 private:
     KytContext& fContext;
+    TLiveReload* fReload = nullptr;
 };
 
 } // namespace kyt

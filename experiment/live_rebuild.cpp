@@ -6,6 +6,7 @@
 #include "link/kyt_helpers.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace kyt {
 
@@ -105,6 +106,32 @@ void RebuildLivePlots(const TDataTable& table, const TCurveMap& curves, TPlotFra
                         [&stores](TLivePlotsWalk::TCurve plot, int32_t curve, double X, double Y,
                                   uint64_t key) { stores[plot]->Addxy(curve, X, Y, key); });
     walk.Walk(table.Rows(), table.Keys());
+}
+
+std::optional<double> LastODPoint(const TDataTable& table, const TCurveMap& curves, int32_t curve) {
+    namespace F = DevDataField;
+    const TTableRows rows = table.Rows();
+    // Whether each ID text's unit has the curve, looked up once per text.
+    enum : uint8_t { Unknown, Yes, No };
+    std::vector<uint8_t> ofText;
+    for (size_t row = rows.Count; row-- > 0;) {
+        if (rows.AsInteger(row, F::rtype) >= HeaderRowType ||
+            TPortEvent(rows.AsInteger(row, F::event)) != TPortEvent::peData)
+            continue;
+        const uint32_t text = rows.IsNull(row, F::ID) ? UINT32_MAX : rows.Record(row)[F::ID];
+        uint8_t unknown = Unknown;
+        uint8_t* mine = &unknown;
+        if (text != UINT32_MAX) {
+            if (text >= ofText.size())
+                ofText.resize(size_t(text) + 1, Unknown);
+            mine = &ofText[text];
+        }
+        if (*mine == Unknown)
+            *mine = curves.CurveOf(rows.Text(row, F::ID)) == curve ? Yes : No;
+        if (*mine == Yes)
+            return double(rows.AsFloat(row, F::od)) - double(rows.AsFloat(row, F::Baseline));
+    }
+    return std::nullopt;
 }
 
 bool DeleteDataRow(TDataTable& table, uint64_t key, std::string_view id) {

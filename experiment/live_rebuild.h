@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ private:
 // rows (rtype below 3) of units with a curve are plotted; each OD point carries its row's key.
 void RebuildLivePlots(const TDataTable& table, const TCurveMap& curves, TPlotFrames& frames,
                       TTimeStamp start);
+
+// The Y of curve `curve`'s last OD point as RebuildLivePlots makes it from `table` (walked from
+// its end); none when no row gives the curve a point.
+std::optional<double> LastODPoint(const TDataTable& table, const TCurveMap& curves, int32_t curve);
 
 // Deletes the OD row the point `key` stands for, when that row is a data row of unit `id`: the
 // unit's other rows from there to its next data row take the `od`, `Hz` and `WaveLen` of its

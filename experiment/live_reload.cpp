@@ -5,7 +5,7 @@
 #include "experiment/live_rebuild.h"
 #include "experiment/main_logic.h"
 #include "experiment/table_snapshot.h"
-#include "link/scheduler.h"
+#include "platform/poster.h"
 
 #include <algorithm>
 #include <array>
@@ -33,6 +33,8 @@ struct TLiveReload::TWork {
     TTableSnapshot snapshot;
     std::vector<uint64_t> keys;
     TTimeStamp start;
+    // Whether the curves are made too.
+    bool withCurves = false;
     // The log's filters as they were, and the rows rebuilt into it.
     std::unique_ptr<TEventListLogic> log;
     // Each device ID of the table with the port its growth state belongs to (or none), and a
@@ -49,6 +51,8 @@ struct TLiveReload::TWork {
     std::array<std::vector<TPlotSeries>, 3> gathered;
     std::optional<TLivePlotsWalk> plotsWalk;
 
+    // Posted steps name their walk by it.
+    uint64_t id = 0;
     std::atomic<bool> stop{false};
     std::string error;
 
@@ -60,7 +64,8 @@ struct TLiveReload::TWork {
                 end = std::min(all, end + StepRows);
                 rows.Count = end;
                 logWalk->Walk(rows);
-                plotsWalk->Walk(rows, keys);
+                if (plotsWalk)
+                    plotsWalk->Walk(rows, keys);
             }
         } catch (const std::exception& e) {
             error = e.what();
@@ -68,12 +73,19 @@ struct TLiveReload::TWork {
     }
 };
 
-TLiveReload::TLiveReload(TMainLogic& main, IScheduler& scheduler, size_t inlineRows)
-    : fMain(main), fScheduler(scheduler), fInlineRows(inlineRows) {}
+TLiveReload::TLiveReload(TMainLogic& main, size_t inlineRows)
+    : fMain(main), fInlineRows(inlineRows) {}
 
 TLiveReload::~TLiveReload() {
     *fAlive = false;
     Stop();
+}
+
+void TLiveReload::Cancel() {
+    Stop();
+    fWork.reset();
+    fDone.clear();
+    fCurves = fShowAll = fRestart = false;
 }
 
 void TLiveReload::Stop() {
@@ -83,12 +95,15 @@ void TLiveReload::Stop() {
         fWorker.join();
 }
 
-void TLiveReload::Start(std::function<void()> done) {
-    fDone = std::move(done);
+void TLiveReload::Start(std::function<void()> done, bool curves, bool ShowAll) {
+    if (done)
+        fDone.push_back(std::move(done));
+    fCurves = fCurves || curves;
+    fShowAll = ShowAll;
     fStarts = 0;
     if (fWork) {
-        // The running walk read the table before this rewrite: its result is dropped when it
-        // arrives, and the walk starts again then.
+        // The running walk read the table or the filters before this start: its result is
+        // dropped when it arrives, and the walk starts again then.
         fRestart = true;
         fWork->stop = true;
         return;
@@ -108,6 +123,7 @@ void TLiveReload::Launch() {
     auto work = std::make_unique<TWork>(table);
     TWork& w = *work;
     w.start = fMain.FirstDataTimeStampReal();
+    w.withCurves = fCurves;
 
     w.log = context.Events.FilterCopy();
     w.log->BeginRebuild();
@@ -131,56 +147,69 @@ void TLiveReload::Launch() {
         w.slotOfId[std::string(id)] = slot;
     }
     // The slots do not move once the walk runs.
-    w.logWalk.emplace(*w.log, w.start, false, [&w](std::string_view id) -> TRawData* {
+    w.logWalk.emplace(*w.log, w.start, fShowAll, [&w](std::string_view id) -> TRawData* {
         const auto slot = w.slotOfId.find(std::string(id));
         return slot == w.slotOfId.end() ? nullptr : &w.slots[slot->second];
     });
 
-    w.curves = TCurveMap::Build(context.PortList, fMain.Discovery().SavedKytData());
-    w.cleared = context.Plots.LiveGrowthRate.Count();
-    for (size_t s = 0; s < 3; ++s) {
-        w.counts[s] = context.Plots.LiveStores[s]->Count();
-        w.gathered[s].resize(size_t(w.counts[s]));
+    if (w.withCurves) {
+        w.curves = TCurveMap::Build(context.PortList, fMain.Discovery().SavedKytData());
+        w.cleared = context.Plots.LiveGrowthRate.Count();
+        for (size_t s = 0; s < 3; ++s) {
+            w.counts[s] = context.Plots.LiveStores[s]->Count();
+            w.gathered[s].resize(size_t(w.counts[s]));
+        }
+        w.plotsWalk.emplace(
+            w.curves, w.start,
+            [&w](TLivePlotsWalk::TCurve plot, int32_t curve, double X, double Y, uint64_t key) {
+                if (curve >= 0 && curve < w.counts[plot])
+                    TSeriesStore::AddPoint(w.gathered[plot][size_t(curve)], X, Y, key);
+            });
     }
-    w.plotsWalk.emplace(
-        w.curves, w.start,
-        [&w](TLivePlotsWalk::TCurve plot, int32_t curve, double X, double Y, uint64_t key) {
-            if (curve >= 0 && curve < w.counts[plot])
-                TSeriesStore::AddPoint(w.gathered[plot][size_t(curve)], X, Y, key);
-        });
 
+    w.id = ++fLaunches;
     fWork = std::move(work);
     IPoster& poster = context.Poster;
     std::weak_ptr<bool> alive = fAlive;
-    fWorker = std::thread([this, &poster, alive, &w] {
+    fWorker = std::thread([this, &poster, alive, &w, id = w.id] {
         w.Run();
-        poster.post([this, alive, &w] {
+        poster.post([this, alive, id] {
             if (alive.lock())
-                Arrived(&w);
+                Arrived(id);
         });
     });
 }
 
-void TLiveReload::Arrived(const TWork* work) {
-    if (work != fWork.get())
+void TLiveReload::Arrived(uint64_t id) {
+    if (!fWork || fWork->id != id)
         return;
     if (fWorker.joinable())
         fWorker.join();
     if (!fWork->error.empty())
         std::fprintf(stderr, "Live reload: %s; made again\n", fWork->error.c_str());
-    if (Again() || !fWork->error.empty() || !TableFits(*fWork, true) || !CurvesFit(*fWork)) {
+    if (Again() || !fWork->error.empty() || !TableFits(*fWork, true) ||
+        (fWork->withCurves && !CurvesFit(*fWork))) {
         fWork.reset();
         Launch();
         return;
     }
     InstallLog(*fWork);
     // Each share in an event-loop pass of its own.
+    if (!fWork->withCurves) {
+        Next([this] {
+            fWork.reset();
+            Done();
+        });
+        return;
+    }
     Next([this] {
-        // Rows deleted or a unit's curve added meanwhile: the curves are made at once.
-        if (!TableFits(*fWork, false) || !CurvesFit(*fWork))
-            fMain.RebuildLivePlots();
-        else
-            InstallCurves(*fWork);
+        // Rows deleted or a unit's curve added meanwhile: everything is walked again.
+        if (!TableFits(*fWork, false) || !CurvesFit(*fWork)) {
+            fWork.reset();
+            Launch();
+            return;
+        }
+        InstallCurves(*fWork);
         Next([this] {
             fWork.reset();
             Done();
@@ -197,11 +226,10 @@ bool TLiveReload::Again() {
 
 void TLiveReload::Next(std::function<void()> step) {
     std::weak_ptr<bool> alive = fAlive;
-    const TWork* work = fWork.get();
-    fScheduler.after(0, [this, alive, work, step = std::move(step)] {
-        if (!alive.lock() || fWork.get() != work)
+    fMain.Context().Poster.post([this, alive, id = fWork->id, step = std::move(step)] {
+        if (!alive.lock() || !fWork || fWork->id != id)
             return;
-        // A rewrite since: everything is walked again.
+        // A start since: everything is walked again.
         if (Again()) {
             fWork.reset();
             Launch();
@@ -287,15 +315,20 @@ void TLiveReload::InstallCurves(TWork& w) {
 }
 
 void TLiveReload::InstallNow() {
-    fMain.ReloadLiveAfterRewrite();
+    fMain.Context().Events.LoadDataFromDBToLogger(fShowAll);
+    if (fCurves)
+        fMain.RebuildLivePlots();
     Done();
 }
 
 void TLiveReload::Done() {
-    std::function<void()> done = std::move(fDone);
-    fDone = nullptr;
-    if (done)
-        done();
+    // A `done` may start the next reload.
+    std::vector<std::function<void()>> done;
+    done.swap(fDone);
+    fCurves = false;
+    fShowAll = false;
+    for (const std::function<void()>& step : done)
+        step();
 }
 
 } // namespace kyt

@@ -7,7 +7,7 @@
 namespace kyt {
 
 TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineView& view,
-                             size_t sliceRows, size_t inlineRows)
+                             size_t sliceRows)
     : fMain(main), fScheduler(scheduler), fSliceRows(std::max<size_t>(sliceRows, 1)),
       fView3d(main.Context()),
       fLogic(
@@ -31,8 +31,7 @@ TMainBaseline::TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineV
                   fRewriting = true;
                   Rewrite();
               }
-          }),
-      fReload(main, scheduler, inlineRows) {
+          }) {
     fLogic.SetView3d(&fView3d);
     fLogic.SetExperiment(&main.ExperimentUnits());
     fMain.SetBaselineMeasurement(&fLogic);
@@ -61,7 +60,16 @@ void TMainBaseline::Rewrite() {
     }
     fWriting.clear();
     fRewriting = false;
-    fReload.Start(std::move(fShown));
+    fReloading = true;
+    std::weak_ptr<bool> alive = fAlive;
+    // A later press's reload started before this one is shown drops this one's message.
+    fMain.LiveReload().Start([this, alive, reload = ++fReloads, shown = std::move(fShown)] {
+        if (!alive.lock() || reload != fReloads)
+            return;
+        fReloading = false;
+        if (shown)
+            shown();
+    });
 }
 
 } // namespace kyt

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "experiment/baseline_logic.h"
-#include "experiment/live_reload.h"
 #include "experiment/view3d_calls_adapter.h"
 
 namespace kyt {
@@ -12,16 +11,16 @@ class TMainLogic;
 // about pending baseline points; Set Baseline and Reset rewrite the rows of every unit they
 // change in one walk over the live table, a slice of rows per event-loop pass (packets arriving
 // meanwhile are handled, and rows they add reached by the walk), then the live event log is
-// reloaded and the live curves and the 3D grid rebuilt once (TLiveReload: on a worker for a
-// large table). The setup frames list the units (Logic() as their IBaselineUnits). GUI thread
-// only.
+// reloaded and the live curves and the 3D grid rebuilt once (the main logic's LiveReload(): on a
+// worker for a large table). The setup frames list the units (Logic() as their IBaselineUnits).
+// GUI thread only.
 class TMainBaseline {
 public:
     static constexpr size_t SliceRows = 1 << 18;
     // main, scheduler and view must outlive it. `sliceRows`: rows rewritten in one event-loop
-    // pass; `inlineRows`: see TLiveReload.
+    // pass.
     TMainBaseline(TMainLogic& main, IScheduler& scheduler, IBaselineView& view,
-                  size_t sliceRows = SliceRows, size_t inlineRows = TLiveReload::InlineRows);
+                  size_t sliceRows = SliceRows);
     // The parser no longer asks.
     ~TMainBaseline();
     TMainBaseline(const TMainBaseline&) = delete;
@@ -31,7 +30,7 @@ public:
     // True while the table's rows are rewritten, resp. until the views show the last Set
     // Baseline or Reset.
     bool Rewriting() const { return fRewriting; }
-    bool Applying() const { return fRewriting || fReload.Running(); }
+    bool Applying() const { return fRewriting || fReloading; }
 
 private:
     // Rewrites the rows from the one keyed fNextKey (or the next one left) on for one slice;
@@ -49,10 +48,11 @@ private:
     std::function<void()> fShown;
     uint64_t fNextKey = 0;
     bool fRewriting = false;
+    // Until the views show the last press's rows; the reloads started.
+    bool fReloading = false;
+    uint64_t fReloads = 0;
     std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
     TBaselineLogic fLogic;
-    // After the logic: a reload under way ends before the logic it reports to.
-    TLiveReload fReload;
 };
 
 } // namespace kyt

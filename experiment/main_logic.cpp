@@ -72,10 +72,12 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     fContext.RunState = TPortState::posReady;
     SetFirstDataTimeStampReal(clock.now());
     fSystemCritical.SetIsCritical(true);
+    fContext.EventTable.SetReload(&fLiveReload);
 }
 
 TMainLogic::~TMainLogic() {
     FormDestroy();
+    fContext.EventTable.SetReload(nullptr);
 }
 
 TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
@@ -425,6 +427,7 @@ void TMainLogic::FormDestroy() {
     if (fDestroyed)
         return;
     fDestroyed = true;
+    fLiveReload.Cancel();
     fContext.deviceList.Clear();
     StopPorts();
     fSystemCritical.SetIsCritical(false);

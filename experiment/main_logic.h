@@ -3,6 +3,7 @@
 #include "experiment/experiment_control.h"
 #include "experiment/experiment_readings.h"
 #include "experiment/kyt_context.h"
+#include "experiment/live_reload.h"
 #include "experiment/main_pages.h"
 #include "experiment/store_result.h"
 #include "experiment/view3d_calls_adapter.h"
@@ -195,9 +196,13 @@ public:
     // Refills the live curves from the live table (hours from FirstDataTimeStampReal()).
     void RebuildLivePlots();
     // The delete command of a live OD plot: point `pointIndex` of curve `curve`, showing the
-    // live row `key`, goes from the table, the curves, the event log and the 3D view; the
+    // live row `key`, goes from the table and the 3D view at once, and from the curves and the
+    // event log through LiveReload() (the 3D view then takes the rebuilt curves' values); the
     // unit's growth-rate state starts again and its shown OD is its curve's last point.
     void DeletePoint(int32_t pointIndex, int32_t curve, uint64_t key);
+    // The reload of the live log, growth state and curves that a deleted point, the log's
+    // filters and Set Baseline start (on a worker for a large table).
+    TLiveReload& LiveReload() { return fLiveReload; }
     // The 3D view's share of the rebuild and deletion; null: none.
     void SetView3d(IView3dCalls* view3d) { fView3d = view3d; }
     // The file name the save dialog proposes.
@@ -325,6 +330,10 @@ private:
     IView3dCalls* fView3d = &fView3dCalls;
     bool fOpeningDocuments = false;
     TProfilingFeed fProfilingFeed;
+    // A deleted point's 3D values wait for the rebuilt curves.
+    bool fRecalculate3D = false;
+    // Last: a reload under way ends before what it reads.
+    TLiveReload fLiveReload{*this};
 };
 
 } // namespace kyt

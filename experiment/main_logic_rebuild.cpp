@@ -3,6 +3,9 @@
 #include "experiment/main_logic.h"
 #include "experiment/view3d_calls.h"
 
+#include <optional>
+#include <utility>
+
 namespace kyt {
 
 // The main window's reopened documents, rebuild of the live curves and deletion of a live point.
@@ -35,30 +38,42 @@ void TMainLogic::RebuildLivePlots() {
 }
 
 void TMainLogic::DeletePoint(int32_t pointIndex, int32_t curve, uint64_t key) {
-    const std::string id =
-        TCurveMap::Build(fContext.PortList, fDiscovery.SavedKytData()).IDOf(curve);
+    const TCurveMap curves = TCurveMap::Build(fContext.PortList, fDiscovery.SavedKytData());
+    const std::string id = curves.IDOf(curve);
     TDataTable& table = fContext.dm.DevData();
     if (table.Active())
         DeleteDataRow(table, key, id);
-    RebuildLivePlots();
     if (TDLQPort* port = fContext.PortList.FindID(id)) {
         if (TRawData* raw = port->RawData())
             raw->ClearGrowthRate();
+        // The last point of its curve as the rebuild makes it, read from the table now: the
+        // curves follow later, and readings coming meanwhile set the unit's OD themselves.
         const TSeriesStore& od = fContext.Plots.LiveOD;
-        if (!od.Has(port->CurveID()) || od.Series(port->CurveID()).Points.empty()) {
+        std::optional<double> last;
+        if (od.Has(port->CurveID())) {
+            if (table.Active())
+                last = LastODPoint(table, curves, port->CurveID());
+            else if (!od.Series(port->CurveID()).Points.empty())
+                last = od.Series(port->CurveID()).Points.back().Y; // nothing is rebuilt
+        }
+        if (!last) {
             port->SetValue(0);
             port->SetRealValue(0);
         } else {
-            const double last = od.Series(port->CurveID()).Points.back().Y;
-            port->SetValue(last);
-            port->SetRealValue(last + port->Baseline());
+            port->SetValue(*last);
+            port->SetRealValue(*last + port->Baseline());
         }
     }
-    fContext.Events.LoadDataFromDBToLogger(false);
     if (fView3d) {
         fView3d->DeletePoint(pointIndex, id);
-        fView3d->RecalculateBaseline();
+        fRecalculate3D = true;
     }
+    // The 3D points take their values from the rebuilt curves, once for the deletions made
+    // meanwhile.
+    fLiveReload.Start([this] {
+        if (fView3d && std::exchange(fRecalculate3D, false))
+            fView3d->RecalculateBaseline();
+    });
 }
 
 void TMainLogic::OpenPendingDocuments(const std::function<void(uint64_t, uint64_t)>& progress,

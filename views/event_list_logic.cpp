@@ -199,6 +199,11 @@ void TEventListLogic::LoadDataFromDBToLogger(bool ShowAll) {
         fTable->LoadDataFromDBToLogger(*this, ShowAll);
 }
 
+void TEventListLogic::Refilter(bool ShowAll) {
+    if (fTable)
+        fTable->ReloadForFilters(*this, ShowAll);
+}
+
 void TEventListLogic::FilterSaved() {
     fAllShown = 0;
     fShown.clear();
@@ -220,7 +225,7 @@ void TEventListLogic::slvCheckBItemChecked(size_t index, bool checked) {
     if (fView)
         fView->FiltersChanged();
     if (fLive)
-        LoadDataFromDBToLogger(false);
+        Refilter(false);
     else
         FilterSaved();
 }
@@ -245,7 +250,7 @@ void TEventListLogic::CheckBoxClick(TPortEvent kind, bool checked) {
     if (fView)
         fView->FiltersChanged();
     if (fLive)
-        LoadDataFromDBToLogger(false);
+        Refilter(false);
     else
         FilterSaved();
 }
@@ -257,7 +262,7 @@ void TEventListLogic::EL_ShowAll() {
     if (fView)
         fView->FiltersChanged();
     if (fLive) {
-        LoadDataFromDBToLogger(true);
+        Refilter(true);
         return;
     }
     ShowDocumentRows();

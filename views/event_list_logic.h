@@ -38,6 +38,10 @@ class IEventLogTable {
 public:
     virtual ~IEventLogTable() = default;
     virtual void LoadDataFromDBToLogger(TEventListLogic& log, bool ShowAll) = 0;
+    // The log's filters changed: its rows again as they now allow, at once or later.
+    virtual void ReloadForFilters(TEventListLogic& log, bool ShowAll) {
+        LoadDataFromDBToLogger(log, ShowAll);
+    }
 };
 
 // One unit of the "Show Device:" list.
@@ -126,6 +130,8 @@ private:
     void FilterSaved();
     void ShowDocumentRows();
     void Reset();
+    // A live log's rows again after its filters changed.
+    void Refilter(bool ShowAll);
     size_t GridRows() const { return fLive ? fRows.size() : fAllShown ? fAllShown : fShown.size(); }
 
     bool fLive;

@@ -94,7 +94,8 @@ struct Rack {
     // The same on the worker; `meanwhile` runs while it walks.
     void ReloadOnAWorker(const std::function<void()>& meanwhile = {}) {
         bool done = false;
-        TLiveReload reload(logic, scheduler, 0);
+        TLiveReload& reload = logic.LiveReload();
+        reload.SetInlineRows(0);
         reload.Start([&] { done = true; });
         if (meanwhile)
             meanwhile();
@@ -174,8 +175,12 @@ void ExpectSameViews(Rack& made, Rack& expected) {
     }
 
     for (int n = 0; n < Units; ++n) {
-        const TRawData& raw = *made.rack.Ports()[size_t(n)]->RawData();
-        const TRawData& other = *expected.rack.Ports()[size_t(n)]->RawData();
+        const TDLQPort& port = *made.rack.Ports()[size_t(n)];
+        const TDLQPort& expectedPort = *expected.rack.Ports()[size_t(n)];
+        EXPECT_EQ(port.Value(), expectedPort.Value()) << n;
+        EXPECT_EQ(port.RealValue(), expectedPort.RealValue()) << n;
+        const TRawData& raw = *port.RawData();
+        const TRawData& other = *expectedPort.RawData();
         EXPECT_EQ(raw.GetGrowthRate(), other.GetGrowthRate()) << n;
         EXPECT_EQ(raw.GetGrowthRateTime(), other.GetGrowthRateTime()) << n;
         EXPECT_EQ(raw.GetGrowthRateLength(), other.GetGrowthRateLength()) << n;
@@ -248,6 +253,107 @@ TEST(LiveReload, ReadingsArrivingMeanwhileAreNeitherLostNorShiftedTwice) {
     ExpectSameViews(deleted, reference);
 }
 
+// The log's filters clicked with a large table: the click leaves the rows to a worker (the grid
+// keeps its rows until then), a click while it walks starts it again from the boxes as they then
+// stand, and a reading arriving meanwhile is shown once; the log ends as the direct rebuild of the
+// table with the last filters makes it.
+TEST(LiveReload, FilterClicksOnAWorkerEndAsTheDirectRebuildOfTheLastFilters) {
+    using TClick = std::function<void(TEventListLogic&)>;
+    const auto unit = [](size_t index, bool checked) {
+        return TClick([=](TEventListLogic& log) { log.slvCheckBItemChecked(index, checked); });
+    };
+    const auto kind = [](TPortEvent event, bool checked) {
+        return TClick([=](TEventListLogic& log) { log.CheckBoxClick(event, checked); });
+    };
+    const TClick showAll = [](TEventListLogic& log) { log.EL_ShowAll(); };
+    const TClick hideAll = [](TEventListLogic& log) { log.EL_HideAll(); };
+    const struct {
+        const char* name;
+        std::vector<TClick> clicks;
+        bool ShowAll; // how the last click shows the rows
+    } cases[] = {
+        {"a unit unticked", {unit(1, false)}, false},
+        {"a kind unticked", {kind(TPortEvent::peData, false)}, false},
+        {"a unit unticked and ticked again at once", {unit(0, false), unit(0, true)}, false},
+        {"three clicks at once",
+         {unit(0, false), kind(TPortEvent::peData, false), unit(2, false)},
+         false},
+        {"Show All after a unit unticked", {unit(1, false), showAll}, true},
+        {"a unit unticked after Show All", {showAll, unit(1, false)}, false},
+        {"Hide All while the walk runs", {unit(1, false), hideAll}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rack direct, worker;
+        worker.logic.LiveReload().SetInlineRows(0);
+        TEventListLogic& log = worker.Context().Events;
+        const size_t rows = log.RowCount();
+        const std::string last = log.Cell(rows - 1, EventLogColumn::Number);
+        c.clicks.front()(log);
+        // The grid keeps its rows until the walk's result arrives.
+        EXPECT_TRUE(worker.logic.LiveReload().Running());
+        EXPECT_EQ(log.RowCount(), rows);
+        EXPECT_EQ(log.Cell(rows - 1, EventLogColumn::Number), last);
+        for (size_t n = 1; n < c.clicks.size(); ++n)
+            c.clicks[n](log);
+        worker.rack.NextMinute();
+        ASSERT_TRUE(worker.Settle([&] { return !worker.logic.LiveReload().Running(); }));
+
+        for (const TClick& click : c.clicks)
+            click(direct.Context().Events);
+        direct.rack.NextMinute();
+        direct.Context().Events.LoadDataFromDBToLogger(c.ShowAll);
+        ExpectSameViews(worker, direct);
+        EXPECT_TRUE(worker.Context().Events.SameFilters(direct.Context().Events));
+    }
+}
+
+// Deleting points with a large table: the row goes from the table, the unit's OD is its curve's
+// new last point and the 3D view loses the point at once; the curves, the log and the 3D values
+// follow from a worker's walk. A second deletion and readings arriving meanwhile end as the
+// deletions made directly one after the other.
+TEST(LiveReload, PointsDeletedOnAWorkerEndAsTheDeletionsMadeDirectly) {
+    Rack direct, worker;
+    worker.logic.LiveReload().SetInlineRows(0);
+    // As the OD chart's delete command: the chart takes the point off, then the program.
+    const auto remove = [](Rack& rack, int32_t curve, size_t index) {
+        TSeriesStore& od = rack.Context().Plots.LiveOD;
+        const uint64_t key = od.Series(curve).Points[index].Key;
+        od.DeletePoint(curve, int32_t(index));
+        rack.logic.DeletePoint(int32_t(index), curve, key);
+    };
+    const auto growthPoints = [](Rack& rack, int32_t curve) {
+        return rack.Context().Plots.LiveGrowthRate.Series(curve).Points.size();
+    };
+    const int32_t first = worker.rack.Ports()[0]->CurveID();
+    const int32_t second = worker.rack.Ports()[1]->CurveID();
+    const size_t rows = worker.Context().dm.DevData().RecordCount();
+    const size_t logRows = worker.Context().Events.RowCount();
+    const size_t growth = growthPoints(worker, first);
+    const size_t lastIndex = worker.Context().Plots.LiveOD.Series(second).Points.size() - 1;
+
+    remove(direct, first, 3);
+    direct.rack.NextMinute();
+    remove(direct, second, lastIndex);
+
+    remove(worker, first, 3);
+    EXPECT_EQ(worker.Context().dm.DevData().RecordCount(), rows - 1);
+    EXPECT_TRUE(worker.logic.LiveReload().Running());
+    EXPECT_EQ(worker.Context().Events.RowCount(), logRows);
+    EXPECT_EQ(growthPoints(worker, first), growth);
+    worker.rack.NextMinute();
+    remove(worker, second, lastIndex);
+    for (size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(worker.rack.Ports()[n]->Value(), direct.rack.Ports()[n]->Value()) << n;
+        EXPECT_EQ(worker.rack.Ports()[n]->RealValue(), direct.rack.Ports()[n]->RealValue()) << n;
+    }
+    EXPECT_EQ(worker.Context().F3d.RealTimeArray().Points().size(),
+              direct.Context().F3d.RealTimeArray().Points().size());
+    ASSERT_TRUE(worker.Settle([&] { return !worker.logic.LiveReload().Running(); }));
+    EXPECT_EQ(growthPoints(worker, first), growth); // one less, one more
+    ExpectSameViews(worker, direct);
+}
+
 struct QuietView final : IBaselineView {
     void RowsChanged() override {}
     void ShowMessage(const std::string& text, bool) override { messages.push_back(text); }
@@ -263,7 +369,7 @@ TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     const std::string before = rack.Context().Events.Cell(1, EventLogColumn::Baseline);
     bool done = false;
     {
-        TLiveReload reload(rack.logic, rack.scheduler, 0);
+        TLiveReload reload(rack.logic, 0);
         reload.Start([&] { done = true; });
         EXPECT_TRUE(reload.Running());
     }
@@ -274,7 +380,8 @@ TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     // The same for the window's Set Baseline gone halfway through its rewrite.
     {
         QuietView view;
-        TMainBaseline baseline(rack.logic, rack.scheduler, view, 2, 0);
+        rack.logic.LiveReload().SetInlineRows(0);
+        TMainBaseline baseline(rack.logic, rack.scheduler, view, 2);
         for (TDLQPort* port : rack.rack.Ports())
             baseline.Logic().Add(*port);
         baseline.Logic().Rows()[0].Baseline = "0.75";
@@ -287,14 +394,14 @@ TEST(LiveReload, AReloadThatIsGoneEndsItsWalkAndReportsNothing) {
     rack.poster.drain();
     EXPECT_EQ(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
 
-    // A second start while the first walks: the first's `done` is dropped, the last one runs once.
-    int first = 0, second = 0;
-    TLiveReload reload(rack.logic, rack.scheduler, 0);
-    reload.Start([&] { ++first; });
-    reload.Start([&] { ++second; });
+    // A second start while the first walks: the walk starts again, and each start's `done` runs
+    // once when the views show it, in the order of the starts.
+    std::vector<int> order;
+    TLiveReload reload(rack.logic, 0);
+    reload.Start([&] { order.push_back(1); });
+    reload.Start([&] { order.push_back(2); });
     ASSERT_TRUE(rack.Settle([&] { return !reload.Running(); }));
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_NE(rack.Context().Events.Cell(1, EventLogColumn::Baseline), before);
 }
 
@@ -306,7 +413,8 @@ TEST(LiveReload, SetBaselineRewritesInSlicesWhileReadingsAndADeletionComeBetween
     Rack atOnce, sliced;
     QuietView atOnceView, slicedView;
     TMainBaseline atOnceBaseline(atOnce.logic, atOnce.scheduler, atOnceView);
-    TMainBaseline slicedBaseline(sliced.logic, sliced.scheduler, slicedView, 2, 0);
+    TMainBaseline slicedBaseline(sliced.logic, sliced.scheduler, slicedView, 2);
+    sliced.logic.LiveReload().SetInlineRows(0);
     for (auto [rack, baseline] :
          {std::pair{&atOnce, &atOnceBaseline}, {&sliced, &slicedBaseline}}) {
         for (TDLQPort* port : rack->rack.Ports())
