@@ -530,9 +530,9 @@ BENCHMARK(BM_SaveReportOnline)
 // BM_LogFilterAndDelete/rows/units: the live experiment filled as above, the Logger page shown;
 // then a point of the first unit's OD curve deleted (as the chart's delete command does), a unit
 // unticked in the log's list, and the Data box unticked. Figures for each: the GUI thread's
-// longest hold and how many over 100 ms, until the log (and after the deletion the curves) show
-// the result; anchors from the same run: a walk over the table's rows alone, and the log's rebuild
-// alone on the GUI thread.
+// longest hold and how many over 100 ms, and the time until the log (after the deletion also the
+// curves and the 3D view) shows the result; anchors from the same run: a walk over the table's
+// rows alone, and the log's rebuild alone on the GUI thread.
 void BM_LogFilterAndDelete(benchmark::State& state) {
     const int64_t rows = state.range(0);
     const int units = int(state.range(1));
@@ -582,7 +582,9 @@ void BM_LogFilterAndDelete(benchmark::State& state) {
             },
             until([&] {
                 return log.RowCount() == logRows - 1 &&
-                       context.Plots.LiveGrowthRate.Series(curve).Points.size() == growthPoints - 1;
+                       context.Plots.LiveGrowthRate.Series(curve).Points.size() ==
+                           growthPoints - 1 &&
+                       !program.main->Logic().LiveReload().Running();
             }));
         // The log each click should end with, made directly; the first is timed.
         const auto expected = [&](const std::function<void(TEventListLogic&)>& filter) {
@@ -609,11 +611,14 @@ void BM_LogFilterAndDelete(benchmark::State& state) {
                     ->topLevelItem(0)
                     ->setCheckState(0, Qt::Unchecked);
             },
-            until([&] { return log.RowCount() == unitRows; }));
+            until([&] {
+                return log.RowCount() == unitRows && !program.main->Logic().LiveReload().Running();
+            }));
         RecordHolds(
             state, "kind_filter",
-            [&] { page->findChild<QCheckBox*>(QStringLiteral("cbData"))->click(); },
-            until([&] { return log.RowCount() == dataRows; }));
+            [&] { page->findChild<QCheckBox*>(QStringLiteral("cbData"))->click(); }, until([&] {
+                return log.RowCount() == dataRows && !program.main->Logic().LiveReload().Running();
+            }));
     }
     state.counters["rows"] = double(rows);
 }

@@ -28,9 +28,9 @@ constexpr size_t StepRows = 65536;
 } // namespace
 
 struct TLiveReload::TWork {
-    explicit TWork(const TDataTable& table) : snapshot(table), keys(table.Keys()) {}
+    explicit TWork(const TDataTable& table) : keys(table.Keys()) { snapshot.emplace(table); }
 
-    TTableSnapshot snapshot;
+    std::optional<TTableSnapshot> snapshot;
     std::vector<uint64_t> keys;
     TTimeStamp start;
     // Whether the curves are made too.
@@ -50,15 +50,26 @@ struct TLiveReload::TWork {
     std::array<int32_t, 3> counts{};
     std::array<std::vector<TPlotSeries>, 3> gathered;
     std::optional<TLivePlotsWalk> plotsWalk;
+    // A store taken over tells its charts in a pass of its own.
+    std::array<std::unique_ptr<TSeriesStoreHold>, 3> holds;
 
     // Posted steps name their walk by it.
     uint64_t id = 0;
     std::atomic<bool> stop{false};
     std::string error;
 
+    // What the views took over or no longer need (the old log's rows, the old curves' points).
+    void Free() {
+        snapshot.reset();
+        log.reset();
+        keys = {};
+        for (std::vector<TPlotSeries>& series : gathered)
+            series = {};
+    }
+
     void Run() {
         try {
-            TTableRows rows = snapshot.Rows();
+            TTableRows rows = snapshot->Rows();
             const size_t all = rows.Count;
             for (size_t end = 0; end < all && !stop;) {
                 end = std::min(all, end + StepRows);
@@ -127,7 +138,7 @@ void TLiveReload::Launch() {
 
     w.log = context.Events.FilterCopy();
     w.log->BeginRebuild();
-    const TTableRows rows = w.snapshot.Rows();
+    const TTableRows rows = w.snapshot->Rows();
     // Rows without an ID read as "", which a port may answer to too.
     std::vector<std::string_view> ids = rows.Texts[F::ID];
     if (std::find(ids.begin(), ids.end(), std::string_view()) == ids.end())
@@ -194,15 +205,22 @@ void TLiveReload::Arrived(uint64_t id) {
         return;
     }
     InstallLog(*fWork);
-    // Each share in an event-loop pass of its own.
-    if (!fWork->withCurves) {
+    // Each share in an event-loop pass of its own: the log, the curves, each store's charts,
+    // what is no longer needed freed, then the `done`s.
+    const auto finish = [this] {
         Next([this] {
-            fWork.reset();
-            Done();
+            fWork->Free();
+            Next([this] {
+                fWork.reset();
+                Done();
+            });
         });
+    };
+    if (!fWork->withCurves) {
+        finish();
         return;
     }
-    Next([this] {
+    Next([this, finish] {
         // Rows deleted or a unit's curve added meanwhile: everything is walked again.
         if (!TableFits(*fWork, false) || !CurvesFit(*fWork)) {
             fWork.reset();
@@ -210,9 +228,13 @@ void TLiveReload::Arrived(uint64_t id) {
             return;
         }
         InstallCurves(*fWork);
-        Next([this] {
-            fWork.reset();
-            Done();
+        fWork->holds[TLivePlotsWalk::OD].reset();
+        Next([this, finish] {
+            fWork->holds[TLivePlotsWalk::GrowthRate].reset();
+            Next([this, finish] {
+                fWork->holds[TLivePlotsWalk::Temperature].reset();
+                finish();
+            });
         });
     });
 }
@@ -242,7 +264,7 @@ void TLiveReload::Next(std::function<void()> step) {
 bool TLiveReload::TableFits(const TWork& w, bool log) const {
     const KytContext& context = fMain.Context();
     const TDataTable& table = context.dm.DevData();
-    const size_t count = w.snapshot.RecordCount();
+    const size_t count = w.keys.size();
     // Rows were only added since: the last row walked is where it was.
     if (!table.Active() || table.RecordCount() < count ||
         (count > 0 && table.RowOfKey(w.keys[count - 1]) != count - 1))
@@ -304,9 +326,11 @@ void TLiveReload::InstallCurves(TWork& w) {
     KytContext& context = fMain.Context();
     const TDataTable& table = context.dm.DevData();
     TPlotFrames& plots = context.Plots;
-    const TSeriesStoreHold hold{&plots.LiveOD, &plots.LiveGrowthRate, &plots.LiveTemperature};
-    for (size_t s = 0; s < 3; ++s)
+    for (size_t s = 0; s < 3; ++s) {
+        w.holds[s] = std::make_unique<TSeriesStoreHold>(
+            std::initializer_list<TSeriesStore*>{plots.LiveStores[s]});
         plots.LiveStores[s]->TakeGathered(w.gathered[s], w.cleared);
+    }
     w.plotsWalk->Rebind(
         [&plots](TLivePlotsWalk::TCurve plot, int32_t curve, double X, double Y, uint64_t key) {
             plots.LiveStores[plot]->Addxy(curve, X, Y, key);

@@ -64,6 +64,8 @@ private:
     bool TableFits(const TWork& work, bool log) const;
     bool CurvesFit(const TWork& work) const;
     void InstallLog(TWork& work);
+    // The stores take the curves, each store's notifications held until released in a pass of
+    // its own (its charts reload every point when told).
     void InstallCurves(TWork& work);
     void InstallNow();
     void Done();
