@@ -70,9 +70,16 @@ void TEventListLogic::TakeRebuiltRows(TEventListLogic& from) {
     fTextIds.swap(from.fTextIds);
 }
 
+std::vector<TEventLogRow>& TEventListLogic::DocumentRowsToChange() {
+    // A copy written out on another thread may still read them.
+    if (devArr.use_count() > 1)
+        devArr = std::make_shared<std::vector<TEventLogRow>>(*devArr);
+    return *devArr;
+}
+
 void TEventListLogic::Initialize() {
     fRows.clear();
-    devArr.clear();
+    devArr = std::make_shared<std::vector<TEventLogRow>>();
     fAllShown = 0;
     fShown.clear();
     fUnits.clear();
@@ -160,8 +167,9 @@ void TEventListLogic::InitItem(const TXMLRec& device) {
     TEventLogRow row = RowOf(*this, device, device.PortName());
     if (device.d1() != -999)
         row.GrowthRate = device.d1();
-    row.Number = static_cast<int64_t>(devArr.size()) + 1;
-    devArr.push_back(row);
+    std::vector<TEventLogRow>& rows = DocumentRowsToChange();
+    row.Number = static_cast<int64_t>(rows.size()) + 1;
+    rows.push_back(row);
     if (TEventLogUnit* unit = FindUnit(device.IDDevice())) {
         unit->Port = device.PortName();
         unit->Name = device.NickName();
@@ -207,8 +215,9 @@ void TEventListLogic::Refilter(bool ShowAll) {
 void TEventListLogic::FilterSaved() {
     fAllShown = 0;
     fShown.clear();
-    for (size_t i = 0; i < devArr.size(); ++i) {
-        const TEventLogRow& row = devArr[i];
+    const std::vector<TEventLogRow>& rows = *devArr;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TEventLogRow& row = rows[i];
         if (row.Event != TPortEvent::peNone && Shows(Text(row.DeviceID), row.Event))
             fShown.push_back(static_cast<uint32_t>(i));
     }
@@ -270,7 +279,7 @@ void TEventListLogic::EL_ShowAll() {
 
 void TEventListLogic::ShowDocumentRows() {
     fShown.clear();
-    fAllShown = devArr.size();
+    fAllShown = devArr->size();
     if (fView) {
         fView->GridReset();
         fView->SelectLastRow();

@@ -81,13 +81,13 @@ public:
     void InitItemDB(const TDLQPort& device);
     void FillStringGridDB(const TDLQPort& device);
     // A reopened document's row, in time order; room for `rows` of them made beforehand.
-    void ReserveItems(size_t rows) { devArr.reserve(rows); }
+    void ReserveItems(size_t rows) { DocumentRowsToChange().reserve(rows); }
     void InitItem(const TXMLRec& device);
 
     void LoadDataFromDBToLogger(bool ShowAll);
     void EL_ShowAll();
     // A reopened document's rows, as InitItem made them.
-    const std::vector<TEventLogRow>& DocumentRows() const { return devArr; }
+    const std::vector<TEventLogRow>& DocumentRows() const { return *devArr; }
     void EL_HideAll();
     // Ticking or unticking unit `index`, resp. a kind box (peTemp, peStat, peData, peConnect).
     void slvCheckBItemChecked(size_t index, bool checked);
@@ -106,7 +106,7 @@ public:
     const TEventLogRow& DataRow(size_t row) const {
         if (fLive)
             return fRows[row - 1];
-        return devArr[fAllShown ? row - 1 : fShown[row - 1]];
+        return (*devArr)[fAllShown ? row - 1 : fShown[row - 1]];
     }
     std::string_view Text(uint32_t id) const { return fTexts[id]; }
     // Grows whenever a row brings a name, port, ID or volume text not seen before.
@@ -130,6 +130,7 @@ private:
     void FilterSaved();
     void ShowDocumentRows();
     void Reset();
+    std::vector<TEventLogRow>& DocumentRowsToChange();
     // A live log's rows again after its filters changed.
     void Refilter(bool ShowAll);
     size_t GridRows() const { return fLive ? fRows.size() : fAllShown ? fAllShown : fShown.size(); }
@@ -137,8 +138,10 @@ private:
     bool fLive;
     IEventListView* fView = nullptr;
     IEventLogTable* fTable = nullptr;
-    std::vector<TEventLogRow> fRows;  // a live log's grid rows
-    std::vector<TEventLogRow> devArr; // a reopened document's rows
+    std::vector<TEventLogRow> fRows; // a live log's grid rows
+    // A reopened document's rows, shared with copies of the log until either side changes them.
+    std::shared_ptr<std::vector<TEventLogRow>> devArr =
+        std::make_shared<std::vector<TEventLogRow>>();
     // A reopened document's grid shares its rows: the first fAllShown when all are shown, else
     // those fShown names.
     size_t fAllShown = 0;

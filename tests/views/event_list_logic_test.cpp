@@ -222,6 +222,41 @@ TEST(EventLog, AReopenedGridShowsWhatItWasGivenAndACopyKeepsIt) {
     EXPECT_EQ(copy->DataRow(1).Event, TPortEvent::peTemp);
 }
 
+// A copy of a reopened log (the workbook export's, read on a worker) shares the document's rows
+// instead of copying a million of them; rows the log takes afterwards, or a new document in it,
+// leave the copy as it was.
+TEST(EventLog, ACopyOfAReopenedLogSharesItsRowsUntilTheLogChangesThem) {
+    TEventListLogic log(false);
+    std::vector<std::unique_ptr<SavedRow>> rows;
+    const auto add = [&](TEventListLogic& to, const char* name) {
+        rows.push_back(std::make_unique<SavedRow>());
+        Fill(*rows.back(), name, TPortEvent::peData);
+        to.InitItem(*rows.back());
+    };
+    add(log, "A");
+    add(log, "B");
+    log.EL_ShowAll();
+    const std::unique_ptr<TEventListLogic> copy = log.Copy();
+    EXPECT_EQ(copy->DocumentRows().data(), log.DocumentRows().data());
+
+    add(log, "C");
+    EXPECT_NE(copy->DocumentRows().data(), log.DocumentRows().data());
+    ASSERT_EQ(copy->DocumentRows().size(), 2u);
+    EXPECT_EQ(log.DocumentRows().size(), 3u);
+    EXPECT_EQ(copy->Cell(2, EventLogColumn::Name), "B");
+
+    const std::unique_ptr<TEventListLogic> second = log.Copy();
+    log.Initialize();
+    add(log, "D");
+    ASSERT_EQ(second->DocumentRows().size(), 3u);
+    EXPECT_EQ(second->DocumentRows()[2].Number, 3);
+    EXPECT_EQ(log.DocumentRows().size(), 1u);
+    // A copy changed on its own leaves the log as it is.
+    add(*second, "E");
+    EXPECT_EQ(log.DocumentRows().size(), 1u);
+    EXPECT_EQ(copy->DocumentRows().size(), 2u);
+}
+
 TEST(EventLog, StampIgnoresTheLocaleAndNonFiniteNumbersShowNothing) {
     EXPECT_EQ(EventLogStamp({0, 1}), "01/Jan 0001 00:00");
     EXPECT_EQ(FixedText(NAN, 2), "");
