@@ -84,10 +84,7 @@ public:
     // The trace window, shown by Ctrl+T.
     void SetTracer(QWidget* tracer) { fTracer = tracer; }
     // The calibration window: `show` for tbCalibration, `portsChanged` after ports came or went.
-    void SetCalibrationWindow(std::function<void()> show, std::function<void()> portsChanged) {
-        fShowCalibration = std::move(show);
-        fCalibrationPortsChanged = std::move(portsChanged);
-    }
+    void SetCalibrationWindow(std::function<void()> show, std::function<void()> portsChanged);
     // The baseline window: tbBaseline shows it, and the setup frames list their units in it
     // (main_window_baseline.cpp).
     void SetBaselineWindow(TFBaseline* window);
@@ -134,8 +131,13 @@ public:
     TfrGraphFrame* GraphFrame(TMainChart chart) const { return fGraphFrames[size_t(chart)]; }
 
     // Work the window's first picture does not show: it runs, in order, at the first pass of
-    // the event loop after that picture went to the screen (the next pass when it already has).
+    // the event loop after that picture went to the screen (the next pass when it already has),
+    // or sooner through FinishStart.
     void AfterFirstPaint(std::function<void()> work);
+    // Runs the work waiting for the first picture now. The operator's first input (a click, a
+    // key, the wheel) does it before that input goes anywhere, as do a unit found and a
+    // document about to open: what they reach is there.
+    void FinishStart();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -200,7 +202,6 @@ private:
     // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.
     void ApplyRunButtons();
     void StartHotPlug();
-    void RunAfterFirstPaint();
 
     SystemClock fClock;
     QtPoster fPoster;
@@ -213,6 +214,8 @@ private:
     QPointer<QWidget> fTracer;
     std::function<void()> fShowCalibration;
     std::function<void()> fCalibrationPortsChanged;
+    // Ports came or went before the calibration window was made: it is told when it comes.
+    bool fCalibrationPortsMissed = false;
     QPointer<QMessageBox> fStoreFailure;
     QPointer<TFProgress> fProgress;
     bool fIdlePending = false;

@@ -2,6 +2,8 @@
 #include "calibration/ui/algorithm_dialog.h"
 #include "calibration/ui/aspect_dialog.h"
 #include "calibration/ui/curve_fit_window.h"
+#include "calibration/ui/editor_window.h"
+#include "calibration/ui/form_calibration_test.h"
 #include "calibration/ui/form_curve.h"
 #include "calibration/ui/format_dialog.h"
 #include "calibration/ui/graph_options_dialog.h"
@@ -12,18 +14,24 @@
 #include "experiment/dm.h"
 #include "experiment/system_critical.h"
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/setup_shell.h"
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
+#include "tools/unitsim/simulated_unit.h"
+#include "views/ui/f3d_window.h"
 #include "views/ui/graph_frame.h"
 #include "views/ui/graph_scale_dialog.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,36 +116,29 @@ private slots:
         }
     }
 
-    // At the program's start the windows nothing reaches (the curve-fit window and its dialogs)
-    // follow the main window's first picture; then the same windows exist, made the same way.
-    void theStartMakesTheUnreachedWindowsAfterTheFirstPicture() {
-        const auto madeWindows = [](const TFMain& main) {
-            std::vector<std::string> made;
-            for (QWidget* child : main.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (child->isWindow())
-                    made.push_back(std::string(child->metaObject()->className()) + ' ' +
-                                   child->objectName().toStdString() + ' ' +
-                                   child->windowTitle().toStdString());
-            std::sort(made.begin(), made.end());
-            return made;
-        };
+    // At the program's start the windows not in the main window's first picture follow it;
+    // then the same windows exist as when all are made at once, each once.
+    void theStartMakesTheWindowsNotInTheFirstPictureAfterIt() {
+        const std::vector<std::string> expected = AllAtOnce();
         TSystemCritical critical;
-        AppWindows all = CreateWindows(critical);
-        std::unique_ptr<TFMain> allMain(all.FMain);
-        const std::vector<std::string> expected = madeWindows(*allMain);
-        allMain.reset();
-
         AppWindows windows = CreateWindowsForStart(critical);
         std::unique_ptr<TFMain> main(windows.FMain);
-        QVERIFY(windows.FWarning && windows.FormEditor && windows.FBaseline && windows.FormCurve &&
-                windows.FormCalibrationTest && windows.F3d && windows.FLoadingProgress);
-        QVERIFY(!main->findChild<TFormMainCurveLogic*>());
+        // What the program itself reaches before that picture is there at once.
+        QVERIFY(windows.FTracer && windows.FProgress && windows.FWarning &&
+                windows.FLoadingProgress && windows.FBaseline);
+        QCOMPARE(main->Logic().Parser().Hooks().firmwareWarning,
+                 static_cast<IFirmwareWarning*>(windows.FWarning));
+        QVERIFY(!windows.FormCalibrationTest && !windows.F3d && !windows.FormEditor &&
+                !windows.FormCurve && !windows.FormMainCurveLogic);
+        QVERIFY(!main->findChild<TFormMainCurveLogic*>() &&
+                !main->findChild<TFormCalibrationTest*>() && !main->findChild<TF3d*>());
         main->Activate({});
         QTest::qWait(200);
-        QVERIFY(!main->findChild<TFormMainCurveLogic*>());
+        QVERIFY(!main->findChild<TFormMainCurveLogic*>() &&
+                !main->findChild<TFormCalibrationTest*>() && !main->F3d());
         main->show();
         QTRY_VERIFY(main->findChild<TFormMainCurveLogic*>());
-        QCOMPARE(madeWindows(*main), expected);
+        QCOMPARE(MadeWindows(*main), expected);
         const TCurveFitDialogs& d = main->findChild<TFormMainCurveLogic*>()->Dialogs();
         for (QWidget* dialog :
              std::vector<QWidget*>{d.AlgorithmDlg, d.AspectDlg, d.FormatDlg, d.GraphOptDlg,
@@ -145,6 +146,60 @@ private slots:
             QVERIFY(dialog);
             QVERIFY(!dialog->isVisible());
         }
+        QVERIFY(main->F3d());
+    }
+
+    // The operator's input may come before the first picture is up: a click or a key finds the
+    // windows made first, and they are not made again when the picture comes.
+    void inputBeforeTheFirstPictureFindsTheWindowsItReaches() {
+        const std::vector<std::string> expected = AllAtOnce();
+        const std::function<void(TFMain&)> inputs[] = {
+            [](TFMain& main) {
+                QTest::mouseClick(main.findChild<QToolButton*>(QStringLiteral("tbCalibration")),
+                                  Qt::LeftButton);
+                auto* calibration = main.findChild<TFormCalibrationTest*>();
+                QVERIFY(calibration && calibration->isVisible());
+                calibration->close();
+            },
+            [](TFMain& main) {
+                QTest::keyClick(main.findChild<QLineEdit*>(QStringLiteral("sedExp")), Qt::Key_A);
+                QVERIFY(main.findChild<TFormCalibrationTest*>() && main.F3d());
+            },
+        };
+        for (const auto& input : inputs) {
+            TSystemCritical critical;
+            AppWindows windows = CreateWindowsForStart(critical);
+            std::unique_ptr<TFMain> main(windows.FMain);
+            main->show();
+            main->Activate({});
+            QVERIFY(!main->findChild<TFormCalibrationTest*>());
+            input(*main);
+            QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+            QCoreApplication::processEvents();
+            QCOMPARE(MadeWindows(*main), expected);
+            QCOMPARE(TopLevelEditors(), 1);
+        }
+    }
+
+    // A unit found before the first picture (here a window never shown) is listed in the
+    // calibration window, which the find made.
+    void aUnitFoundBeforeTheFirstPictureIsInTheCalibrationWindow() {
+        unitsim::UnitConfig config;
+        unitsim::SimulatedUnit unit(config);
+        unit.Start();
+        qputenv("KYT_SERIAL_PORTS", QByteArray::fromStdString(unit.PortPath()));
+        {
+            TSystemCritical critical;
+            AppWindows windows = CreateWindowsForStart(critical);
+            std::unique_ptr<TFMain> main(windows.FMain);
+            main->Activate({});
+            QTRY_VERIFY_WITH_TIMEOUT(main->Setup().Frames().FrameOfID(config.deviceID), 10000);
+            auto* calibration = main->findChild<TFormCalibrationTest*>();
+            QVERIFY(calibration);
+            QVERIFY(calibration->Logic().Frame(config.deviceID));
+            QCOMPARE(main->findChildren<TFormCalibrationTest*>().size(), 1);
+        }
+        qunsetenv("KYT_SERIAL_PORTS");
     }
 
     void scaleButtonsOpenTheRegionDialogAtTheirPanel() {
@@ -166,6 +221,31 @@ private slots:
     }
 
 private:
+    static std::vector<std::string> MadeWindows(const TFMain& main) {
+        std::vector<std::string> made;
+        for (QWidget* child : main.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isWindow())
+                made.push_back(std::string(child->metaObject()->className()) + ' ' +
+                               child->objectName().toStdString() + ' ' +
+                               child->windowTitle().toStdString());
+        std::sort(made.begin(), made.end());
+        return made;
+    }
+    // The main window's windows when all are made at once.
+    static std::vector<std::string> AllAtOnce() {
+        TSystemCritical critical;
+        AppWindows all = CreateWindows(critical);
+        std::unique_ptr<TFMain> main(all.FMain);
+        return MadeWindows(*main);
+    }
+    // The calibration editor has no parent.
+    static int TopLevelEditors() {
+        int editors = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            editors += qobject_cast<TFormEditor*>(window) != nullptr;
+        return editors;
+    }
+
     QTemporaryDir folder;
 };
 
