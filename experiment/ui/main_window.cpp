@@ -614,7 +614,7 @@ void TFMain::BuildTimers() {
     connect(TimerWatchDog, &QTimer::timeout, this, [this] { fLogic.TimerWatchDogTimer(); });
     TimerLoadingProgress = timer(QStringLiteral("TimerLoadingProgress"), 100);
     connect(TimerLoadingProgress, &QTimer::timeout, this, [this] {
-        // A document fills the 3D window too.
+        // The document fills frames and a 3D window the first picture may not have made yet.
         FinishStart();
         fDocuments->TimerLoadingProgressTimer();
     });

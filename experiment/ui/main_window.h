@@ -127,7 +127,7 @@ public:
 
     static QString Caption();
 
-    // The plot frame of `chart`; null before the one-time activation.
+    // The plot frame of `chart`; null until the frames are made (MakeFramesAfterFirstPicture).
     TfrGraphFrame* GraphFrame(TMainChart chart) const { return fGraphFrames[size_t(chart)]; }
 
     // Work the window's first picture does not show: it runs, in order, at the first pass of
@@ -138,6 +138,9 @@ public:
     // key, the wheel) does it before that input goes anywhere, as do a unit found and a
     // document about to open: what they reach is there.
     void FinishStart();
+    // The plot and event-log frames, which the first picture (the Setup page) does not show,
+    // are made after it instead of at the one-time activation.
+    void MakeFramesAfterFirstPicture() { fFramesAfterFirstPicture = true; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -179,6 +182,7 @@ private:
                                   const std::filesystem::path& plotsPicture) override;
 
     // The event-log frames on spEvents and spSavedEvents; tbXLS and tbCSV export the shown one.
+    void MakeFrames();
     void CreateEventLogFrames();
     void CreateReports();
     TfEventList* ShownEventList() const;
@@ -223,6 +227,7 @@ private:
     std::unique_ptr<DeviceWatch> fDeviceWatch;
     QSocketNotifier* fDeviceNotifier = nullptr;
     bool fPainted = false;
+    bool fFramesAfterFirstPicture = false;
     std::vector<std::function<void()>> fAfterFirstPaint;
 
     QToolBar* sToolBar1 = nullptr;

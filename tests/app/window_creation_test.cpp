@@ -18,6 +18,7 @@
 #include "link/ui/firmware_warning.h"
 #include "link/ui/tracer_window.h"
 #include "tools/unitsim/simulated_unit.h"
+#include "views/ui/event_list_frame.h"
 #include "views/ui/f3d_window.h"
 #include "views/ui/graph_frame.h"
 #include "views/ui/graph_scale_dialog.h"
@@ -25,6 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -136,9 +140,12 @@ private slots:
         QTest::qWait(200);
         QVERIFY(!main->findChild<TFormMainCurveLogic*>() &&
                 !main->findChild<TFormCalibrationTest*>() && !main->F3d());
+        // The first picture is the Setup page: the plot and log frames come after it.
+        QVERIFY(!main->GraphFrame(TMainChart::fMainGraph) && !main->findChild<TfEventList*>());
         main->show();
         QTRY_VERIFY(main->findChild<TFormMainCurveLogic*>());
         QCOMPARE(MadeWindows(*main), expected);
+        QVERIFY(FramesMadeOnce(*main));
         const TCurveFitDialogs& d = main->findChild<TFormMainCurveLogic*>()->Dialogs();
         for (QWidget* dialog :
              std::vector<QWidget*>{d.AlgorithmDlg, d.AspectDlg, d.FormatDlg, d.GraphOptDlg,
@@ -165,6 +172,20 @@ private slots:
                 QTest::keyClick(main.findChild<QLineEdit*>(QStringLiteral("sedExp")), Qt::Key_A);
                 QVERIFY(main.findChild<TFormCalibrationTest*>() && main.F3d());
             },
+            [](TFMain& main) {
+                // The Main page shows its chart and the Logger page its grid.
+                QTabBar* pages =
+                    main.findChild<QTabWidget*>(QStringLiteral("sPageControl"))->tabBar();
+                QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+                QCOMPARE(pages->currentIndex(), 0);
+                TfrGraphFrame* chart = main.GraphFrame(TMainChart::fMainGraph);
+                QVERIFY(chart && chart->isVisible());
+                QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(3).center());
+                QCOMPARE(pages->currentIndex(), 3);
+                auto* log =
+                    main.findChild<QWidget*>(QStringLiteral("spEvents"))->findChild<TfEventList*>();
+                QVERIFY(log && log->isVisible());
+            },
         };
         for (const auto& input : inputs) {
             TSystemCritical critical;
@@ -178,6 +199,7 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(MadeWindows(*main), expected);
             QCOMPARE(TopLevelEditors(), 1);
+            QVERIFY(FramesMadeOnce(*main));
         }
     }
 
@@ -198,6 +220,13 @@ private slots:
             QVERIFY(calibration);
             QVERIFY(calibration->Logic().Frame(config.deviceID));
             QCOMPARE(main->findChildren<TFormCalibrationTest*>().size(), 1);
+            QVERIFY(FramesMadeOnce(*main));
+            // The unit's rows reach the event log's grid, which was there before the first.
+            TEventListLogic& log = main->Context().Events;
+            QTRY_VERIFY_WITH_TIMEOUT(log.IsDataRow(1), 10000);
+            auto* grid = main->findChild<QWidget*>(QStringLiteral("spEvents"))
+                             ->findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
+            QTRY_COMPARE(size_t(grid->model()->rowCount()), log.RowCount() - 1);
         }
         qunsetenv("KYT_SERIAL_PORTS");
     }
@@ -237,6 +266,12 @@ private:
         AppWindows all = CreateWindows(critical);
         std::unique_ptr<TFMain> main(all.FMain);
         return MadeWindows(*main);
+    }
+    // The eight plot frames and the two event logs, each once, bound to their logs.
+    static bool FramesMadeOnce(TFMain& main) {
+        const QList<TfEventList*> logs = main.findChildren<TfEventList*>();
+        return main.findChildren<TfrGraphFrame*>().size() == 8 && logs.size() == 2 &&
+               logs[0]->Log() && logs[1]->Log() && logs[0]->Log() != logs[1]->Log();
     }
     // The calibration editor has no parent.
     static int TopLevelEditors() {
