@@ -44,7 +44,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
          KytContext& context = w.FMain->Context();
          w.FTracer = new TFTracer(context.Receiver.Tracer(), context.Clock, w.FMain);
          w.FMain->SetTracer(w.FTracer);
-     }},
+     },
+     true},
     {"Tdm", [](AppWindows& w, TSystemCritical&) { w.dm = &w.FMain->Context().dm; }},
     {"TFPresets",
      [](AppWindows& w, TSystemCritical&) {
@@ -203,7 +204,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
          auto* baseline = new TFBaseline(w.FMain->Logic(), w.FMain);
          w.FBaseline = baseline;
          w.FMain->SetBaselineWindow(baseline);
-     }},
+     },
+     true},
 }};
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "calibration/ui/select_dialog.h"
 #include "experiment/dm.h"
 #include "experiment/system_critical.h"
+#include "experiment/ui/baseline_window.h"
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/setup_shell.h"
 #include "link/ui/firmware_warning.h"
@@ -128,12 +129,12 @@ private slots:
         AppWindows windows = CreateWindowsForStart(critical);
         std::unique_ptr<TFMain> main(windows.FMain);
         // What the program itself reaches before that picture is there at once.
-        QVERIFY(windows.FTracer && windows.FProgress && windows.FWarning &&
-                windows.FLoadingProgress && windows.FBaseline);
+        QVERIFY(windows.FProgress && windows.FWarning && windows.FLoadingProgress);
         QCOMPARE(main->Logic().Parser().Hooks().firmwareWarning,
                  static_cast<IFirmwareWarning*>(windows.FWarning));
         QVERIFY(!windows.FormCalibrationTest && !windows.F3d && !windows.FormEditor &&
-                !windows.FormCurve && !windows.FormMainCurveLogic);
+                !windows.FormCurve && !windows.FormMainCurveLogic && !windows.FTracer &&
+                !windows.FBaseline);
         QVERIFY(!main->findChild<TFormMainCurveLogic*>() &&
                 !main->findChild<TFormCalibrationTest*>() && !main->findChild<TF3d*>());
         main->Activate({});
@@ -173,6 +174,19 @@ private slots:
                 QVERIFY(main.findChild<TFormCalibrationTest*>() && main.F3d());
             },
             [](TFMain& main) {
+                QTest::keyClick(&main, Qt::Key_T, Qt::ControlModifier);
+                auto* tracer = main.findChild<TFTracer*>();
+                QVERIFY(tracer && tracer->isVisible());
+                tracer->close();
+            },
+            [](TFMain& main) {
+                QTest::mouseClick(main.findChild<QToolButton*>(QStringLiteral("tbBaseline")),
+                                  Qt::LeftButton);
+                auto* baseline = main.findChild<TFBaseline*>();
+                QVERIFY(baseline && baseline->isVisible());
+                baseline->close();
+            },
+            [](TFMain& main) {
                 // The Main page shows its chart and the Logger page its grid.
                 QTabBar* pages =
                     main.findChild<QTabWidget*>(QStringLiteral("sPageControl"))->tabBar();
@@ -204,7 +218,7 @@ private slots:
     }
 
     // A unit found before the first picture (here a window never shown) is listed in the
-    // calibration window, which the find made.
+    // calibration and baseline windows, which the find made.
     void aUnitFoundBeforeTheFirstPictureIsInTheCalibrationWindow() {
         unitsim::UnitConfig config;
         unitsim::SimulatedUnit unit(config);
@@ -220,6 +234,10 @@ private slots:
             QVERIFY(calibration);
             QVERIFY(calibration->Logic().Frame(config.deviceID));
             QCOMPARE(main->findChildren<TFormCalibrationTest*>().size(), 1);
+            // The baseline window lists it too.
+            auto* baseline = main->findChild<TFBaseline*>();
+            QVERIFY(baseline);
+            QCOMPARE(baseline->Logic().Rows().size(), size_t(1));
             QVERIFY(FramesMadeOnce(*main));
             // The unit's rows reach the event log's grid, which was there before the first.
             TEventListLogic& log = main->Context().Events;
