@@ -80,15 +80,18 @@ public:
                        const QWidget* widget) const override {
         // Every tool bar asks for its extension button's picture, two image files found and
         // decoded; the button shows only when the bar's buttons do not fit.
-        if (!option && (which == SP_ToolBarHorizontalExtensionButton ||
-                        which == SP_ToolBarVerticalExtensionButton)) {
+        if (which == SP_ToolBarHorizontalExtensionButton ||
+            which == SP_ToolBarVerticalExtensionButton) {
             const QStyle* base = baseStyle();
-            const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
-            return QIcon(new PictureWhenAsked([base, which, direction] {
-                QStyleOption asked;
-                asked.direction = direction;
-                return base->standardIcon(which, &asked, nullptr);
-            }));
+            QStyleOption asked;
+            if (option) {
+                asked = *option;
+                asked.styleObject = nullptr; // it may be gone by then
+            } else {
+                asked.direction = QGuiApplication::layoutDirection();
+            }
+            return QIcon(new PictureWhenAsked(
+                [base, which, asked] { return base->standardIcon(which, &asked, nullptr); }));
         }
         if (option || !Shared(which))
             return QProxyStyle::standardIcon(which, option, widget);

@@ -227,7 +227,7 @@ AppWindows CreateWindowsForStart(TSystemCritical& systemCritical) {
     for (const WindowSlot& slot : creationOrder)
         if (slot.create && !slot.afterFirstPaint)
             slot.create(windows, systemCritical);
-    windows.FMain->MakeFramesAfterFirstPicture();
+    windows.FMain->WaitForFirstPicture();
     // The critical section outlives the main window, which owns the work.
     windows.FMain->AfterFirstPaint([later = windows, &systemCritical]() mutable {
         for (const WindowSlot& slot : creationOrder)

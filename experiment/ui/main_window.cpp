@@ -884,6 +884,13 @@ void TFMain::RegisterFileAssociation() {
     AfterFirstPaint([notify, dataHome] { notify(dataHome); });
 }
 
+void TFMain::AfterFirstPicture(std::function<void()> work) {
+    if (fWaitForFirstPicture && !fPainted)
+        AfterFirstPaint(std::move(work));
+    else
+        work();
+}
+
 void TFMain::AfterFirstPaint(std::function<void()> work) {
     fAfterFirstPaint.push_back(std::move(work));
     if (fPainted && fAfterFirstPaint.size() == 1)

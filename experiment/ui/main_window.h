@@ -127,7 +127,7 @@ public:
 
     static QString Caption();
 
-    // The plot frame of `chart`; null until the frames are made (MakeFramesAfterFirstPicture).
+    // The plot frame of `chart`; null until the frames are made (see WaitForFirstPicture).
     TfrGraphFrame* GraphFrame(TMainChart chart) const { return fGraphFrames[size_t(chart)]; }
 
     // Work the window's first picture does not show: it runs, in order, at the first pass of
@@ -138,9 +138,10 @@ public:
     // key, the wheel) does it before that input goes anywhere, as do a unit found and a
     // document about to open: what they reach is there.
     void FinishStart();
-    // The plot and event-log frames, which the first picture (the Setup page) does not show,
-    // are made after it instead of at the one-time activation.
-    void MakeFramesAfterFirstPicture() { fFramesAfterFirstPicture = true; }
+    // At the program's start: what the first picture (the Setup page) does not show, the plot
+    // and event-log frames and a first start's presets file, is made after it instead of at the
+    // one-time activation.
+    void WaitForFirstPicture() { fWaitForFirstPicture = true; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +160,7 @@ private:
     void RequestIdle() override;
     void StopWatchDog() override;
     void ShowStoreFailure(const std::string& message) override;
+    void AfterFirstPicture(std::function<void()> work) override;
     // IPortDiscoveryView
     void ShowDevList(const std::vector<TDevListItem>& items, bool enabled) override;
     void StartProbeTimer(int32_t ms) override;
@@ -227,7 +229,7 @@ private:
     std::unique_ptr<DeviceWatch> fDeviceWatch;
     QSocketNotifier* fDeviceNotifier = nullptr;
     bool fPainted = false;
-    bool fFramesAfterFirstPicture = false;
+    bool fWaitForFirstPicture = false;
     std::vector<std::function<void()>> fAfterFirstPaint;
 
     QToolBar* sToolBar1 = nullptr;

@@ -20,7 +20,7 @@ TfrGraphFrame* FrameOn(const QWidget* panel, int which = 0) {
 } // namespace
 
 void TFMain::CreateFrames() {
-    if (fFramesAfterFirstPicture && !fPainted) {
+    if (fWaitForFirstPicture && !fPainted) {
         AfterFirstPaint([this] { MakeFrames(); });
         return;
     }

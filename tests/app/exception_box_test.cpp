@@ -7,6 +7,7 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 #include <QtTest>
 
@@ -97,10 +98,14 @@ private slots:
         QVERIFY(plain);
         for (const QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
                                                    QStyle::SP_ToolBarVerticalExtensionButton}) {
-            const QIcon own = plain->standardIcon(which);
+            // As the tool bar asks: with its button's option.
+            QWidget button;
+            QStyleOption option;
+            option.initFrom(&button);
+            const QIcon own = plain->standardIcon(which, &option);
             QVERIFY(!own.isNull());
             for (const int size : {8, 16, 24, 32, 64}) {
-                const QIcon asked = QApplication::style()->standardIcon(which);
+                const QIcon asked = QApplication::style()->standardIcon(which, &option);
                 QVERIFY(!asked.isNull());
                 QCOMPARE(asked.pixmap(size).toImage(), own.pixmap(size).toImage());
                 QCOMPARE(asked.actualSize(QSize(size, size)), own.actualSize(QSize(size, size)));

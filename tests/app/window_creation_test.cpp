@@ -36,6 +36,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,16 +138,21 @@ private slots:
                 !windows.FBaseline);
         QVERIFY(!main->findChild<TFormMainCurveLogic*>() &&
                 !main->findChild<TFormCalibrationTest*>() && !main->findChild<TF3d*>());
+        // A first start's presets file is written after the first picture too.
+        const std::filesystem::path presets = main->Logic().ApplDir() / "Presets.xml";
+        std::filesystem::remove(presets);
         main->Activate({});
         QTest::qWait(200);
         QVERIFY(!main->findChild<TFormMainCurveLogic*>() &&
                 !main->findChild<TFormCalibrationTest*>() && !main->F3d());
+        QVERIFY(!std::filesystem::exists(presets));
         // The first picture is the Setup page: the plot and log frames come after it.
         QVERIFY(!main->GraphFrame(TMainChart::fMainGraph) && !main->findChild<TfEventList*>());
         main->show();
         QTRY_VERIFY(main->findChild<TFormMainCurveLogic*>());
         QCOMPARE(MadeWindows(*main), expected);
         QVERIFY(FramesMadeOnce(*main));
+        QVERIFY(std::filesystem::exists(presets));
         const TCurveFitDialogs& d = main->findChild<TFormMainCurveLogic*>()->Dialogs();
         for (QWidget* dialog :
              std::vector<QWidget*>{d.AlgorithmDlg, d.AspectDlg, d.FormatDlg, d.GraphOptDlg,

@@ -386,7 +386,7 @@ private slots:
         main.reset();
         main = std::make_unique<TFMain>(critical, [] { return std::vector<std::string>{}; });
         loading = new TFLoadingProgress(main.get());
-        main->MakeFramesAfterFirstPicture();
+        main->WaitForFirstPicture();
         main->Activate(path);
         QVERIFY(!main->GraphFrame(TMainChart::fSavedOD));
         QVERIFY(!main->findChild<TfEventList*>());
