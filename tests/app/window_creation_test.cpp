@@ -163,6 +163,19 @@ private slots:
         QVERIFY(main->F3d());
     }
 
+    // A start window closed before its first picture goes without what waited for it.
+    void aStartWindowGoneBeforeItsFirstPictureLeavesItsWaitingWork() {
+        TSystemCritical critical;
+        AppWindows windows = CreateWindowsForStart(critical);
+        std::unique_ptr<TFMain> main(windows.FMain);
+        main->Activate({});
+        QVERIFY(!main->GraphFrame(TMainChart::fMainGraph) && !main->F3d());
+        QVERIFY(main->close());
+        main.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(TopLevelEditors(), 0);
+    }
+
     // The operator's input may come before the first picture is up: a click or a key finds the
     // windows made first, and they are not made again when the picture comes.
     void inputBeforeTheFirstPictureFindsTheWindowsItReaches() {
