@@ -44,14 +44,16 @@ const std::array<WindowSlot, 25> creationOrder = {{
          KytContext& context = w.FMain->Context();
          w.FTracer = new TFTracer(context.Receiver.Tracer(), context.Clock, w.FMain);
          w.FMain->SetTracer(w.FTracer);
-     }},
+     },
+     true},
     {"Tdm", [](AppWindows& w, TSystemCritical&) { w.dm = &w.FMain->Context().dm; }},
     {"TFPresets",
      [](AppWindows& w, TSystemCritical&) {
          auto* presets = new TFPresets(w.FMain->Context().dm.Presets(), w.FMain);
          w.FPresets = presets;
          w.FMain->SetPresetsWindow(presets);
-     }},
+     },
+     true},
     {"TFProgress",
      [](AppWindows& w, TSystemCritical&) {
          auto* progress = new TFProgress(w.FMain);
@@ -62,7 +64,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
      [](AppWindows& w, TSystemCritical&) {
          w.FGraphScale = new TFGraphScale(w.FMain);
          TfrGraphFrame::SetRegionDialog(w.FGraphScale);
-     }},
+     },
+     true},
     {"TF3d",
      [](AppWindows& w, TSystemCritical&) {
          KytContext& context = w.FMain->Context();
@@ -70,7 +73,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.F3d = view;
          w.FMain->Set3DWindow(view);
          w.FMain->SetReport3DSource(view);
-     }},
+     },
+     true},
     {"TOnlineExcel",
      [](AppWindows& w, TSystemCritical&) {
          TFMain* main = w.FMain;
@@ -82,11 +86,13 @@ const std::array<WindowSlot, 25> creationOrder = {{
              [&context] { return context.CurrentExperiment.experiment; }, std::move(parties),
              QDir::homePath(), main);
          online->SetPicture(ToolPicture(QStringLiteral("tbOnline")));
-     }},
+     },
+     true},
     {"TFormCalibrationTest",
      [](AppWindows& w, TSystemCritical&) {
          w.FormCalibrationTest = CreateCalibrationWindow(*w.FMain);
-     }},
+     },
+     true},
     {"TFormCalibrationResults",
      [](AppWindows& w, TSystemCritical&) {
          auto* results = new TFormCalibrationResults(w.FMain);
@@ -96,8 +102,9 @@ const std::array<WindowSlot, 25> creationOrder = {{
                  if (results->Init(QString::fromStdString(file.string())))
                      results->ShowModalTo(calibration);
              });
-     }},
-    // The curve-fit window and its dialogs: created here, shown by nothing in the program.
+     },
+     true},
+    // The curve-fit window and its dialogs: shown by nothing in the program.
     {"TFormMainCurveLogic",
      [](AppWindows& w, TSystemCritical&) {
          w.FormMainCurveLogic = new TFormMainCurveLogic(w.FMain);
@@ -157,7 +164,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.FormCurve = new TFormCurve(w.FMain);
          if (w.FormCalibrationTest)
              w.FormCalibrationTest->SetFormCurve(w.FormCurve);
-     }},
+     },
+     true},
     {"TFormCalibrationError",
      [](AppWindows& w, TSystemCritical&) {
          auto* dialog = new TFormCalibrationError(
@@ -166,7 +174,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
              w.FMain);
          w.FormCalibrationError = dialog;
          w.FMain->SetCalibrationRequiredDialog(dialog);
-     }},
+     },
+     true},
     {"TFormEditor",
      [](AppWindows& w, TSystemCritical&) {
          // Without a parent: the results review, modal to the calibration window, must not
@@ -181,7 +190,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
          w.FormCalibrationResults->SetEditor(editor);
          w.FMain->Logic().SetCalibrationEditor(&editor->Logic());
          editor->Logic().SetExperiment(&w.FMain->Logic().ExperimentUnits());
-     }},
+     },
+     true},
     {"TFWarning",
      [](AppWindows& w, TSystemCritical&) {
          w.FWarning = new TFWarning(w.FMain);
@@ -194,7 +204,8 @@ const std::array<WindowSlot, 25> creationOrder = {{
          auto* baseline = new TFBaseline(w.FMain->Logic(), w.FMain);
          w.FBaseline = baseline;
          w.FMain->SetBaselineWindow(baseline);
-     }},
+     },
+     true},
 }};
 
 } // namespace
@@ -216,6 +227,7 @@ AppWindows CreateWindowsForStart(TSystemCritical& systemCritical) {
     for (const WindowSlot& slot : creationOrder)
         if (slot.create && !slot.afterFirstPaint)
             slot.create(windows, systemCritical);
+    windows.FMain->WaitForFirstPicture();
     // The critical section outlives the main window, which owns the work.
     windows.FMain->AfterFirstPaint([later = windows, &systemCritical]() mutable {
         for (const WindowSlot& slot : creationOrder)

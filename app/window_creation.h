@@ -53,8 +53,9 @@ struct WindowSlot {
     const char* className;
     // Creates the window into `windows`; empty while the window is not part of the program yet.
     std::function<void(AppWindows& windows, TSystemCritical& systemCritical)> create;
-    // Nothing shows it, and nothing the program does reaches it: the program's start makes it
-    // once the main window's first picture is on the screen.
+    // Not in the main window's first picture: the program's start makes it once that picture
+    // is on the screen, or sooner when the operator or a unit reaches for it
+    // (TFMain::FinishStart).
     bool afterFirstPaint = false;
 };
 

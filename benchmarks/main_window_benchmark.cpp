@@ -25,9 +25,10 @@
 //   document, PDF, CSV). Figures for each: the GUI thread's longest hold and how many over 100 ms,
 //   and the whole time; anchors from the same run: a snapshot of the live table alone, and the
 //   write + fsync of the saved document's bytes.
-// - BM_StartUp: a child process per start: the program's windows made, the main window shown and
-//   painted, beside a bare QMainWindow shown and painted; wall time from the spawn until the first
-//   paint, and the resident memory then.
+// - BM_StartUp/starts: a child process per start: the program's windows made, the main window
+//   shown and painted, beside a bare QMainWindow shown and painted; wall time from the spawn until
+//   the first paint, and the resident memory then. Program and bare starts come in pairs; the
+//   figure is the median of the pairs' ratios.
 //
 // Run under `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1; offscreen shows no 3D view.
 #include "app/kyt_application.h"
@@ -814,17 +815,29 @@ ChildFigures SpawnChild(const char* mode) {
     return figures;
 }
 
+// The starts come in pairs, the program's and the bare window's back to back, which of them
+// goes first alternating: a shared machine's load changes from one second to the next, and the
+// two starts of a pair see about the same. x_bare is the median of the pairs' ratios;
+// x_bare_of_medians the ratio of the two medians, which a load that changes between the starts
+// moves further.
 void BM_StartUp(benchmark::State& state) {
     const int starts = int(state.range(0));
     for (auto _ : state) {
-        std::vector<double> program, bare, programMb, bareMb;
+        std::vector<double> program, bare, programMb, bareMb, ratios;
         for (int i = 0; i < starts; ++i) {
-            const ChildFigures p = SpawnChild("program");
-            const ChildFigures b = SpawnChild("bare");
+            ChildFigures p, b;
+            if (i % 2 == 0) {
+                p = SpawnChild("program");
+                b = SpawnChild("bare");
+            } else {
+                b = SpawnChild("bare");
+                p = SpawnChild("program");
+            }
             program.push_back(p.seconds);
             programMb.push_back(p.residentMb);
             bare.push_back(b.seconds);
             bareMb.push_back(b.residentMb);
+            ratios.push_back(b.seconds > 0 ? p.seconds / b.seconds : 0);
         }
         const auto median = [](std::vector<double> v) {
             std::sort(v.begin(), v.end());
@@ -832,7 +845,8 @@ void BM_StartUp(benchmark::State& state) {
         };
         state.counters["program_ms"] = 1e3 * median(program);
         state.counters["bare_ms"] = 1e3 * median(bare);
-        state.counters["x_bare"] = median(program) / median(bare);
+        state.counters["x_bare"] = median(ratios);
+        state.counters["x_bare_of_medians"] = median(program) / median(bare);
         state.counters["program_MB"] = median(programMb);
         state.counters["bare_MB"] = median(bareMb);
     }
@@ -840,6 +854,7 @@ void BM_StartUp(benchmark::State& state) {
 BENCHMARK(BM_StartUp)
     ->ArgNames({"starts"})
     ->Arg(5)
+    ->Arg(21)
     ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -94,7 +94,18 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
     fView.ShowPage(TMainPage::tsDevices);
     fActiveSheet = TMainPage::tsDevices;
 
-    Collect(failures, fContext.Store.PreparePresets());
+    // A first start writes the presets file, synced, which the first picture does not need. A
+    // failure is told with the activation's, or shown with them once it has returned.
+    fActivationFailures = &failures;
+    fView.AfterFirstPicture([this] {
+        const TStoreResult presets = fContext.Store.PreparePresets();
+        if (fActivationFailures) {
+            Collect(*fActivationFailures, presets);
+        } else if (!presets) {
+            Collect(fStartFailures, presets);
+            fView.ShowStoreFailure(fStartFailures);
+        }
+    });
     std::filesystem::path recovered;
     Collect(failures, fContext.Store.RecreateLiveTable(&recovered));
     if (!recovered.empty())
@@ -111,6 +122,9 @@ TStoreResult TMainLogic::Activate(std::string_view commandLineDocument) {
 
     if (!commandLineDocument.empty())
         OpenDocument(std::string(commandLineDocument));
+    fActivationFailures = nullptr;
+    fStartFailures = fDataFolderError;
+    Collect(fStartFailures, Collected(failures));
     return Collected(std::move(failures));
 }
 

@@ -59,6 +59,9 @@ public:
     // Something the operator's data depends on could not be written; one message is shown at a
     // time, the latest text replacing the one before.
     virtual void ShowStoreFailure(const std::string& message) = 0;
+    // Work the window's first picture does not need: it runs once that picture is up, or at
+    // once where no picture is on its way.
+    virtual void AfterFirstPicture(std::function<void()> work) = 0;
 };
 
 // Pages whose chart backgrounds are rebuilt at the next idle pass once they are on screen.
@@ -310,6 +313,10 @@ private:
     TSystemCritical& fSystemCritical;
     std::filesystem::path fApplDir;
     std::string fDataFolderError;
+    // What the activation could not write, the data folder's failure first; while it runs,
+    // where its failures are collected.
+    std::string fStartFailures;
+    std::string* fActivationFailures = nullptr;
     KytContext fContext;
     TFrameParser fParser;
     TStateMerge fMerge;

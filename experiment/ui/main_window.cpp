@@ -613,8 +613,11 @@ void TFMain::BuildTimers() {
     TimerWatchDog = timer(QStringLiteral("TimerWatchDog"), WatchDogIntervalMs);
     connect(TimerWatchDog, &QTimer::timeout, this, [this] { fLogic.TimerWatchDogTimer(); });
     TimerLoadingProgress = timer(QStringLiteral("TimerLoadingProgress"), 100);
-    connect(TimerLoadingProgress, &QTimer::timeout, this,
-            [this] { fDocuments->TimerLoadingProgressTimer(); });
+    connect(TimerLoadingProgress, &QTimer::timeout, this, [this] {
+        // The document fills frames and a 3D window the first picture may not have made yet.
+        FinishStart();
+        fDocuments->TimerLoadingProgressTimer();
+    });
     timerSwap = timer(QStringLiteral("timerSwap"), 1);
     connect(timerSwap, &QTimer::timeout, this, [this] { fLogic.timerSwapTimer(); });
     fSetup->SetSwapTimer(timerSwap);
@@ -810,6 +813,22 @@ void TFMain::resizeEvent(QResizeEvent* event) {
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+        // Input that came before the first picture went up finds what it reaches.
+        if (!fAfterFirstPaint.empty())
+            FinishStart();
+        break;
+    default:
+        break;
+    }
+    switch (event->type()) {
     case QEvent::Resize:
         if (SBPlots && watched == SBPlots->viewport()) {
             LayOutPlots();
@@ -865,10 +884,17 @@ void TFMain::RegisterFileAssociation() {
     AfterFirstPaint([notify, dataHome] { notify(dataHome); });
 }
 
+void TFMain::AfterFirstPicture(std::function<void()> work) {
+    if (fWaitForFirstPicture && !fPainted)
+        AfterFirstPaint(std::move(work));
+    else
+        work();
+}
+
 void TFMain::AfterFirstPaint(std::function<void()> work) {
     fAfterFirstPaint.push_back(std::move(work));
     if (fPainted && fAfterFirstPaint.size() == 1)
-        QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+        QTimer::singleShot(0, this, [this] { FinishStart(); });
 }
 
 void TFMain::paintEvent(QPaintEvent* event) {
@@ -879,10 +905,10 @@ void TFMain::paintEvent(QPaintEvent* event) {
     if (fAfterFirstPaint.empty())
         return;
     // Queued: the picture is handed to the screen when painting returns.
-    QTimer::singleShot(0, this, [this] { RunAfterFirstPaint(); });
+    QTimer::singleShot(0, this, [this] { FinishStart(); });
 }
 
-void TFMain::RunAfterFirstPaint() {
+void TFMain::FinishStart() {
     // Work may queue more work.
     while (!fAfterFirstPaint.empty()) {
         std::function<void()> work = std::move(fAfterFirstPaint.front());
@@ -996,6 +1022,8 @@ void TFMain::CloseProgress() {
 }
 
 void TFMain::UnitFound(TDLQPort& port) {
+    // The calibration window lists the units found.
+    FinishStart();
     // The frame's Init loads the unit's calibration into the port before this returns.
     fSetup->Frames().UnitFound(port);
 }
@@ -1003,6 +1031,15 @@ void TFMain::UnitFound(TDLQPort& port) {
 void TFMain::PortsChanged() {
     fSetup->Frames().PortsChanged();
     if (fCalibrationPortsChanged)
+        fCalibrationPortsChanged();
+    else
+        fCalibrationPortsMissed = true;
+}
+
+void TFMain::SetCalibrationWindow(std::function<void()> show, std::function<void()> portsChanged) {
+    fShowCalibration = std::move(show);
+    fCalibrationPortsChanged = std::move(portsChanged);
+    if (fCalibrationPortsChanged && std::exchange(fCalibrationPortsMissed, false))
         fCalibrationPortsChanged();
 }
 

@@ -84,10 +84,7 @@ public:
     // The trace window, shown by Ctrl+T.
     void SetTracer(QWidget* tracer) { fTracer = tracer; }
     // The calibration window: `show` for tbCalibration, `portsChanged` after ports came or went.
-    void SetCalibrationWindow(std::function<void()> show, std::function<void()> portsChanged) {
-        fShowCalibration = std::move(show);
-        fCalibrationPortsChanged = std::move(portsChanged);
-    }
+    void SetCalibrationWindow(std::function<void()> show, std::function<void()> portsChanged);
     // The baseline window: tbBaseline shows it, and the setup frames list their units in it
     // (main_window_baseline.cpp).
     void SetBaselineWindow(TFBaseline* window);
@@ -130,12 +127,21 @@ public:
 
     static QString Caption();
 
-    // The plot frame of `chart`; null before the one-time activation.
+    // The plot frame of `chart`; null until the frames are made (see WaitForFirstPicture).
     TfrGraphFrame* GraphFrame(TMainChart chart) const { return fGraphFrames[size_t(chart)]; }
 
     // Work the window's first picture does not show: it runs, in order, at the first pass of
-    // the event loop after that picture went to the screen (the next pass when it already has).
+    // the event loop after that picture went to the screen (the next pass when it already has),
+    // or sooner through FinishStart.
     void AfterFirstPaint(std::function<void()> work);
+    // Runs the work waiting for the first picture now. The operator's first input (a click, a
+    // key, the wheel) does it before that input goes anywhere, as do a unit found and a
+    // document about to open: what they reach is there.
+    void FinishStart();
+    // At the program's start: what the first picture (the Setup page) does not show, the plot
+    // and event-log frames and a first start's presets file, is made after it instead of at the
+    // one-time activation.
+    void WaitForFirstPicture() { fWaitForFirstPicture = true; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -154,6 +160,7 @@ private:
     void RequestIdle() override;
     void StopWatchDog() override;
     void ShowStoreFailure(const std::string& message) override;
+    void AfterFirstPicture(std::function<void()> work) override;
     // IPortDiscoveryView
     void ShowDevList(const std::vector<TDevListItem>& items, bool enabled) override;
     void StartProbeTimer(int32_t ms) override;
@@ -177,6 +184,7 @@ private:
                                   const std::filesystem::path& plotsPicture) override;
 
     // The event-log frames on spEvents and spSavedEvents; tbXLS and tbCSV export the shown one.
+    void MakeFrames();
     void CreateEventLogFrames();
     void CreateReports();
     TfEventList* ShownEventList() const;
@@ -200,7 +208,6 @@ private:
     // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.
     void ApplyRunButtons();
     void StartHotPlug();
-    void RunAfterFirstPaint();
 
     SystemClock fClock;
     QtPoster fPoster;
@@ -213,6 +220,8 @@ private:
     QPointer<QWidget> fTracer;
     std::function<void()> fShowCalibration;
     std::function<void()> fCalibrationPortsChanged;
+    // Ports came or went before the calibration window was made: it is told when it comes.
+    bool fCalibrationPortsMissed = false;
     QPointer<QMessageBox> fStoreFailure;
     QPointer<TFProgress> fProgress;
     bool fIdlePending = false;
@@ -220,6 +229,7 @@ private:
     std::unique_ptr<DeviceWatch> fDeviceWatch;
     QSocketNotifier* fDeviceNotifier = nullptr;
     bool fPainted = false;
+    bool fWaitForFirstPicture = false;
     std::vector<std::function<void()>> fAfterFirstPaint;
 
     QToolBar* sToolBar1 = nullptr;

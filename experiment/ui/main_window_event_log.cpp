@@ -34,8 +34,9 @@ void TFMain::CreateEventLogFrames() {
     fSavedEvents = FrameOn(this, QStringLiteral("spSavedEvents"));
     if (!fEvents || !fSavedEvents)
         return;
-    fEvents->Initialize(context.Events);
-    fSavedEvents->Initialize(context.SavedEvents);
+    // Made after the first picture, a frame finds what was logged meanwhile.
+    fEvents->Attach(context.Events);
+    fSavedEvents->Attach(context.SavedEvents);
 
     TPlotFrames& plots = context.Plots;
     fEvents->SetCurves(

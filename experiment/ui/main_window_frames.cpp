@@ -20,6 +20,14 @@ TfrGraphFrame* FrameOn(const QWidget* panel, int which = 0) {
 } // namespace
 
 void TFMain::CreateFrames() {
+    if (fWaitForFirstPicture && !fPainted) {
+        AfterFirstPaint([this] { MakeFrames(); });
+        return;
+    }
+    MakeFrames();
+}
+
+void TFMain::MakeFrames() {
     // The event-log frames go on spEvents and spSavedEvents, the plot frames on their panels.
     CreateEventLogFrames();
     TPlotFrames& plots = Context().Plots;

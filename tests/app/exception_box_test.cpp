@@ -1,10 +1,13 @@
 #include "app/kyt_application.h"
 
 #include <QHelpEvent>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 #include <QtTest>
 
@@ -83,6 +86,47 @@ private slots:
             QCOMPARE(first.availableSizes(), own.availableSizes());
             for (const int size : {16, 24, 32, 64})
                 QCOMPARE(first.pixmap(size).toImage(), own.pixmap(size).toImage());
+        }
+    }
+
+    // A tool bar's extension button shows the platform style's own picture, which is made only
+    // when something asks for it.
+    void toolBarExtensionPicturesAreTheStylesOwn() {
+        auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(proxy);
+        const std::unique_ptr<QStyle> plain(QStyleFactory::create(proxy->baseStyle()->name()));
+        QVERIFY(plain);
+        for (const QStyle::StandardPixmap which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                                   QStyle::SP_ToolBarVerticalExtensionButton}) {
+            // As the tool bar asks: with its button's option.
+            QWidget button;
+            QStyleOption option;
+            option.initFrom(&button);
+            const QIcon own = plain->standardIcon(which, &option);
+            QVERIFY(!own.isNull());
+            for (const int size : {8, 16, 24, 32, 64}) {
+                const QIcon asked = QApplication::style()->standardIcon(which, &option);
+                QVERIFY(!asked.isNull());
+                QCOMPARE(asked.pixmap(size).toImage(), own.pixmap(size).toImage());
+                QCOMPARE(asked.actualSize(QSize(size, size)), own.actualSize(QSize(size, size)));
+                QCOMPARE(asked.availableSizes(), own.availableSizes());
+                for (const QIcon::Mode mode : {QIcon::Disabled, QIcon::Active})
+                    QCOMPARE(asked.pixmap(size, mode).toImage(), own.pixmap(size, mode).toImage());
+                // Drawn in a place of another size, as a button draws it.
+                QImage drawn(size + 5, size + 3, QImage::Format_ARGB32_Premultiplied);
+                QImage ownDrawn = drawn;
+                drawn.fill(Qt::transparent);
+                ownDrawn.fill(Qt::transparent);
+                {
+                    QPainter painter(&drawn);
+                    asked.paint(&painter, drawn.rect());
+                }
+                {
+                    QPainter painter(&ownDrawn);
+                    own.paint(&painter, ownDrawn.rect());
+                }
+                QCOMPARE(drawn, ownDrawn);
+            }
         }
     }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kyt::test {
@@ -38,6 +39,20 @@ struct FakeMainView final : IMainView {
     void StopWatchDog() override { Record("StopWatchDog"); }
     void ShowStoreFailure(const std::string& message) override {
         Record("ShowStoreFailure " + message);
+    }
+    // Held while `holdAfterFirstPicture`, until RunAfterFirstPicture; else done at once.
+    bool holdAfterFirstPicture = false;
+    std::vector<std::function<void()>> afterFirstPicture;
+    void AfterFirstPicture(std::function<void()> work) override {
+        Record("AfterFirstPicture");
+        if (holdAfterFirstPicture)
+            afterFirstPicture.push_back(std::move(work));
+        else
+            work();
+    }
+    void RunAfterFirstPicture() {
+        for (auto& work : std::exchange(afterFirstPicture, {}))
+            work();
     }
 
     // Port discovery.

@@ -172,11 +172,15 @@ TEST_F(MainLogic, ActivationRunsOnceInItsOrder) {
     };
     test::WriteFile(ApplDir() / "TempData.xml", "left over by an earlier run");
 
+    // The presets file of a first start waits for the first picture.
+    view.holdAfterFirstPicture = true;
     ASSERT_TRUE(logic.Activate("/data/run 1.kyd"));
     EXPECT_THAT(seen, ElementsAre("RegisterFileAssociation rows 0", "CreateFrames rows 0",
-                                  "ShowPage 2 rows 0",
-                                  "ShowExperimentName New Experiment 01-02-2024 10:30 presets "
-                                  "rows 1"));
+                                  "ShowPage 2 rows 0", "AfterFirstPicture rows 0",
+                                  "ShowExperimentName New Experiment 01-02-2024 10:30 rows 1"));
+    EXPECT_FALSE(fs::exists(ApplDir() / "Presets.xml"));
+    view.RunAfterFirstPicture();
+    EXPECT_TRUE(fs::exists(ApplDir() / "Presets.xml"));
     EXPECT_FALSE(logic.FirstTime());
     EXPECT_EQ(logic.fActiveSheet, TMainPage::tsDevices);
     for (TRedrawFlag flag : {TRedrawFlag::fMainRedraw, TRedrawFlag::fPlotsRedraw,
@@ -223,6 +227,40 @@ TEST_F(MainLogic, ActivationRunsOnceInItsOrder) {
     EXPECT_TRUE(logic.OnSecondInstanceofApplication("/data/b.kyd"));
     EXPECT_FALSE(logic.OnSecondInstanceofApplication("/data/run 1.kyd"));
     EXPECT_THAT(logic.PendingDocuments(), ElementsAre("/data/run 1.kyd", "/data/b.kyd"));
+}
+
+// A presets file that cannot be written is told with the activation's failures: in them when
+// written at once, after them, all together, once the first picture is up.
+TEST_F(MainLogic, APresetsFileThatCannotBeWrittenIsToldWithTheStartsFailures) {
+    // A file where the data folder belongs: nothing of it can be written.
+    test::TempFolder blocked;
+    test::WriteFile(blocked / "KYT", "x");
+    for (const bool held : {false, true}) {
+        test::QueuePoster poster;
+        FakeView view;
+        view.holdAfterFirstPicture = held;
+        TSystemCritical critical;
+        TMainLogic logic(view, critical, clock, poster, blocked.path(), NoPorts);
+        const TStoreResult activated = logic.Activate("");
+        ASSERT_FALSE(activated);
+        const bool presetsTold = activated.Message.find("Presets.xml") != std::string::npos;
+        EXPECT_EQ(presetsTold, !held) << activated.Message;
+        EXPECT_NE(activated.Message.find("TempData.xml"), std::string::npos) << activated.Message;
+        view.RunAfterFirstPicture();
+        std::vector<std::string> shown;
+        for (const std::string& call : view.calls)
+            if (call.rfind("ShowStoreFailure ", 0) == 0)
+                shown.push_back(call);
+        if (!held) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(logic.DataFolderError() + '\n' + activated.Message),
+                  std::string::npos)
+            << shown[0];
+        EXPECT_GT(shown[0].find("Presets.xml"), shown[0].find(activated.Message)) << shown[0];
+    }
 }
 
 TEST_F(MainLogic, ActivationLeavesExistingPresetsAsTheyAre) {

@@ -429,12 +429,25 @@ TfEventList::~TfEventList() {
 }
 
 void TfEventList::Initialize(TEventListLogic& log) {
+    Bind(log);
+    fLog->Initialize();
+}
+
+void TfEventList::Attach(TEventListLogic& log) {
+    Bind(log);
+    GridReset();
+    FiltersChanged();
+    // A new grid is at its end, so a frame bound first would have followed the rows since.
+    if (fLog->IsDataRow(1))
+        SelectLastRow();
+}
+
+void TfEventList::Bind(TEventListLogic& log) {
     if (fLog && fLog != &log)
         fLog->SetView(nullptr);
     fLog = &log;
     fModel->SetLog(fLog);
     fLog->SetView(this);
-    fLog->Initialize();
 }
 
 void TfEventList::GridReset() {

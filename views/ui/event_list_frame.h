@@ -50,6 +50,8 @@ public:
 
     // Binds the frame to its log and empties both; `log` must outlive the frame.
     void Initialize(TEventListLogic& log);
+    // Binds the frame to its log as the log is: the rows, units and boxes it holds show.
+    void Attach(TEventListLogic& log);
     TEventListLogic* Log() const { return fLog; }
 
     // The exports take the plots' curves and their default names from the main window.
@@ -96,6 +98,7 @@ private:
     bool ScrolledToEnd() const override;
     void SelectLastRow() override;
     void FiltersChanged() override;
+    void Bind(TEventListLogic& log);
     void ItemChanged(QTreeWidgetItem* item, int column);
     // The grid takes the rows filled since the last pass; the last row is selected and shown
     // when the log asked for it and the frame is on screen.

@@ -9,6 +9,7 @@
 #include "experiment/ui/main_window.h"
 #include "experiment/ui/main_window_documents.h"
 #include "views/ui/event_list_frame.h"
+#include "views/ui/graph_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,10 +21,12 @@
 #include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <qcustomplot.h>
 
 #include <functional>
 #include <memory>
@@ -372,6 +375,39 @@ private slots:
         QVERIFY2(report.contains(QLatin1String("Reported run")), qPrintable(report));
         QVERIFY2(report.contains(QLatin1String("R&D group")), qPrintable(report));
         QVERIFY2(report.contains(QLatin1String("Beta")), qPrintable(report));
+    }
+
+    // At the program's start the frames follow the first picture. A document named on the
+    // command line may begin to open before that picture (here it never comes): the frames are
+    // made first, once, and show it.
+    void aDocumentOpenedBeforeTheFirstPictureFillsFramesMadeForIt() {
+        const QString path = Path(QStringLiteral("early.kyd"));
+        QVERIFY(WriteDocument(path, "Early"));
+        main.reset();
+        main = std::make_unique<TFMain>(critical, [] { return std::vector<std::string>{}; });
+        loading = new TFLoadingProgress(main.get());
+        main->WaitForFirstPicture();
+        main->Activate(path);
+        QVERIFY(!main->GraphFrame(TMainChart::fSavedOD));
+        QVERIFY(!main->findChild<TfEventList*>());
+        tabs = main->findChild<QTabBar*>(QStringLiteral("DocPageControl"));
+        pages = main->findChild<QTabWidget*>(QStringLiteral("sPageControl"));
+        timer = main->findChild<QTimer*>(QStringLiteral("TimerLoadingProgress"));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->count(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
+        QCOMPARE(main->findChildren<TfrGraphFrame*>().size(), 8);
+        QCOMPARE(main->findChildren<TfEventList*>().size(), 2);
+        // Both units' three points are on the chart, after the captions' graph.
+        const QCustomPlot* chart = main->GraphFrame(TMainChart::fSavedOD)->Chart();
+        QCOMPARE(chart->graphCount(), 3);
+        QCOMPARE(chart->graph(1)->name(), QStringLiteral("Alpha"));
+        QCOMPARE(chart->graph(1)->data()->size(), 3);
+        QCOMPARE(chart->graph(2)->data()->size(), 3);
+        auto* savedLog =
+            main->findChild<QWidget*>(QStringLiteral("spSavedEvents"))->findChild<TfEventList*>();
+        QCOMPARE(savedLog->Log(), &main->Context().SavedEvents);
+        auto* grid = savedLog->findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
+        QTRY_COMPARE(grid->model()->rowCount(), 6);
     }
 
 private:

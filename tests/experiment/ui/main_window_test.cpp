@@ -537,6 +537,29 @@ private slots:
         box->close();
     }
 
+    // A calibration window made after ports came (the program's start makes it after the first
+    // picture) is told of them when it comes, once; without a change it is told nothing.
+    void aCalibrationWindowMadeLaterHearsOfThePortsThatCameBefore() {
+        test::PseudoTerminal silent;
+        int told = 0;
+        {
+            TSystemCritical critical;
+            TFMain main(critical, [&] { return std::vector{silent.path()}; });
+            main.Activate({});
+            main.SetCalibrationWindow([] {}, [&] { ++told; });
+            QCOMPARE(told, 1);
+            main.SetCalibrationWindow([] {}, [&] { ++told; });
+            QCOMPARE(told, 1);
+        }
+        {
+            TSystemCritical critical;
+            TFMain main(critical, NoPorts);
+            main.Activate({});
+            main.SetCalibrationWindow([] {}, [&] { ++told; });
+            QCOMPARE(told, 1);
+        }
+    }
+
     void deviceListTicksAndRunButtons() {
         using namespace std::chrono_literals;
         unitsim::UnitConfig config;

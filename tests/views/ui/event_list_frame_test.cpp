@@ -261,6 +261,57 @@ private slots:
         QCOMPARE(grid->model()->index(5, 1).data().toString(), QStringLiteral("Flask B"));
     }
 
+    // A frame bound to a log that already holds rows, units and unticked boxes shows what a
+    // frame bound before them shows, its last row selected when it comes on screen. Binding it
+    // leaves the log's rows where they are.
+    void aFrameBoundToALogWithRowsShowsWhatOneBoundFirstShows() {
+        const auto fill = [](TEventListLogic& log) {
+            TDLQPort a, b;
+            a.SetNickName("Flask A");
+            a.SetIDDevice("KYTA0000000001");
+            b.SetNickName("Flask B");
+            b.SetIDDevice("KYTB0000000002");
+            for (int i = 0; i < 4; ++i) {
+                Event(log, a, TPortEvent::peData);
+                Event(log, b, i % 2 ? TPortEvent::peStat : TPortEvent::peTemp);
+            }
+        };
+        const auto shown = [](TfEventList& frame) {
+            frame.resize(900, 300);
+            frame.show();
+            auto* grid = frame.findChild<QTableView*>(QStringLiteral("sgTablesLogData"));
+            QStringList cells;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                for (int column = 0; column < grid->model()->columnCount(); ++column) {
+                    const QModelIndex index = grid->model()->index(row, column);
+                    cells << index.data().toString()
+                          << index.data(Qt::BackgroundRole).value<QColor>().name();
+                }
+            auto* list = frame.findChild<QTreeWidget*>(QStringLiteral("slvCheckB"));
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                cells << list->topLevelItem(i)->text(0) << list->topLevelItem(i)->text(1)
+                      << QString::number(list->topLevelItem(i)->checkState(0));
+            for (QCheckBox* box : frame.findChildren<QCheckBox*>())
+                cells << box->objectName() + QString::number(box->isChecked());
+            const QModelIndexList selected = grid->selectionModel()->selectedRows();
+            cells << QString::number(selected.isEmpty() ? -1 : selected.first().row());
+            return cells;
+        };
+        TEventListLogic firstLog(true), laterLog(true);
+        TfEventList first;
+        first.Initialize(firstLog);
+        for (TEventListLogic* log : {&firstLog, &laterLog}) {
+            log->CheckBoxClick(TPortEvent::peTemp, false);
+            fill(*log);
+        }
+        TfEventList later;
+        later.Attach(laterLog);
+        QCOMPARE(laterLog.RowCount(), firstLog.RowCount());
+        const QStringList expected = shown(first);
+        QCOMPARE(shown(later), expected);
+        QVERIFY(expected.last().toInt() > 0);
+    }
+
     void csvAsksForTheFileAndWhetherToOpenIt() {
         QTemporaryDir folder;
         TEventListLogic log(true);
