@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class QOpenGLFunctions;
 
@@ -24,8 +25,8 @@ public:
     T3DRenderer(const T3DRenderer&) = delete;
     T3DRenderer& operator=(const T3DRenderer&) = delete;
 
-    // The state every frame starts from, and the glyph lists. Call once with the context
-    // current.
+    // The state every frame starts from. Call once with the context current. Each glyph's list
+    // is made when a text first needs it.
     void Init();
     // Deletes the glyph lists; the context must be current.
     void Release();
@@ -40,12 +41,13 @@ public:
     const TMergedGrid& DrawnGrid() const { return fGrid; }
 
 private:
-    void BuildGlyphs();
-    void Text(std::string_view utf8) const;
+    void BuildGlyph(int code);
+    void Text(std::string_view utf8);
     void Upload();
     void DrawGrid(const T3DView& view, double s);
 
     QFont fFont;
+    std::vector<bool> fGlyphs; // made, by code
     bool fReady = false;
     int32_t fNameSizeMax = 0;
     bool fMergeRows = true;

@@ -209,6 +209,26 @@ private slots:
         QVERIFY(after == anew.Picture(view, 1200, 700, 290));
     }
 
+    // Each letter's outline is made when a text first needs it, in the middle of a picture: that
+    // picture is the one drawn with every letter made before it, whichever letters came first.
+    void lettersMadeWhenFirstNeededDrawAsMadeBefore() {
+        T3DView view;
+        Feed(view);
+        view.EdtName = "Axis 1";
+        T3DOffscreen offscreen(QFont(QStringLiteral("DejaVu Sans")));
+        const QImage first = offscreen.Picture(view, 1000, 640, 290);
+        QVERIFY(!first.isNull());
+        QVERIFY(first == offscreen.Picture(view, 1000, 640, 290));
+        // New letters in a later picture; a renderer that made them in another order agrees.
+        view.EdtName = "Qzwy \xd0\x96\xd1\x8f";
+        const QImage renamed = offscreen.Picture(view, 1000, 640, 290);
+        QVERIFY(renamed != first);
+        T3DOffscreen anew(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(renamed == anew.Picture(view, 1000, 640, 290));
+        view.EdtName = "Axis 1";
+        QVERIFY(anew.Picture(view, 1000, 640, 290) == first);
+    }
+
     void tooNarrowWindowGivesNoPicture() {
         T3DView view;
         FixedClock clock;
