@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPointer>
 #include <qcustomplot.h>
 
 namespace kyt {
@@ -32,20 +33,45 @@ public:
     bool Active() const { return fPainter.isActive(); }
     bool End() { return fPainter.end(); }
 
-    void Paint(const TReportPictures& pictures) {
-        fPainter.setMode(QCPPainter::pmVectorized);
-        fPainter.setMode(QCPPainter::pmNoCaching);
-        fPainter.setRenderHint(QPainter::Antialiasing);
-        TitlePage(pictures.OD);
-        NewPage();
-        ChartsPage(pictures.GrowthRate, pictures.Temperature);
-        NewPage();
-        ThreeDPage(pictures.ThreeD);
-        NewPage();
-        ParametersPage(fReport.Boxes);
-        if (fReport.HasSecondParametersPage()) {
+    // The report's parts in order; each paints on from where the one before ended.
+    static constexpr int Parts = 6;
+    void PaintPart(int part, QCustomPlot* od, QCustomPlot* growthRate, QCustomPlot* temperature,
+                   const QImage& threeD) {
+        switch (part) {
+        case 0:
+            fPainter.setMode(QCPPainter::pmVectorized);
+            fPainter.setMode(QCPPainter::pmNoCaching);
+            fPainter.setRenderHint(QPainter::Antialiasing);
+            TitlePage();
+            break;
+        case 1:
+            Chart(od, L::Picture3);
+            Notes(L::Memo14, L::Shape1);
             NewPage();
-            ParametersPage({});
+            HeaderAndFooter();
+            Graph(L::GraphCaption, L::GraphName, QStringLiteral("Plots"));
+            Rule(L::PageRule);
+            break;
+        case 2:
+            Chart(growthRate, L::Picture6);
+            Notes(L::Notes6, L::Shape2);
+            break;
+        case 3:
+            Chart(temperature, L::Picture7);
+            Notes(L::Notes7, L::Shape3);
+            NewPage();
+            break;
+        case 4:
+            ThreeDPage(threeD);
+            NewPage();
+            break;
+        default:
+            ParametersPage(fReport.Boxes);
+            if (fReport.HasSecondParametersPage()) {
+                NewPage();
+                ParametersPage({});
+            }
+            break;
         }
     }
 
@@ -160,7 +186,7 @@ private:
                           QString::fromStdString(fReport.Date));
     }
 
-    void TitlePage(QCustomPlot* od) {
+    void TitlePage() {
         HeaderAndFooter();
         Text(L::Memo2, QStringLiteral("Report"), L::HeadingPx, true);
         Text(L::Memo3, QString::fromUtf8(ReportTitleLine), L::HeadingPx, true, Rgb(L::TitleColor));
@@ -180,18 +206,6 @@ private:
         Text(L::Memo11, QString::fromStdString(fReport.Software));
         Graph(L::Memo12, L::Memo13, QStringLiteral("Main"));
         Rule(L::TitleRule2);
-        Chart(od, L::Picture3);
-        Notes(L::Memo14, L::Shape1);
-    }
-
-    void ChartsPage(QCustomPlot* growthRate, QCustomPlot* temperature) {
-        HeaderAndFooter();
-        Graph(L::GraphCaption, L::GraphName, QStringLiteral("Plots"));
-        Rule(L::PageRule);
-        Chart(growthRate, L::Picture6);
-        Notes(L::Notes6, L::Shape2);
-        Chart(temperature, L::Picture7);
-        Notes(L::Notes7, L::Shape3);
     }
 
     void ThreeDPage(const QImage& picture) {
@@ -231,36 +245,116 @@ private:
 
 } // namespace
 
+struct TReportPdf::TState {
+    TReportData Report;
+    TReportPictures Pictures;
+    std::filesystem::path Target;
+    // The charts as the report began: one gone meanwhile ends it.
+    QPointer<QCustomPlot> Charts[3];
+    std::unique_ptr<AtomicFileWriter> File;
+    std::unique_ptr<QPdfWriter> Writer;
+    std::unique_ptr<TReportPainter> Painter;
+    // -1: the 3D picture; 0 .. Parts-1: the painted parts; Parts: the file's end.
+    int Next = -1;
+    bool Ended = false;
+    bool Written = false;
+    std::string Error;
+
+    bool Fail(std::string why) {
+        Error = std::move(why);
+        Ended = true;
+        // The painter ends into the temporary file, which goes with the file writer.
+        Painter.reset();
+        Writer.reset();
+        File.reset();
+        return false;
+    }
+    std::string CannotWrite() const { return "Cannot write the report " + Target.string() + "."; }
+};
+
+TReportPdf::TReportPdf(TReportData report, TReportPictures pictures, std::filesystem::path target)
+    : f(std::make_unique<TState>()) {
+    f->Report = std::move(report);
+    f->Pictures = std::move(pictures);
+    f->Target = std::move(target);
+    f->Charts[0] = f->Pictures.OD;
+    f->Charts[1] = f->Pictures.GrowthRate;
+    f->Charts[2] = f->Pictures.Temperature;
+}
+
+TReportPdf::~TReportPdf() = default;
+
+bool TReportPdf::Ended() const {
+    return f->Ended;
+}
+
+bool TReportPdf::Written() const {
+    return f->Written;
+}
+
+const std::string& TReportPdf::Error() const {
+    return f->Error;
+}
+
+bool TReportPdf::Step() {
+    TState& s = *f;
+    if (s.Ended)
+        return false;
+    if (s.Next < 0) {
+        if (s.Pictures.MakeThreeD)
+            s.Pictures.ThreeD = s.Pictures.MakeThreeD();
+        s.Pictures.MakeThreeD = nullptr;
+        s.Next = 0;
+        return true;
+    }
+    const QCustomPlot* given[3] = {s.Pictures.OD, s.Pictures.GrowthRate, s.Pictures.Temperature};
+    for (int i = 0; i < 3; ++i)
+        if (given[i] && !s.Charts[i])
+            return s.Fail("The report " + s.Target.string() +
+                          " was not written: its charts were closed.");
+    if (s.Next == 0) {
+        s.File = std::make_unique<AtomicFileWriter>(s.Target);
+        if (!s.File->Ok())
+            return s.Fail(s.File->Error());
+        s.Writer =
+            std::make_unique<QPdfWriter>(QString::fromStdString(s.File->TemporaryPath().string()));
+        s.Writer->setResolution(96);
+        s.Writer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                            QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        s.Writer->setTitle(QStringLiteral("Report"));
+        s.Writer->setCreator(QString::fromUtf8(ReportTitleLine));
+        s.Painter = std::make_unique<TReportPainter>(*s.Writer, s.Report);
+        if (!s.Painter->Active())
+            return s.Fail(s.CannotWrite());
+    }
+    if (s.Next < TReportPainter::Parts) {
+        s.Painter->PaintPart(s.Next++, s.Charts[0], s.Charts[1], s.Charts[2], s.Pictures.ThreeD);
+        return true;
+    }
+    const bool ended = s.Painter->End();
+    s.Painter.reset();
+    s.Writer.reset();
+    if (!ended)
+        return s.Fail(s.CannotWrite());
+    if (QFileInfo(QString::fromStdString(s.File->TemporaryPath().string())).size() == 0)
+        return s.Fail(s.CannotWrite());
+    std::string why;
+    if (!s.File->Commit(&why))
+        return s.Fail(why);
+    s.File.reset();
+    s.Written = true;
+    s.Ended = true;
+    return false;
+}
+
 bool WriteReportPdf(const TReportData& report, const TReportPictures& pictures,
                     const std::filesystem::path& target, std::string* error) {
-    auto fail = [&](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
-    AtomicFileWriter file(target);
-    if (!file.Ok())
-        return fail(file.Error());
-    {
-        QPdfWriter writer(QString::fromStdString(file.TemporaryPath().string()));
-        writer.setResolution(96);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-        writer.setTitle(QStringLiteral("Report"));
-        writer.setCreator(QString::fromUtf8(ReportTitleLine));
-        TReportPainter painter(writer, report);
-        if (!painter.Active())
-            return fail("Cannot write the report " + target.string() + ".");
-        painter.Paint(pictures);
-        if (!painter.End())
-            return fail("Cannot write the report " + target.string() + ".");
+    TReportPdf pdf(report, pictures, target);
+    while (pdf.Step()) {
     }
-    if (QFileInfo(QString::fromStdString(file.TemporaryPath().string())).size() == 0)
-        return fail("Cannot write the report " + target.string() + ".");
-    std::string why;
-    if (!file.Commit(&why))
-        return fail(why);
-    return true;
+    if (!pdf.Written() && error)
+        *error = pdf.Error();
+    return pdf.Written();
 }
 
 } // namespace kyt
