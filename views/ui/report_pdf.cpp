@@ -11,11 +11,15 @@
 #include <QPointer>
 #include <qcustomplot.h>
 
+#include <algorithm>
+
 namespace kyt {
 
 namespace {
 
 namespace L = report_layout;
+
+int sChartPartMs = 25;
 
 QColor Rgb(uint32_t rgb) {
     return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
@@ -35,8 +39,13 @@ public:
 
     // The report's parts in order; each paints on from where the one before ended.
     static constexpr int Parts = 6;
-    void PaintPart(int part, QCustomPlot* od, QCustomPlot* growthRate, QCustomPlot* temperature,
+    // True when the part is not whole yet (a chart drawing in parts): called again for it.
+    bool PaintPart(int part, QCustomPlot* od, QCustomPlot* growthRate, QCustomPlot* temperature,
                    const QImage& threeD) {
+        QCustomPlot* const charts[] = {nullptr, od, growthRate, temperature};
+        const TReportPlace places[] = {{}, L::Picture3, L::Picture6, L::Picture7};
+        if (part >= 1 && part <= 3 && ChartPart(charts[part], places[part]))
+            return true;
         switch (part) {
         case 0:
             fPainter.setMode(QCPPainter::pmVectorized);
@@ -45,7 +54,6 @@ public:
             TitlePage();
             break;
         case 1:
-            Chart(od, L::Picture3);
             Notes(L::Memo14, L::Shape1);
             NewPage();
             HeaderAndFooter();
@@ -53,11 +61,9 @@ public:
             Rule(L::PageRule);
             break;
         case 2:
-            Chart(growthRate, L::Picture6);
             Notes(L::Notes6, L::Shape2);
             break;
         case 3:
-            Chart(temperature, L::Picture7);
             Notes(L::Notes7, L::Shape3);
             NewPage();
             break;
@@ -73,6 +79,7 @@ public:
             }
             break;
         }
+        return false;
     }
 
 private:
@@ -144,9 +151,10 @@ private:
         Text(name, text);
     }
 
-    void Chart(QCustomPlot* chart, const TReportPlace& place) {
+    // Draws the chart, a plot frame's a few parts per call; true while parts remain.
+    bool ChartPart(QCustomPlot* chart, const TReportPlace& place) {
         if (!chart)
-            return;
+            return false;
         fPainter.save();
         fPainter.translate(place.X, place.Y);
         fPainter.setClipRect(QRectF(0, 0, place.W, place.H));
@@ -154,13 +162,15 @@ private:
         // mouse hits); laid out at its own again, the window shows it as before. A plot frame's
         // chart keeps the picture it shows when nothing else changed.
         if (auto* frame = dynamic_cast<TFrameChart*>(chart)) {
-            frame->PaintAt(&fPainter, int(place.W), int(place.H));
+            const bool more =
+                frame->PaintPartAt(&fPainter, int(place.W), int(place.H), sChartPartMs);
             fPainter.restore();
-            return;
+            return more;
         }
         chart->toPainter(&fPainter, int(place.W), int(place.H));
         fPainter.restore();
         chart->replot();
+        return false;
     }
 
     // Our banner across the top and the logo at its right end, on every page.
@@ -260,7 +270,15 @@ struct TReportPdf::TState {
     bool Written = false;
     std::string Error;
 
+    ~TState() { AbandonCharts(); }
+    // A chart drawing in parts is laid out at its own size again and draws for itself.
+    void AbandonCharts() {
+        for (const QPointer<QCustomPlot>& chart : Charts)
+            if (auto* frame = dynamic_cast<TFrameChart*>(chart.data()))
+                frame->AbandonPaintAt();
+    }
     bool Fail(std::string why) {
+        AbandonCharts();
         Error = std::move(why);
         Ended = true;
         // The painter ends into the temporary file, which goes with the file writer.
@@ -283,6 +301,10 @@ TReportPdf::TReportPdf(TReportData report, TReportPictures pictures, std::filesy
 }
 
 TReportPdf::~TReportPdf() = default;
+
+void TReportPdf::SetChartPartMs(int ms) {
+    sChartPartMs = std::max(0, ms);
+}
 
 bool TReportPdf::Ended() const {
     return f->Ended;
@@ -328,7 +350,8 @@ bool TReportPdf::Step() {
             return s.Fail(s.CannotWrite());
     }
     if (s.Next < TReportPainter::Parts) {
-        s.Painter->PaintPart(s.Next++, s.Charts[0], s.Charts[1], s.Charts[2], s.Pictures.ThreeD);
+        if (!s.Painter->PaintPart(s.Next, s.Charts[0], s.Charts[1], s.Charts[2], s.Pictures.ThreeD))
+            ++s.Next;
         return true;
     }
     const bool ended = s.Painter->End();

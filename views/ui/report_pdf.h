@@ -53,6 +53,8 @@ public:
 
     // Paints the next part; false once the report has ended, written or not.
     bool Step();
+    // How long a step draws of a plot frame's chart at most (at least one of its parts).
+    static void SetChartPartMs(int ms);
     bool Ended() const;
     // After the end: whether the file was written, else why not.
     bool Written() const;

@@ -439,9 +439,22 @@ private slots:
         QVERIFY(WriteReportPdf(job().Data, job().Pictures, direct.toStdString(), nullptr));
 
         const QString sliced = dir.filePath(QStringLiteral("sliced.pdf"));
-        int passes = 0, told = 0;
+        // A part of a chart a pass. While the OD chart is drawn, a reading comes, the operator
+        // scales it and the window grabs it: the report draws the points and ranges of its start,
+        // the grab those of now.
+        TReportPdf::SetChartPartMs(0);
+        auto* odChart = static_cast<TFrameChart*>(frames[0]->Chart());
+        int passes = 0, told = 0, odPasses = 0;
+        QImage grabbed;
         QTimer pass;
-        QObject::connect(&pass, &QTimer::timeout, [&] { ++passes; });
+        QObject::connect(&pass, &QTimer::timeout, [&] {
+            ++passes;
+            if (!odChart->PaintingAt() || odPasses++ != 1)
+                return;
+            plots.fPlotsOD.Addxy(0, 7, 1.9);
+            plots.fPlotsOD.SetRanges({0, 8}, {0, 3});
+            grabbed = odChart->grab().toImage();
+        });
         pass.start(0);
         bool written = false;
         new TReportWriting(
@@ -454,9 +467,17 @@ private slots:
             false, &panel);
         QVERIFY(!QFile::exists(sliced));
         QTRY_COMPARE_WITH_TIMEOUT(told, 1, 60000);
+        TReportPdf::SetChartPartMs(25);
         QVERIFY(written);
-        // A pass at least between each two of the 3D picture, the six parts and the file's end.
-        QVERIFY2(passes >= 7, qPrintable(QString::number(passes)));
+        // A pass at least between each two of the 3D picture, the six parts, each part of each
+        // chart and the file's end.
+        QVERIFY2(odPasses > 5, qPrintable(QString::number(odPasses)));
+        QVERIFY2(passes >= 7 + 3 * odPasses, qPrintable(QString::number(passes)));
+        // The chart draws for itself again; the grab was its picture of the new reading.
+        QVERIFY(!odChart->PaintingAt());
+        QTRY_VERIFY_WITH_TIMEOUT(!odChart->Stale(), 60000);
+        QVERIFY(!grabbed.isNull());
+        QVERIFY(odChart->grab().toImage() == grabbed);
         QVERIFY(panel.findChildren<TReportWriting*>().isEmpty() ||
                 QTest::qWaitFor([&] { return panel.findChildren<TReportWriting*>().isEmpty(); },
                                 60000));
