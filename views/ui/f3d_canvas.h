@@ -27,6 +27,8 @@ public:
     T3DCanvas(const T3DView& view, int panelWidth, QWidget* parent);
     ~T3DCanvas() override;
     void SetPanelWidth(int width) { fPanelWidth = width; }
+    // Makes the grid's vertices for the drawing at its size before it is first drawn.
+    void Prepare();
 
 protected:
     void initializeGL() override;

@@ -70,6 +70,9 @@ protected:
 
 private:
     void CreateCanvas();
+    // The drawing of the first showing, a step per event-loop pass: the OpenGL probe, the
+    // drawing made hidden with the grid's vertices, then shown.
+    void CreateCanvasStep();
     void BuildOptions();
     void ShowState();
     void Tick();
@@ -81,6 +84,8 @@ private:
     QWidget* fCanvas = nullptr;
     T3DCanvas* fGL = nullptr;
     std::unique_ptr<T3DOffscreen> fOffscreen;
+    // Steps of CreateCanvasStep taken; -1 when none is due.
+    int fCanvasSteps = -1;
     bool fFirstResize = true;
     int fDragX = 0;
     bool fMouseDown = false;

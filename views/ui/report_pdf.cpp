@@ -37,15 +37,12 @@ public:
     bool Active() const { return fPainter.isActive(); }
     bool End() { return fPainter.end(); }
 
-    // The report's parts in order; each paints on from where the one before ended.
-    static constexpr int Parts = 6;
+    // The report's parts in order; each paints on from where the one before ended. A page ends
+    // in a part of its own: its stream is compressed then.
+    static constexpr int Parts = 9;
     // True when the part is not whole yet (a chart drawing in parts): called again for it.
     bool PaintPart(int part, QCustomPlot* od, QCustomPlot* growthRate, QCustomPlot* temperature,
                    const QImage& threeD) {
-        QCustomPlot* const charts[] = {nullptr, od, growthRate, temperature};
-        const TReportPlace places[] = {{}, L::Picture3, L::Picture6, L::Picture7};
-        if (part >= 1 && part <= 3 && ChartPart(charts[part], places[part]))
-            return true;
         switch (part) {
         case 0:
             fPainter.setMode(QCPPainter::pmVectorized);
@@ -54,21 +51,32 @@ public:
             TitlePage();
             break;
         case 1:
+            if (ChartPart(od, L::Picture3))
+                return true;
             Notes(L::Memo14, L::Shape1);
-            NewPage();
-            HeaderAndFooter();
-            Graph(L::GraphCaption, L::GraphName, QStringLiteral("Plots"));
-            Rule(L::PageRule);
-            break;
-        case 2:
-            Notes(L::Notes6, L::Shape2);
             break;
         case 3:
-            Notes(L::Notes7, L::Shape3);
-            NewPage();
+            if (!fPartBegun) {
+                HeaderAndFooter();
+                Graph(L::GraphCaption, L::GraphName, QStringLiteral("Plots"));
+                Rule(L::PageRule);
+                fPartBegun = true;
+            }
+            if (ChartPart(growthRate, L::Picture6))
+                return true;
+            Notes(L::Notes6, L::Shape2);
             break;
         case 4:
+            if (ChartPart(temperature, L::Picture7))
+                return true;
+            Notes(L::Notes7, L::Shape3);
+            break;
+        case 6:
             ThreeDPage(threeD);
+            break;
+        case 2:
+        case 5:
+        case 7:
             NewPage();
             break;
         default:
@@ -79,6 +87,7 @@ public:
             }
             break;
         }
+        fPartBegun = false;
         return false;
     }
 
@@ -251,6 +260,8 @@ private:
     QCPPainter fPainter;
     const TReportData& fReport;
     int fPage = 1;
+    // The part under way painted what comes before its chart.
+    bool fPartBegun = false;
 };
 
 } // namespace

@@ -341,13 +341,29 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
     loop({{-0.5, 0, 0}, {-0.5, D, 0}, {-0.5, D, H}, {-0.5, 0, H}});
     loop({{-0.5, 0, 0}, {W, 0, 0}, {W, D, 0}, {-0.5, D, 0}});
 
+    if (UpdateMesh(view, g, rows, drawWidth, height) || fPrepared || !fUploaded)
+        Upload();
+    fPrepared = false;
+    DrawGrid(view, s);
+    glPopMatrix();
+}
+
+bool T3DRenderer::UpdateMesh(const T3DView& view, const TSceneGeometry& g, int32_t rows,
+                             int drawWidth, int height) {
     const int32_t stride =
         fMergeRows ? MergedRowStride(view.Camera(), g, rows, drawWidth, height) : 1;
     const bool gridChanged = fGrid.Update(view, stride);
-    if (fMesh.Update(view, fGrid, gridChanged) || !fUploaded)
-        Upload();
-    DrawGrid(view, s);
-    glPopMatrix();
+    return fMesh.Update(view, fGrid, gridChanged);
+}
+
+void T3DRenderer::Prepare(const T3DView& view, int width, int height, int panelWidth) {
+    const int drawWidth = width - panelWidth;
+    const int32_t rows = view.rowsCount();
+    if (drawWidth <= 0 || height <= 0 || rows <= 0 || view.columnsCount() <= 0)
+        return;
+    const TSceneGeometry g = SceneGeometry(rows, view.xMax(), view.zMax(), view.scaleWidth(),
+                                           view.scaleDepth(), view.scaleHeight());
+    fPrepared = UpdateMesh(view, g, rows, drawWidth, height) || fPrepared;
 }
 
 } // namespace kyt

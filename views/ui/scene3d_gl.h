@@ -33,6 +33,9 @@ public:
     // The whole window of width x height pixels, the options panel `panelWidth` wide on the
     // left. The line width is set only for the window, not for pictures.
     void Paint(const T3DView& view, int width, int height, int panelWidth, bool forWindow);
+    // Merges the grid and makes its vertices for such a drawing as Paint makes them, without
+    // OpenGL: the next Paint of that size only hands them over and draws.
+    void Prepare(const T3DView& view, int width, int height, int panelWidth);
     // Longest unit name seen, in characters.
     int32_t NameSizeMax() const { return fNameSizeMax; }
     // Rows finer than a pixel are drawn merged (the default), or every row is.
@@ -44,6 +47,9 @@ private:
     void BuildGlyph(int code);
     void Text(std::string_view utf8);
     void Upload();
+    // The merged grid and its vertices up to date; true when the vertices were made again.
+    bool UpdateMesh(const T3DView& view, const TSceneGeometry& g, int32_t rows, int drawWidth,
+                    int height);
     void DrawGrid(const T3DView& view, double s);
 
     QFont fFont;
@@ -56,6 +62,8 @@ private:
     QOpenGLFunctions* fFunctions = nullptr;
     unsigned fBuffers[3] = {0, 0, 0}; // positions, colours, indices
     bool fUploaded = false;
+    // Vertices made by Prepare, not handed over yet.
+    bool fPrepared = false;
 };
 
 } // namespace kyt

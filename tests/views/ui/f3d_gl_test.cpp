@@ -260,7 +260,9 @@ private slots:
         QCOMPARE(picture.size(), QSize(852, 700));
         QVERIFY(!window->Canvas());
 
+        // Made over the next passes, with the grid's vertices before its first frame.
         window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->Canvas() && window->Canvas()->isVisible(), 60000);
         auto* canvas = qobject_cast<QOpenGLWidget*>(window->Canvas());
         QVERIFY(canvas);
         QCOMPARE(canvas->geometry(), QRect(0, 0, 1200, 700));
