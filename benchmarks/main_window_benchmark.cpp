@@ -460,7 +460,7 @@ void BM_SaveReportOnline(benchmark::State& state) {
             paint.start();
             WriteReportPdf(
                 TReportData{},
-                {chartOf("PlotsOD"), chartOf("PlotsG1"), chartOf("PlotsG2"), QImage(), {}},
+                {chartOf("PlotsOD"), chartOf("PlotsG1"), chartOf("PlotsG2"), QImage(), {}, {}},
                 program.folder.filePath(QStringLiteral("charts.pdf")).toStdString(), nullptr);
             state.counters["pdf_charts_ms"] = double(paint.nsecsElapsed()) * 1e-6;
             RunEventLoopFor(500);

@@ -46,9 +46,12 @@ void TFMain::CreateReports() {
                             ChartOf(GraphFrame(TMainChart::fPlotsG1)),
                             ChartOf(GraphFrame(TMainChart::fPlotsG2)),
                             {},
+                            {},
                             {}}};
-            if (fReport3D)
+            if (fReport3D) {
+                job.Pictures.PrepareThreeD = [this] { fReport3D->PrepareLivePicture(); };
                 job.Pictures.MakeThreeD = [this] { return fReport3D->LivePicture(); };
+            }
             return job;
         },
         [this] { return sedExp->text().toStdString(); });
@@ -71,6 +74,7 @@ void TFMain::CreateReports() {
                            {ChartOf(GraphFrame(TMainChart::fSavedOD)),
                             ChartOf(GraphFrame(TMainChart::fSavedPlotsG1)),
                             ChartOf(GraphFrame(TMainChart::fSavedTemp)),
+                            {},
                             {},
                             {}}};
             if (fReport3D)

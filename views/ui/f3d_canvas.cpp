@@ -43,8 +43,7 @@ void T3DCanvas::initializeGL() {
 
 void T3DCanvas::Prepare() {
     const qreal ratio = devicePixelRatioF();
-    fRenderer.Prepare(fView, int(width() * ratio), int(height() * ratio),
-                      int(fPanelWidth * ratio));
+    fRenderer.Prepare(fView, int(width() * ratio), int(height() * ratio), int(fPanelWidth * ratio));
 }
 
 void T3DCanvas::paintGL() {

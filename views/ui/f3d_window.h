@@ -55,6 +55,7 @@ public:
 
     // The PDF report's pictures (f3d_report.cpp).
     QImage LivePicture() override;
+    void PrepareLivePicture() override;
     QImage DocumentPicture() override;
     std::string DurationTime() override;
 

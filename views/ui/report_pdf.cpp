@@ -275,8 +275,9 @@ struct TReportPdf::TState {
     std::unique_ptr<AtomicFileWriter> File;
     std::unique_ptr<QPdfWriter> Writer;
     std::unique_ptr<TReportPainter> Painter;
-    // -1: the 3D picture; 0 .. Parts-1: the painted parts; Parts: the file's end.
-    int Next = -1;
+    // -2, -1: the 3D picture prepared and made; 0 .. Parts-1: the painted parts; Parts: the
+    // file's end.
+    int Next = -2;
     bool Ended = false;
     bool Written = false;
     std::string Error;
@@ -333,6 +334,13 @@ bool TReportPdf::Step() {
     TState& s = *f;
     if (s.Ended)
         return false;
+    if (s.Next == -2) {
+        if (s.Pictures.PrepareThreeD && s.Pictures.MakeThreeD)
+            s.Pictures.PrepareThreeD();
+        s.Pictures.PrepareThreeD = nullptr;
+        s.Next = -1;
+        return true;
+    }
     if (s.Next < 0) {
         if (s.Pictures.MakeThreeD)
             s.Pictures.ThreeD = s.Pictures.MakeThreeD();

@@ -15,13 +15,15 @@ namespace kyt {
 
 // The pictures of a report: the three charts draw themselves into their places (vector), the 3D
 // view's picture is scaled into its place. A missing one leaves its place empty. `MakeThreeD`,
-// when given, makes the 3D picture as the report starts, in a step of its own.
+// when given, makes the 3D picture as the report starts, in a step of its own, after
+// `PrepareThreeD` (if given) in the step before.
 struct TReportPictures {
     QCustomPlot* OD = nullptr;
     QCustomPlot* GrowthRate = nullptr;
     QCustomPlot* Temperature = nullptr;
     QImage ThreeD;
     std::function<QImage()> MakeThreeD;
+    std::function<void()> PrepareThreeD;
 };
 
 // One report to write: its data and its pictures.

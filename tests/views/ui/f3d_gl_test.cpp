@@ -229,6 +229,26 @@ private slots:
         QVERIFY(anew.Picture(view, 1000, 640, 290) == first);
     }
 
+    // The grid merged beforehand (a report's step before its 3D picture), the picture is the one
+    // made at once; rows that came between are in it too.
+    void aPreparedPictureIsThePictureMadeAtOnce() {
+        T3DView view;
+        FeedCurves(view, 6, 3000);
+        T3DOffscreen prepared(QFont(QStringLiteral("DejaVu Sans")));
+        prepared.Prepare(view, 1200, 700, 290);
+        const QImage first = prepared.Picture(view, 1200, 700, 290);
+        T3DOffscreen direct(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(!first.isNull());
+        QVERIFY(first == direct.Picture(view, 1200, 700, 290));
+
+        prepared.Prepare(view, 1200, 700, 290);
+        FeedCurves(view, 6, 40);
+        const QImage later = prepared.Picture(view, 1200, 700, 290);
+        T3DOffscreen anew(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(later != first);
+        QVERIFY(later == anew.Picture(view, 1200, 700, 290));
+    }
+
     void tooNarrowWindowGivesNoPicture() {
         T3DView view;
         FixedClock clock;

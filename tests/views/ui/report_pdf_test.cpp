@@ -144,6 +144,7 @@ private slots:
                                  Chart(QStringLiteral("Growth")),
                                  Chart(QStringLiteral("Temp")),
                                  threeD,
+                                 {},
                                  {}};
         std::string error;
         QVERIFY(WriteReportPdf(Run7({FlaskA()}), pictures, path.toStdString(), &error));
@@ -325,9 +326,10 @@ private slots:
         const QImage pictureOnScreen = onScreen->Shown();
 
         const QString path = dir.filePath(QStringLiteral("ticks.pdf"));
-        QVERIFY(WriteReportPdf(Run7({FlaskA()}),
-                               {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}, {}},
-                               path.toStdString(), nullptr));
+        QVERIFY(
+            WriteReportPdf(Run7({FlaskA()}),
+                           {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}, {}, {}},
+                           path.toStdString(), nullptr));
         const auto words = WordsByPage(
             Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
         QCOMPARE(words.size(), size_t(4));
@@ -431,7 +433,7 @@ private slots:
         threeD.fill(QColor(20, 120, 40));
         const auto job = [&] {
             TReportJob j{Run7({FlaskA()}),
-                         {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}, {}}};
+                         {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}, {}, {}}};
             j.Pictures.MakeThreeD = [&] { return threeD; };
             return j;
         };
@@ -504,7 +506,7 @@ private slots:
         }
         const auto startWith = [&](QCustomPlot* chart, QObject* parent, int* told, bool* ok,
                                    std::string* error) {
-            TReportJob job{Run7({FlaskA()}), {chart, chart, chart, {}, {}}};
+            TReportJob job{Run7({FlaskA()}), {chart, chart, chart, {}, {}, {}}};
             new TReportWriting(
                 std::move(job), path.toStdString(),
                 [=](bool written, const std::string& why) {
