@@ -124,7 +124,7 @@ TF3d::~TF3d() {
 }
 
 void TF3d::CreateCanvasStep() {
-    // Each step took a software OpenGL 60-100 ms; together they held the first showing.
+    // Each step took a software OpenGL 50-100 ms; together they held the first showing.
     switch (fCanvasSteps++) {
     case 0:
         if (GLAvailable())
@@ -140,6 +140,8 @@ void TF3d::CreateCanvasStep() {
         fCanvas->installEventFilter(this);
         fCanvas->setGeometry(0, 0, width(), height());
         fCanvas->lower();
+        break;
+    case 2:
         fGL->Prepare();
         break;
     default:

@@ -72,7 +72,7 @@ protected:
 private:
     void CreateCanvas();
     // The drawing of the first showing, a step per event-loop pass: the OpenGL probe, the
-    // drawing made hidden with the grid's vertices, then shown.
+    // drawing made hidden, the grid's vertices made, then the drawing shown.
     void CreateCanvasStep();
     void BuildOptions();
     void ShowState();

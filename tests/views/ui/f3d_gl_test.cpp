@@ -280,9 +280,13 @@ private slots:
         QCOMPARE(picture.size(), QSize(852, 700));
         QVERIFY(!window->Canvas());
 
-        // Made over the next passes, with the grid's vertices before its first frame.
+        // Made over the next passes, with the grid's vertices before its first frame; hidden
+        // and shown again meanwhile, one drawing all the same.
+        window->show();
+        window->hide();
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(window->Canvas() && window->Canvas()->isVisible(), 60000);
+        QCOMPARE(window->findChildren<QOpenGLWidget*>().size(), 1);
         auto* canvas = qobject_cast<QOpenGLWidget*>(window->Canvas());
         QVERIFY(canvas);
         QCOMPARE(canvas->geometry(), QRect(0, 0, 1200, 700));
@@ -307,6 +311,16 @@ private slots:
         window->hide();
         window->show();
         QCOMPARE(window->Canvas(), canvas);
+
+        // A window gone before its drawing was made leaves nothing to make.
+        T3DView other;
+        auto* gone = new TF3d(other, clock, dir.path().toStdString(), &main);
+        gone->setGeometry(0, 0, 1200, 700);
+        gone->show();
+        delete gone;
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(main.findChildren<QOpenGLWidget*>().size(), 1);
     }
 
     void shownWindowDrawsWithoutRows() {
