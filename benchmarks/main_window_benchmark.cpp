@@ -55,6 +55,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -488,6 +489,10 @@ void BM_SaveReportOnline(benchmark::State& state) {
                     [&](std::vector<TOnlineOutcome>) { pdfDone = true; });
             },
             [&] { return pdfDone; });
+        // KYT_BENCH_SCREENSHOTS=<folder>: the report kept there, to look at its pages.
+        if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS"); !shots.isEmpty())
+            QFile::copy(program.folder.filePath(QStringLiteral("r.pdf")),
+                        shots + QStringLiteral("/report-%1.pdf").arg(rows));
 
         bool cycleDone = false;
         std::vector<TOnlineOutcome> outcomes;
