@@ -57,6 +57,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -461,10 +462,10 @@ void BM_SaveReportOnline(benchmark::State& state) {
             };
             QElapsedTimer paint;
             paint.start();
-            WriteReportPdf(TReportData{},
-                           {chartOf("PlotsOD"), chartOf("PlotsG1"), chartOf("PlotsG2"), QImage()},
-                           program.folder.filePath(QStringLiteral("charts.pdf")).toStdString(),
-                           nullptr);
+            WriteReportPdf(
+                TReportData{},
+                {chartOf("PlotsOD"), chartOf("PlotsG1"), chartOf("PlotsG2"), QImage(), {}, {}},
+                program.folder.filePath(QStringLiteral("charts.pdf")).toStdString(), nullptr);
             state.counters["pdf_charts_ms"] = double(paint.nsecsElapsed()) * 1e-6;
             RunEventLoopFor(500);
         }
@@ -491,6 +492,10 @@ void BM_SaveReportOnline(benchmark::State& state) {
                     [&](std::vector<TOnlineOutcome>) { pdfDone = true; });
             },
             [&] { return pdfDone; });
+        // KYT_BENCH_SCREENSHOTS=<folder>: the report kept there, to look at its pages.
+        if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS"); !shots.isEmpty())
+            QFile::copy(program.folder.filePath(QStringLiteral("r.pdf")),
+                        shots + QStringLiteral("/report-%1.pdf").arg(rows));
 
         bool cycleDone = false;
         std::vector<TOnlineOutcome> outcomes;

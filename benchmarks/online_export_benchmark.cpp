@@ -148,9 +148,11 @@ void BM_OnlineCycle(benchmark::State& state) {
     }
     LoadDataFromDBToLogger(context.Events, dm.DevData(), context.PortList, {0, StartDay}, true);
     std::unique_ptr<QCustomPlot> od(Chart(1000)), gr(Chart(1000)), temp(Chart(1000));
-    TReportJob report{RackReport(), {od.get(), gr.get(), temp.get(), {}}};
-    TOnlineFiles files(context, [&report](const fs::path& path, std::string* error) {
-        return WriteReportPdf(report.Data, report.Pictures, path, error);
+    TReportJob report{RackReport(), {od.get(), gr.get(), temp.get(), {}, {}, {}}};
+    TOnlineFiles files(context, [&report](const fs::path& path, TOnlineFiles::TPdfDone done) {
+        std::string error;
+        const bool written = WriteReportPdf(report.Data, report.Pictures, path, &error);
+        done(written, error);
     });
     Timed writers(files);
     SilentView view;
@@ -207,7 +209,7 @@ void BM_Report(benchmark::State& state) {
     std::unique_ptr<QCustomPlot> od(Chart(points)), gr(Chart(points)), temp(Chart(points));
     QImage threeD(700, 520, QImage::Format_RGB32);
     threeD.fill(Qt::darkBlue);
-    const TReportJob job{RackReport(), {od.get(), gr.get(), temp.get(), threeD}};
+    const TReportJob job{RackReport(), {od.get(), gr.get(), temp.get(), threeD, {}, {}}};
     const fs::path file = fs::temp_directory_path() / "kyt-report-benchmark.pdf";
     for (auto _ : state) {
         std::string error;

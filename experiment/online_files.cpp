@@ -25,7 +25,7 @@ struct TOnlineFiles::TCycle {
     // Each file's outcome: the worker sets its files', the GUI thread the PDF's.
     std::vector<TOnlineOutcome> Outcomes;
     IOnlineWriters::TDone Done;
-    // The PDF (this call) and the worker, while they have not ended; GUI thread only.
+    // This call, each PDF and the worker, while they have not ended; GUI thread only.
     int Pending = 1;
     // The worker's input besides the table snapshot.
     std::unique_ptr<TEventListLogic> Log;
@@ -116,18 +116,23 @@ void TOnlineFiles::WriteOnline(std::vector<TOnlineFile> files, IOnlineWriters::T
     for (size_t i = 0; i < cycle->Files.size(); ++i) {
         if (cycle->Files[i].Kind != TOnlineKind::Pdf)
             continue;
-        TOnlineOutcome& outcome = cycle->Outcomes[i];
         const Clock::time_point start = Clock::now();
+        ++cycle->Pending;
+        const std::weak_ptr<bool> alive = fAlive;
+        const auto ended = [cycle, i, start, alive](bool written, const std::string& error) {
+            if (alive.expired())
+                return;
+            cycle->Outcomes[i] = {written, written ? std::string() : error, SecondsSince(start)};
+            Ended(cycle);
+        };
         try {
             if (fWritePdf)
-                outcome.Ok = fWritePdf(cycle->Files[i].Path, &outcome.Error);
+                fWritePdf(cycle->Files[i].Path, ended);
             else
-                outcome.Error = "There is no report to write.";
+                ended(false, "There is no report to write.");
         } catch (const std::exception& e) {
-            outcome.Ok = false;
-            outcome.Error = e.what();
+            ended(false, e.what());
         }
-        outcome.Seconds = SecondsSince(start);
     }
     Ended(cycle);
 }

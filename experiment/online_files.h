@@ -18,12 +18,15 @@ struct KytContext;
 // (with the curve sheets of the live plots), the document and the CSV file are written on one
 // worker thread from a snapshot taken when the cycle starts: the live table's, a copy of the live
 // log's grid and the plots' points. The PDF report paints the windows' charts, so it is written
-// on the calling (GUI) thread meanwhile. A cycle's outcomes come back once all its files ended.
-// The tool bar's exports run on the same worker, one write after another.
+// on the calling (GUI) thread meanwhile, a part per event-loop pass. A cycle's outcomes come back
+// once all its files ended. The tool bar's exports run on the same worker, one write after
+// another.
 class TOnlineFiles final : public IOnlineWriters, public IExportWorker {
 public:
-    // Writes the PDF report to a path; false with the reason in the string.
-    using TWritePdf = std::function<bool(const std::filesystem::path& path, std::string* error)>;
+    // Whether the PDF report was written, else why not.
+    using TPdfDone = std::function<void(bool written, const std::string& error)>;
+    // Starts writing the PDF report to a path; `done` runs when it has ended (at once or later).
+    using TWritePdf = std::function<void(const std::filesystem::path& path, TPdfDone done)>;
 
     // `context` outlives this; its poster hands the worker's outcome back.
     TOnlineFiles(KytContext& context, TWritePdf writePdf);
@@ -50,6 +53,8 @@ private:
 
     KytContext& fContext;
     TWritePdf fWritePdf;
+    // Gone with this: a PDF ending later hands nothing over.
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
     std::deque<TJob> fQueued;
     // Last: it goes first, waiting for its write, whose hand-over then never runs.
     TSnapshotWriter fWorker;

@@ -104,6 +104,8 @@ T3DView::T3DView() {
     ResetCamera();
 }
 
+T3DView::~T3DView() = default;
+
 // --- measurements
 
 void T3DView::SaveRealTimeData(const TDLQPort& port) {
@@ -111,8 +113,12 @@ void T3DView::SaveRealTimeData(const TDLQPort& port) {
     // pair with the plot points one for one.
     T3DUnit unit;
     const Tdevice d = DeviceFromPort(port, unit);
-    if (fLive.Add(unit, d))
+    if (fLive.Add(unit, d)) {
         fLiveBuilt = -1; // the unit's column takes its new name on the next rebuild
+        DropKept();
+    } else if (fKeptPoints + 1 == fLive.size()) {
+        KeepUp(1);
+    }
     if (fLivePageShown)
         fRefreshPending = true;
 }
@@ -228,10 +234,46 @@ void T3DView::Resize(int32_t rows, int32_t columns) {
     fZDirty = true;
 }
 
+void T3DView::KeepUp(size_t most) {
+    if (!fKept) {
+        fKept = std::make_unique<T3DView>();
+        fKeptPoints = 0;
+    }
+    const auto& points = fLive.Points();
+    const size_t end = points.size() - fKeptPoints > most ? fKeptPoints + most : points.size();
+    for (; fKeptPoints < end; ++fKeptPoints)
+        fKept->Add(fLive.UnitOf(points[fKeptPoints]), points[fKeptPoints], false);
+}
+
+void T3DView::DropKept() {
+    fKept.reset();
+    fKeptPoints = 0;
+}
+
+void T3DView::TakeKept() {
+    KeepUp(fLive.size());
+    const T3DView& kept = *fKept;
+    fColumns = kept.fColumns;
+    fDistance = kept.fDistance;
+    fOrder = kept.fOrder;
+    // A reset keeps the cycle counts' length, at zero.
+    std::vector<int32_t> cycles = kept.fCycleCount;
+    if (cycles.size() < fCycleCount.size())
+        cycles.resize(fCycleCount.size(), 0);
+    fCycleCount = std::move(cycles);
+    fCycleCountMax = kept.fCycleCountMax;
+    fRows = kept.fRows;
+    fGlobalPeriod = kept.fGlobalPeriod;
+    fOD = kept.fOD;
+    fGrowth = kept.fGrowth;
+    fXMax = kept.fXMax;
+    fPositions = kept.fPositions;
+    fZDirty = true;
+}
+
 void T3DView::Draw3DRealTimeRefresh() {
     ResetMeOnce();
-    for (const Tdevice& d : fLive.Points())
-        Add(fLive.UnitOf(d), d, false);
+    TakeKept();
     ViewChange();
     fLiveBuilt = int64_t(fLive.size());
 }
@@ -252,8 +294,7 @@ void T3DView::Draw3DRealTimeRefresh1() {
     } else {
         const std::vector<TPositionRow> kept = fPositions;
         ResetMeOnce();
-        for (const Tdevice& d : points)
-            Add(fLive.UnitOf(d), d, false);
+        TakeKept();
         ViewChange();
         for (TPositionRow& row : fPositions)
             for (const TPositionRow& k : kept)
@@ -280,6 +321,10 @@ void T3DView::OnIdle() {
     if (fRefreshPending && fLivePageShown)
         Draw3DRealTimeRefresh1();
     fRefreshPending = false;
+    // A few tens of milliseconds at most of the kept grid's catching up per pass.
+    constexpr size_t kKeepUpPoints = 20000;
+    if (fKeptPoints < fLive.size())
+        KeepUp(kKeepUpPoints);
 }
 
 void T3DView::ResetGrid() {
@@ -312,13 +357,16 @@ void T3DView::ResetMeOnce() {
 }
 
 void T3DView::DeletePoint(int32_t Index, std::string_view id) {
-    if (fLive.DeleteNth(Index, id))
+    if (fLive.DeleteNth(Index, id)) {
         fLiveBuilt = -1;
+        DropKept();
+    }
 }
 
 void T3DView::RecalculateBaseline(const TDLQPort& PortList, const TPlotFrames& plots,
                                   bool visible) {
     fLiveBuilt = -1;
+    DropKept();
     const TSeriesStore& od = plots.LiveOD;
     const TSeriesStore& growth = plots.LiveGrowthRate;
     // Each port takes the stored points of its ID in order, the j-th the j-th point of its
@@ -389,6 +437,7 @@ void T3DView::changeKYTnames3D(const std::string& id, const std::string& name) {
     }
     fLive.Rename(id, name);
     fLiveBuilt = -1;
+    DropKept();
     Changed();
 }
 

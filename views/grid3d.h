@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,6 +92,9 @@ public:
 class T3DView {
 public:
     T3DView();
+    ~T3DView();
+    T3DView(const T3DView&) = delete;
+    T3DView& operator=(const T3DView&) = delete;
 
     void SetWindow(I3DWindow* window) { fWindow = window; }
     // While held, the window hears of the changes once, when the last hold ends: a grid built
@@ -119,7 +123,13 @@ public:
     void SetLivePageShown(bool shown) { fLivePageShown = shown; }
     bool LivePageShown() const { return fLivePageShown; }
     bool RefreshPending() const { return fRefreshPending; }
+    // Runs the pending rebuild of the shown live page, and brings the kept live grid (see
+    // KeptLivePoints) up to date a part at a time.
     void OnIdle();
+    // How many of the live points the kept live grid holds: the grid a rebuild from the live
+    // points makes, kept up to date as they come, so that a rebuild costs a copy. A change to
+    // stored points other than an append starts it over; OnIdle and the next rebuild bring it up.
+    size_t KeptLivePoints() const { return fKeptPoints; }
     void ResetMe();
     void ResetMeOnce();
     void DeletePoint(int32_t Index, std::string_view id);
@@ -230,6 +240,11 @@ public:
 
 private:
     void Add(const T3DUnit& unit, const Tdevice& d, bool record);
+    // The kept live grid takes up to `most` more live points.
+    void KeepUp(size_t most);
+    void DropKept();
+    // The empty grid (just reset) becomes the kept live grid of every live point.
+    void TakeKept();
     void Resize(int32_t rows, int32_t columns);
     void ResetGrid();
     void SortOrder();
@@ -290,6 +305,9 @@ private:
     // How many live points the grid was built from, when it was built from them alone and
     // nothing changed them since; -1 otherwise. The live rebuild then only adds the new ones.
     int64_t fLiveBuilt = -1;
+    // The kept live grid (only its grid members are used) and how many live points it holds.
+    std::unique_ptr<T3DView> fKept;
+    size_t fKeptPoints = 0;
 };
 
 struct T3DView::TShown {

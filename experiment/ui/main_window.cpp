@@ -11,6 +11,7 @@
 #include "platform/device_watch.h"
 #include "platform/serial_port_list.h"
 #include "platform/ui/file_association.h"
+#include "views/ui/report_writing.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -213,6 +214,9 @@ TFMain::~TFMain() {
     fLogic.SetFirmwareWarning(nullptr);
     // A document's fill ends while the pages and stores it fills are still here.
     fDocuments->Logic().StopFill();
+    // Reports being written are finished while their charts and 3D view are still here.
+    for (TReportWriting* report : findChildren<TReportWriting*>())
+        report->Finish();
     fLogic.FormDestroy();
     // The other windows and the pages go while what they use is still here, and without
     // calling back into a window that is half gone.

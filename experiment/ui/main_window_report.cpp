@@ -45,7 +45,13 @@ void TFMain::CreateReports() {
                            {ChartOf(GraphFrame(TMainChart::fPlotsOD)),
                             ChartOf(GraphFrame(TMainChart::fPlotsG1)),
                             ChartOf(GraphFrame(TMainChart::fPlotsG2)),
-                            fReport3D ? fReport3D->LivePicture() : QImage()}};
+                            {},
+                            {},
+                            {}}};
+            if (fReport3D) {
+                job.Pictures.PrepareThreeD = [this] { fReport3D->PrepareLivePicture(); };
+                job.Pictures.MakeThreeD = [this] { return fReport3D->LivePicture(); };
+            }
             return job;
         },
         [this] { return sedExp->text().toStdString(); });
@@ -64,11 +70,16 @@ void TFMain::CreateReports() {
             std::optional<TReportData> data = DocumentReport(*doc, in);
             if (!data)
                 return std::nullopt;
-            return TReportJob{std::move(*data),
-                              {ChartOf(GraphFrame(TMainChart::fSavedOD)),
-                               ChartOf(GraphFrame(TMainChart::fSavedPlotsG1)),
-                               ChartOf(GraphFrame(TMainChart::fSavedTemp)),
-                               fReport3D ? fReport3D->DocumentPicture() : QImage()}};
+            TReportJob job{std::move(*data),
+                           {ChartOf(GraphFrame(TMainChart::fSavedOD)),
+                            ChartOf(GraphFrame(TMainChart::fSavedPlotsG1)),
+                            ChartOf(GraphFrame(TMainChart::fSavedTemp)),
+                            {},
+                            {},
+                            {}}};
+            if (fReport3D)
+                job.Pictures.MakeThreeD = [this] { return fReport3D->DocumentPicture(); };
+            return job;
         },
         [this] { return sedSavedExp->text().toStdString(); });
 
@@ -98,11 +109,11 @@ void TFMain::CreateReports() {
 IOnlineWriters& TFMain::OnlineWriters() {
     if (!fOnlineWriters)
         fOnlineWriters = std::make_shared<TOnlineFiles>(
-            Context(), [this](const std::filesystem::path& path, std::string* error) {
+            Context(), [this](const std::filesystem::path& path, TOnlineFiles::TPdfDone done) {
                 if (fEvents)
-                    return fEvents->CreatePdf(path, error);
-                *error = "There is no event log to report.";
-                return false;
+                    fEvents->CreatePdf(path, std::move(done));
+                else
+                    done(false, "There is no event log to report.");
             });
     return *fOnlineWriters;
 }

@@ -101,7 +101,7 @@ private slots:
             prompts.Open = [](const QString&) {};
             live->SetPrompts(prompts);
             main.findChild<QToolButton*>(QStringLiteral("tbPDF"))->click();
-            QVERIFY(QFileInfo::exists(pdf));
+            QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(pdf); }, 60000));
             QVERIFY(
                 Run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression("Pages:\\s+4")));
             const QString text = Run(QStringLiteral("pdftotext"),

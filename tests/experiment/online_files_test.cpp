@@ -69,10 +69,10 @@ struct OnlineFilesTest : ::testing::Test {
     test::QueuePoster poster;
     KytContext context{clock, poster, folder / "data"};
     std::thread::id pdfThread;
-    TOnlineFiles files{context, [this](const fs::path& path, std::string*) {
+    TOnlineFiles files{context, [this](const fs::path& path, TOnlineFiles::TPdfDone done) {
                            pdfThread = std::this_thread::get_id();
                            std::ofstream(path) << "%PDF";
-                           return true;
+                           done(true, {});
                        }};
 
     OnlineFilesTest() {
@@ -164,6 +164,39 @@ TEST_F(OnlineFilesTest, ExportsRunOnTheWorkerAfterTheCycleBeingWritten) {
     EXPECT_EQ(order, (std::vector<std::string>{"cycle", "first", "disk full"}));
     EXPECT_NE(writer, std::thread::id());
     EXPECT_NE(writer, std::this_thread::get_id());
+}
+
+// A report that ends passes later: the cycle's outcomes come once, after it, with its failure;
+// gone before the report ends, the files hand nothing over when it does.
+TEST_F(OnlineFilesTest, ACycleEndsWithItsReportWrittenLater) {
+    std::vector<TOnlineFiles::TPdfDone> writing;
+    auto later =
+        std::make_unique<TOnlineFiles>(context, [&](const fs::path&, TOnlineFiles::TPdfDone done) {
+            writing.push_back(std::move(done));
+        });
+    int calls = 0;
+    std::vector<TOnlineOutcome> outcomes;
+    later->WriteOnline(Cycle("a"), [&](std::vector<TOnlineOutcome> o) {
+        ++calls;
+        outcomes = std::move(o);
+    });
+    later->Finish();
+    poster.drain();
+    EXPECT_EQ(calls, 0) << "the report has not ended";
+    ASSERT_EQ(writing.size(), 1u);
+    writing[0](false, "disk full");
+    ASSERT_EQ(calls, 1);
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_TRUE(outcomes[0].Ok && outcomes[1].Ok && outcomes[3].Ok);
+    EXPECT_FALSE(outcomes[2].Ok);
+    EXPECT_EQ(outcomes[2].Error, "disk full");
+
+    later->WriteOnline({{TOnlineKind::Pdf, folder / "b.pdf"}}, [&](auto) { ++calls; });
+    ASSERT_EQ(writing.size(), 2u);
+    later.reset();
+    writing[1](true, {});
+    poster.drain();
+    EXPECT_EQ(calls, 1);
 }
 
 // Closing while a cycle is written waits for its files: they are whole, no temporary file stays.

@@ -4,6 +4,7 @@
 #include "views/grid3d_documents.h"
 #include "views/plot_frames.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -588,6 +589,88 @@ TEST(Grid3D, LiveRefreshAddingNewPointsEqualsAFullRebuild) {
         EXPECT_EQ(incremental.VLEPosition()[r].value, full.VLEPosition()[r].value);
     }
     EXPECT_EQ(incremental.strArr()[0].name, "Renamed");
+}
+
+// The live grid a rebuild takes is the one made from every stored live point, one by one, however
+// the points came: appended while another grid shows, renamed, deleted, re-valued by a baseline,
+// caught up a part at a time.
+TEST(Grid3D, TheKeptLiveGridIsTheGridOfEveryLivePoint) {
+    TDLQPort list;
+    std::vector<TDLQPort*> units;
+    for (const char* id : {"IDA", "IDB", "IDC"})
+        units.push_back(&AddPort(list, id, std::string("N") + id, int32_t(units.size())));
+    T3DView v;
+    const auto expectRebuild = [&](const char* when) {
+        SCOPED_TRACE(when);
+        T3DView direct;
+        for (const Tdevice& d : v.RealTimeArray().Points())
+            direct.Draw3D(v.RealTimeArray().UnitOf(d), d);
+        // A document's grid shows meanwhile; the live one is taken over it.
+        Feed(v, {{"Doc", 0.5L, 0, 7}, {"Doc", 0.6L, 0, 7}});
+        v.Draw3DRealTimeRefresh();
+        EXPECT_EQ(v.KeptLivePoints(), v.RealTimeArray().size());
+        EXPECT_EQ(Rows(v, v.OpticalDensityArrayOL()), Rows(direct, direct.OpticalDensityArrayOL()));
+        EXPECT_EQ(Rows(v, v.GrowRateArrayOL()), Rows(direct, direct.GrowRateArrayOL()));
+        // A reset keeps the counts' length (the document had a column more), at zero.
+        std::vector<int32_t> counts = direct.CycleCount();
+        counts.resize(std::max(counts.size(), v.CycleCount().size()), 0);
+        EXPECT_EQ(v.CycleCount(), counts);
+        EXPECT_EQ(v.CycleCountMax(), direct.CycleCountMax());
+        EXPECT_EQ(v.GlobalPeriod(), direct.GlobalPeriod());
+        EXPECT_EQ(v.xMax(), direct.xMax());
+        EXPECT_EQ(v.deviceDistance(), direct.deviceDistance());
+        EXPECT_EQ(v.deviceOrder(), direct.deviceOrder());
+        ASSERT_EQ(v.strArr().size(), direct.strArr().size());
+        for (size_t c = 0; c < direct.strArr().size(); ++c)
+            EXPECT_EQ(v.strArr()[c].name, direct.strArr()[c].name);
+        ASSERT_EQ(v.VLEPosition().size(), direct.VLEPosition().size());
+        for (size_t r = 0; r < direct.VLEPosition().size(); ++r) {
+            EXPECT_EQ(v.VLEPosition()[r].name, direct.VLEPosition()[r].name);
+            EXPECT_EQ(v.VLEPosition()[r].value, direct.VLEPosition()[r].value);
+        }
+    };
+    const auto feed = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            TDLQPort& p = *units[size_t(i * 7 % 5 % 3)];
+            p.SetValue(0.05L * (i % 9));
+            p.SetPeriodValue(float(2 + i % 3));
+            v.SaveRealTimeData(p);
+        }
+    };
+    feed(0, 30);
+    // Kept as the points come: nothing left to catch up.
+    EXPECT_EQ(v.KeptLivePoints(), 30u);
+    expectRebuild("appended");
+    feed(30, 40);
+    expectRebuild("appended after a rebuild");
+
+    units[1]->SetNickName("Renamed");
+    feed(40, 50);
+    EXPECT_LT(v.KeptLivePoints(), v.RealTimeArray().size());
+    v.OnIdle();
+    EXPECT_EQ(v.KeptLivePoints(), v.RealTimeArray().size());
+    feed(50, 55);
+    expectRebuild("a nickname came, caught up when idle");
+
+    v.DeletePoint(2, "IDA");
+    feed(55, 60);
+    expectRebuild("a point deleted");
+
+    TPlotFrames plots;
+    for (int c = 0; c < 3; ++c)
+        plots.CreateLiveSeries(units[size_t(c)]->IDDevice(), "n", c);
+    for (int j = 0; j < 8; ++j) {
+        plots.LiveOD.Addxy(0, j, 0.3 + 0.01 * j);
+        plots.LiveGrowthRate.Addxy(0, j, 0.02 * j);
+    }
+    v.RecalculateBaseline(list, plots, false);
+    expectRebuild("a new baseline");
+
+    v.ActiveTabCaption = [] { return std::string("Live"); };
+    v.Position3DStore("Live");
+    v.changeKYTnames3D("IDC", "Gamma");
+    feed(60, 64);
+    expectRebuild("renamed by the operator");
 }
 
 } // namespace

@@ -80,11 +80,14 @@ public:
         fReport = std::move(report);
         fReportName = std::move(defaultName);
     }
-    // Behind the hidden bReport: asks for the file and whether to open it, then writes it.
+    // Behind the hidden bReport: asks for the file and whether to open it, then writes it over
+    // the next event-loop passes (the wait cursor showing), then reports a failure or opens it.
     void bReportClick();
-    // The online report: written to `path` without a question. False with the reason in `error`
-    // when nothing was written.
-    bool CreatePdf(const std::filesystem::path& path, std::string* error);
+    // The online report: written to `path` without a question over the next event-loop passes;
+    // `done` then hears whether it was written, else why not. Nothing is told when the frame
+    // goes first (nothing is written then).
+    void CreatePdf(const std::filesystem::path& path,
+                   std::function<void(bool written, const std::string& error)> done);
 
     // How long the rows of a hidden grid may wait for it.
     static constexpr int HiddenCatchUpMs = 250;

@@ -2,8 +2,8 @@
 
 #include "views/report_data.h"
 #include "views/ui/event_list_frame.h"
+#include "views/ui/report_writing.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 namespace kyt {
@@ -21,27 +21,29 @@ void TfEventList::bReportClick() {
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".pdf");
     const bool open = fPrompts.Ask(this, tr("Do you want to open the report file after export?"));
-    std::string error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = WriteReportPdf(job->Data, job->Pictures, name.toStdString(), &error);
-    QApplication::restoreOverrideCursor();
-    if (!written) {
-        fPrompts.ShowError(this,
-                           tr("The report was not written. ") + QString::fromStdString(error));
-        return;
-    }
-    if (open)
-        fPrompts.Open(name);
+    new TReportWriting(
+        std::move(*job), name.toStdString(),
+        [this, open, name](bool written, const std::string& error) {
+            if (!written) {
+                fPrompts.ShowError(this, tr("The report was not written. ") +
+                                             QString::fromStdString(error));
+                return;
+            }
+            if (open)
+                fPrompts.Open(name);
+        },
+        true, this);
 }
 
-bool TfEventList::CreatePdf(const std::filesystem::path& path, std::string* error) {
+void TfEventList::CreatePdf(const std::filesystem::path& path,
+                            std::function<void(bool written, const std::string& error)> done) {
     std::optional<TReportJob> job = fReport ? fReport() : std::nullopt;
     if (!job) {
-        if (error)
-            *error = "There is no experiment to report.";
-        return false;
+        if (done)
+            done(false, "There is no experiment to report.");
+        return;
     }
-    return WriteReportPdf(job->Data, job->Pictures, path, error);
+    new TReportWriting(std::move(*job), path, std::move(done), false, this);
 }
 
 } // namespace kyt

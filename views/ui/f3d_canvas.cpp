@@ -41,6 +41,11 @@ void T3DCanvas::initializeGL() {
     fRenderer.Init();
 }
 
+void T3DCanvas::Prepare() {
+    const qreal ratio = devicePixelRatioF();
+    fRenderer.Prepare(fView, int(width() * ratio), int(height() * ratio), int(fPanelWidth * ratio));
+}
+
 void T3DCanvas::paintGL() {
     const qreal ratio = devicePixelRatioF();
     fRenderer.Paint(fView, int(width() * ratio), int(height() * ratio), int(fPanelWidth * ratio),

@@ -27,6 +27,8 @@ public:
     T3DCanvas(const T3DView& view, int panelWidth, QWidget* parent);
     ~T3DCanvas() override;
     void SetPanelWidth(int width) { fPanelWidth = width; }
+    // Makes the grid's vertices for the drawing at its size before it is first drawn.
+    void Prepare();
 
 protected:
     void initializeGL() override;
@@ -47,6 +49,11 @@ public:
     // The part of a width x height window right of the options panel (the screenshot's
     // rectangle); null when the window is too narrow or there is no OpenGL.
     QImage Picture(const T3DView& view, int width, int height, int panelWidth);
+    // Makes what Picture of the view as it stands would make first without OpenGL (the merged
+    // grid and its vertices); the picture is the same.
+    void Prepare(const T3DView& view, int width, int height, int panelWidth) {
+        fRenderer.Prepare(view, width, height, panelWidth);
+    }
     // Rows finer than a pixel are drawn merged (the default), or every row is.
     void SetMergeRows(bool merge) { fRenderer.SetMergeRows(merge); }
 

@@ -123,6 +123,35 @@ TF3d::~TF3d() {
     fView.SetWindow(nullptr);
 }
 
+void TF3d::CreateCanvasStep() {
+    // Each step took a software OpenGL 50-100 ms; together they held the first showing.
+    switch (fCanvasSteps++) {
+    case 0:
+        if (GLAvailable())
+            break;
+        CreateCanvas();
+        fCanvasSteps = -1;
+        return;
+    case 1:
+        fGL = new T3DCanvas(fView, ScrollBoxWidth(height()), this);
+        fGL->setVisible(false);
+        fCanvas = fGL;
+        fCanvas->setMouseTracking(false);
+        fCanvas->installEventFilter(this);
+        fCanvas->setGeometry(0, 0, width(), height());
+        fCanvas->lower();
+        break;
+    case 2:
+        fGL->Prepare();
+        break;
+    default:
+        fCanvas->setVisible(true);
+        fCanvasSteps = -1;
+        return;
+    }
+    QTimer::singleShot(0, this, &TF3d::CreateCanvasStep);
+}
+
 void TF3d::CreateCanvas() {
     if (GLAvailable()) {
         fGL = new T3DCanvas(fView, ScrollBoxWidth(height()), this);
@@ -140,8 +169,10 @@ void TF3d::CreateCanvas() {
 }
 
 void TF3d::showEvent(QShowEvent* event) {
-    if (!fCanvas)
-        CreateCanvas();
+    if (!fCanvas && fCanvasSteps < 0) {
+        fCanvasSteps = 0;
+        QTimer::singleShot(0, this, &TF3d::CreateCanvasStep);
+    }
     Timer228->start();
     QWidget::showEvent(event);
 }

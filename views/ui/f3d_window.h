@@ -55,6 +55,7 @@ public:
 
     // The PDF report's pictures (f3d_report.cpp).
     QImage LivePicture() override;
+    void PrepareLivePicture() override;
     QImage DocumentPicture() override;
     std::string DurationTime() override;
 
@@ -70,6 +71,9 @@ protected:
 
 private:
     void CreateCanvas();
+    // The drawing of the first showing, a step per event-loop pass: the OpenGL probe, the
+    // drawing made hidden, the grid's vertices made, then the drawing shown.
+    void CreateCanvasStep();
     void BuildOptions();
     void ShowState();
     void Tick();
@@ -81,6 +85,8 @@ private:
     QWidget* fCanvas = nullptr;
     T3DCanvas* fGL = nullptr;
     std::unique_ptr<T3DOffscreen> fOffscreen;
+    // Steps of CreateCanvasStep taken; -1 when none is due.
+    int fCanvasSteps = -1;
     bool fFirstResize = true;
     int fDragX = 0;
     bool fMouseDown = false;

@@ -38,6 +38,36 @@ struct LayerableAccess final : QCPLayerable {
 
 } // namespace
 
+namespace {
+
+// What a layout decides: where every element lies, and each axis's range and ticks.
+struct TLayoutPrint {
+    std::vector<QRect> rects;
+    std::vector<QCPRange> ranges;
+    std::vector<QVector<double>> ticks;
+    std::vector<QVector<QString>> labels;
+    bool operator==(const TLayoutPrint&) const = default;
+};
+
+TLayoutPrint LayoutPrint(const QCustomPlot& chart) {
+    TLayoutPrint print;
+    print.rects.push_back(chart.plotLayout()->outerRect());
+    for (const QCPLayoutElement* element : chart.plotLayout()->elements(true))
+        if (element)
+            print.rects.push_back(element->outerRect());
+    for (QCPAxisRect* rect : chart.axisRects()) {
+        print.rects.push_back(rect->rect());
+        for (QCPAxis* axis : rect->axes()) {
+            print.ranges.push_back(axis->range());
+            print.ticks.push_back(axis->tickVector());
+            print.labels.push_back(axis->tickVectorLabels());
+        }
+    }
+    return print;
+}
+
+} // namespace
+
 // A drawing in slices: the parts in drawing order, each with the buffer its layer draws into,
 // and what the parts read that may change before it is whole.
 struct TFrameChart::TBuild {
@@ -66,6 +96,28 @@ struct TFrameChart::TBuild {
     bool restart = false;
 };
 
+// A drawing into a report's place in parts: the place, the parts in drawing order, and the
+// ranges and points of its start.
+struct TFrameChart::TPrint {
+    // What a layout at the place read of an axis besides its range.
+    struct Ticks {
+        QCPAxis* axis;
+        QSharedPointer<QCPAxisTicker> ticker;
+        double step = 0; // a fixed ticker's
+        int precision = 0;
+    };
+    QRect place;
+    std::vector<Ticks> ticks;
+    QRect own;
+    bool wasStale = false;
+    TLayoutPrint before;
+    TLayoutPrint laidOut;
+    std::vector<QCPLayerable*> parts;
+    std::vector<TBuild::Axis> axes;
+    std::vector<TBuild::Graph> graphs;
+    size_t next = 0;
+};
+
 TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
     // QCustomPlot queues a whole replot when made, shown or not: most charts are made on pages
     // that do not show yet. Out of date instead, the chart is drawn when it shows or is painted.
@@ -80,6 +132,9 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
     // Any replot, ours or a direct one, brings the chart up to date; a direct one makes a drawing
     // in slices needless.
     connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        // A report drawing in parts meanwhile lays the chart out at its place again later.
+        if (fPrint)
+            setViewport(fPrint->own);
         if (!fStarting)
             fBuild.reset();
         fStale = false;
@@ -115,7 +170,7 @@ void TFrameChart::InvalidatePoints() {
 }
 
 void TFrameChart::Schedule() {
-    if (fScheduled || !fStale || fBuild || !isVisible())
+    if (fScheduled || !fStale || fBuild || fPrint || !isVisible())
         return;
     fScheduled = true;
     const qint64 since = fLastReplot.isValid() ? fLastReplot.elapsed() : MinReplotGapMs;
@@ -126,7 +181,7 @@ void TFrameChart::Schedule() {
 }
 
 void TFrameChart::Flush() {
-    if (fStale && !fBuild && isVisible())
+    if (fStale && !fBuild && !fPrint && isVisible())
         StartBuild();
 }
 
@@ -311,36 +366,6 @@ void TFrameChart::AbandonBuild() {
     Schedule();
 }
 
-namespace {
-
-// What a layout decides: where every element lies, and each axis's range and ticks.
-struct TLayoutPrint {
-    std::vector<QRect> rects;
-    std::vector<QCPRange> ranges;
-    std::vector<QVector<double>> ticks;
-    std::vector<QVector<QString>> labels;
-    bool operator==(const TLayoutPrint&) const = default;
-};
-
-TLayoutPrint LayoutPrint(const QCustomPlot& chart) {
-    TLayoutPrint print;
-    print.rects.push_back(chart.plotLayout()->outerRect());
-    for (const QCPLayoutElement* element : chart.plotLayout()->elements(true))
-        if (element)
-            print.rects.push_back(element->outerRect());
-    for (QCPAxisRect* rect : chart.axisRects()) {
-        print.rects.push_back(rect->rect());
-        for (QCPAxis* axis : rect->axes()) {
-            print.ranges.push_back(axis->range());
-            print.ticks.push_back(axis->tickVector());
-            print.labels.push_back(axis->tickVectorLabels());
-        }
-    }
-    return print;
-}
-
-} // namespace
-
 void TFrameChart::PaintAt(QCPPainter* painter, int width, int height) {
     const bool wasStale = Stale();
     const TLayoutPrint before = LayoutPrint(*this);
@@ -350,6 +375,145 @@ void TFrameChart::PaintAt(QCPPainter* painter, int width, int height) {
     updateLayout();
     fReplotting = false;
     if (!wasStale && LayoutPrint(*this) == before)
+        fStale = false;
+    else
+        Invalidate();
+}
+
+void TFrameChart::LayOutForPrint() {
+    TPrint& p = *fPrint;
+    setViewport(p.place);
+    if (p.axes.empty()) {
+        // The first layout at the place, as PaintAt makes it; what it read is kept.
+        updateLayout();
+        for (QCPAxisRect* rect : axisRects())
+            for (QCPAxis* axis : rect->axes()) {
+                p.axes.push_back({axis, axis->range(), axis->scaleType(), axis->label()});
+                const auto fixed = axis->ticker().dynamicCast<QCPAxisTickerFixed>();
+                p.ticks.push_back(
+                    {axis, axis->ticker(), fixed ? fixed->tickStep() : 0, axis->numberPrecision()});
+            }
+        p.laidOut = LayoutPrint(*this);
+        return;
+    }
+    // Laid out for another drawing meanwhile (a grab, a resize): at the place again from what
+    // the first layout read, the frame not hearing of it.
+    std::vector<TPrint::Ticks> own;
+    std::vector<QCPRange> ranges;
+    const bool blocked = blockSignals(true);
+    for (const TPrint::Ticks& t : p.ticks) {
+        const auto fixed = t.axis->ticker().dynamicCast<QCPAxisTickerFixed>();
+        own.push_back(
+            {t.axis, t.axis->ticker(), fixed ? fixed->tickStep() : 0, t.axis->numberPrecision()});
+        t.axis->setTicker(t.ticker);
+        if (const auto kept = t.ticker.dynamicCast<QCPAxisTickerFixed>())
+            kept->setTickStep(t.step);
+        t.axis->setNumberPrecision(t.precision);
+    }
+    for (const TBuild::Axis& a : p.axes) {
+        ranges.push_back(a.axis->range());
+        const bool axisBlocked = a.axis->blockSignals(true);
+        a.axis->setRange(a.range);
+        a.axis->blockSignals(axisBlocked);
+    }
+    std::vector<QSharedPointer<QCPGraphDataContainer>> data;
+    for (const TBuild::Graph& g : p.graphs) {
+        data.push_back(g.graph->data());
+        g.graph->setData(g.data);
+    }
+    QCustomPlot::updateLayout();
+    for (size_t i = 0; i < p.graphs.size(); ++i)
+        p.graphs[i].graph->setData(data[i]);
+    for (size_t i = 0; i < p.axes.size(); ++i) {
+        const bool axisBlocked = p.axes[i].axis->blockSignals(true);
+        p.axes[i].axis->setRange(ranges[i]);
+        p.axes[i].axis->blockSignals(axisBlocked);
+    }
+    for (const TPrint::Ticks& t : own) {
+        t.axis->setTicker(t.ticker);
+        if (const auto fixed = t.ticker.dynamicCast<QCPAxisTickerFixed>())
+            fixed->setTickStep(t.step);
+        t.axis->setNumberPrecision(t.precision);
+    }
+    blockSignals(blocked);
+}
+
+bool TFrameChart::PaintPartAt(QCPPainter* painter, int width, int height, qint64 budgetMs) {
+    if (!fPrint) {
+        fPrint = std::make_unique<TPrint>();
+        fPrint->place = QRect(0, 0, width, height);
+        fPrint->own = viewport();
+        fPrint->wasStale = Stale();
+        fPrint->before = LayoutPrint(*this);
+        // As toPainter draws: the background, then each visible part of each layer.
+        LayOutForPrint();
+        painter->setMode(QCPPainter::pmNoCaching);
+        if (mBackgroundBrush.style() != Qt::NoBrush)
+            painter->fillRect(viewport(), mBackgroundBrush);
+        drawBackground(painter);
+        for (int i = 0; i < layerCount(); ++i)
+            for (QCPLayerable* part : layer(i)->children())
+                fPrint->parts.push_back(part);
+        for (int i = 0; i < graphCount(); ++i)
+            fPrint->graphs.push_back(
+                {graph(i), QSharedPointer<QCPGraphDataContainer>::create(*graph(i)->data())});
+    } else if (viewport() != fPrint->place || LayoutPrint(*this) != fPrint->laidOut) {
+        // Laid out for another drawing meanwhile (a grab, a resize): at the place again.
+        LayOutForPrint();
+    }
+    TPrint& p = *fPrint;
+    std::vector<QCPRange> ranges;
+    std::vector<bool> blocked;
+    for (const TBuild::Axis& a : p.axes) {
+        ranges.push_back(a.axis->range());
+        blocked.push_back(a.axis->blockSignals(true));
+        a.axis->setRange(a.range);
+    }
+    std::vector<QSharedPointer<QCPGraphDataContainer>> data;
+    for (const TBuild::Graph& g : p.graphs) {
+        data.push_back(g.graph->data());
+        g.graph->setData(g.data);
+    }
+    // Parts that left the chart meanwhile (a unit's line removed) are not drawn.
+    std::vector<QCPLayerable*> present;
+    for (int i = 0; i < layerCount(); ++i)
+        for (QCPLayerable* part : layer(i)->children())
+            present.push_back(part);
+    QElapsedTimer clock;
+    clock.start();
+    while (p.next < p.parts.size()) {
+        QCPLayerable* part = p.parts[p.next++];
+        if (std::find(present.begin(), present.end(), part) != present.end() &&
+            part->realVisibility())
+            LayerableAccess::Draw(part, painter);
+        if (clock.elapsed() >= budgetMs)
+            break;
+    }
+    for (size_t i = 0; i < p.graphs.size(); ++i)
+        p.graphs[i].graph->setData(data[i]);
+    for (size_t i = 0; i < p.axes.size(); ++i) {
+        p.axes[i].axis->setRange(ranges[i]);
+        p.axes[i].axis->blockSignals(blocked[i]);
+    }
+    if (p.next < p.parts.size())
+        return true;
+    EndPrint();
+    return false;
+}
+
+void TFrameChart::AbandonPaintAt() {
+    if (fPrint)
+        EndPrint();
+}
+
+void TFrameChart::EndPrint() {
+    const std::unique_ptr<TPrint> print = std::move(fPrint);
+    setViewport(print->own);
+    // The layout at its own size, as the next drawing makes it.
+    fReplotting = true;
+    updateLayout();
+    fReplotting = false;
+    if (!print->wasStale && LayoutPrint(*this) == print->before)
         fStale = false;
     else
         Invalidate();
@@ -390,6 +554,8 @@ void TFrameChart::updateLayout() {
 void TFrameChart::resizeEvent(QResizeEvent*) {
     // Drawn once for the new size with whatever else changed, not at once and then again.
     setViewport(rect());
+    if (fPrint)
+        fPrint->own = rect();
     Invalidate();
 }
 

@@ -40,6 +40,16 @@ public:
     // its own size again: the picture it shows stays when the layout comes back as it was, else
     // it is drawn again, in slices like any change.
     void PaintAt(QCPPainter* painter, int width, int height);
+    // PaintAt a few parts at a time (background, grid, each unit's line, axes, legend), so that
+    // events may run between the calls: each call draws parts for `budgetMs` at least one, at
+    // the painter's origin and clip as the first call had them, the ranges and points of the first
+    // call; the chart stays laid out at the place meanwhile and draws nothing of its own. True
+    // while parts remain; the call drawing the last lays the chart out as PaintAt does.
+    bool PaintPartAt(QCPPainter* painter, int width, int height, qint64 budgetMs);
+    // Ends a PaintPartAt drawing before its end (its report was given up).
+    void AbandonPaintAt();
+    // A PaintPartAt drawing is under way.
+    bool PaintingAt() const { return fPrint != nullptr; }
 
     // The picture the chart shows now, as its paint buffers hold it; draws nothing.
     QImage Shown() const;
@@ -60,6 +70,9 @@ protected:
 
 private:
     struct TBuild;
+    struct TPrint;
+    void LayOutForPrint();
+    void EndPrint();
 
     void Schedule();
     void Flush();
@@ -80,6 +93,7 @@ private:
     bool fPictureShown = false;
     QElapsedTimer fLastReplot;
     std::unique_ptr<TBuild> fBuild;
+    std::unique_ptr<TPrint> fPrint;
 };
 
 // A unit's line with its circles. Its legend symbol is a solid swatch of its colour. Circles

@@ -8,13 +8,18 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPointer>
 #include <qcustomplot.h>
+
+#include <algorithm>
 
 namespace kyt {
 
 namespace {
 
 namespace L = report_layout;
+
+int sChartPartMs = 25;
 
 QColor Rgb(uint32_t rgb) {
     return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
@@ -32,21 +37,58 @@ public:
     bool Active() const { return fPainter.isActive(); }
     bool End() { return fPainter.end(); }
 
-    void Paint(const TReportPictures& pictures) {
-        fPainter.setMode(QCPPainter::pmVectorized);
-        fPainter.setMode(QCPPainter::pmNoCaching);
-        fPainter.setRenderHint(QPainter::Antialiasing);
-        TitlePage(pictures.OD);
-        NewPage();
-        ChartsPage(pictures.GrowthRate, pictures.Temperature);
-        NewPage();
-        ThreeDPage(pictures.ThreeD);
-        NewPage();
-        ParametersPage(fReport.Boxes);
-        if (fReport.HasSecondParametersPage()) {
+    // The report's parts in order; each paints on from where the one before ended. A page ends
+    // in a part of its own: its stream is compressed then.
+    static constexpr int Parts = 9;
+    // True when the part is not whole yet (a chart drawing in parts): called again for it.
+    bool PaintPart(int part, QCustomPlot* od, QCustomPlot* growthRate, QCustomPlot* temperature,
+                   const QImage& threeD) {
+        switch (part) {
+        case 0:
+            fPainter.setMode(QCPPainter::pmVectorized);
+            fPainter.setMode(QCPPainter::pmNoCaching);
+            fPainter.setRenderHint(QPainter::Antialiasing);
+            TitlePage();
+            break;
+        case 1:
+            if (ChartPart(od, L::Picture3))
+                return true;
+            Notes(L::Memo14, L::Shape1);
+            break;
+        case 3:
+            if (!fPartBegun) {
+                HeaderAndFooter();
+                Graph(L::GraphCaption, L::GraphName, QStringLiteral("Plots"));
+                Rule(L::PageRule);
+                fPartBegun = true;
+            }
+            if (ChartPart(growthRate, L::Picture6))
+                return true;
+            Notes(L::Notes6, L::Shape2);
+            break;
+        case 4:
+            if (ChartPart(temperature, L::Picture7))
+                return true;
+            Notes(L::Notes7, L::Shape3);
+            break;
+        case 6:
+            ThreeDPage(threeD);
+            break;
+        case 2:
+        case 5:
+        case 7:
             NewPage();
-            ParametersPage({});
+            break;
+        default:
+            ParametersPage(fReport.Boxes);
+            if (fReport.HasSecondParametersPage()) {
+                NewPage();
+                ParametersPage({});
+            }
+            break;
         }
+        fPartBegun = false;
+        return false;
     }
 
 private:
@@ -118,9 +160,10 @@ private:
         Text(name, text);
     }
 
-    void Chart(QCustomPlot* chart, const TReportPlace& place) {
+    // Draws the chart, a plot frame's a few parts per call; true while parts remain.
+    bool ChartPart(QCustomPlot* chart, const TReportPlace& place) {
         if (!chart)
-            return;
+            return false;
         fPainter.save();
         fPainter.translate(place.X, place.Y);
         fPainter.setClipRect(QRectF(0, 0, place.W, place.H));
@@ -128,13 +171,15 @@ private:
         // mouse hits); laid out at its own again, the window shows it as before. A plot frame's
         // chart keeps the picture it shows when nothing else changed.
         if (auto* frame = dynamic_cast<TFrameChart*>(chart)) {
-            frame->PaintAt(&fPainter, int(place.W), int(place.H));
+            const bool more =
+                frame->PaintPartAt(&fPainter, int(place.W), int(place.H), sChartPartMs);
             fPainter.restore();
-            return;
+            return more;
         }
         chart->toPainter(&fPainter, int(place.W), int(place.H));
         fPainter.restore();
         chart->replot();
+        return false;
     }
 
     // Our banner across the top and the logo at its right end, on every page.
@@ -160,7 +205,7 @@ private:
                           QString::fromStdString(fReport.Date));
     }
 
-    void TitlePage(QCustomPlot* od) {
+    void TitlePage() {
         HeaderAndFooter();
         Text(L::Memo2, QStringLiteral("Report"), L::HeadingPx, true);
         Text(L::Memo3, QString::fromUtf8(ReportTitleLine), L::HeadingPx, true, Rgb(L::TitleColor));
@@ -180,18 +225,6 @@ private:
         Text(L::Memo11, QString::fromStdString(fReport.Software));
         Graph(L::Memo12, L::Memo13, QStringLiteral("Main"));
         Rule(L::TitleRule2);
-        Chart(od, L::Picture3);
-        Notes(L::Memo14, L::Shape1);
-    }
-
-    void ChartsPage(QCustomPlot* growthRate, QCustomPlot* temperature) {
-        HeaderAndFooter();
-        Graph(L::GraphCaption, L::GraphName, QStringLiteral("Plots"));
-        Rule(L::PageRule);
-        Chart(growthRate, L::Picture6);
-        Notes(L::Notes6, L::Shape2);
-        Chart(temperature, L::Picture7);
-        Notes(L::Notes7, L::Shape3);
     }
 
     void ThreeDPage(const QImage& picture) {
@@ -227,40 +260,143 @@ private:
     QCPPainter fPainter;
     const TReportData& fReport;
     int fPage = 1;
+    // The part under way painted what comes before its chart.
+    bool fPartBegun = false;
 };
 
 } // namespace
 
+struct TReportPdf::TState {
+    TReportData Report;
+    TReportPictures Pictures;
+    std::filesystem::path Target;
+    // The charts as the report began: one gone meanwhile ends it.
+    QPointer<QCustomPlot> Charts[3];
+    std::unique_ptr<AtomicFileWriter> File;
+    std::unique_ptr<QPdfWriter> Writer;
+    std::unique_ptr<TReportPainter> Painter;
+    // -2, -1: the 3D picture prepared and made; 0 .. Parts-1: the painted parts; Parts: the
+    // file's end.
+    int Next = -2;
+    bool Ended = false;
+    bool Written = false;
+    std::string Error;
+
+    ~TState() { AbandonCharts(); }
+    // A chart drawing in parts is laid out at its own size again and draws for itself.
+    void AbandonCharts() {
+        for (const QPointer<QCustomPlot>& chart : Charts)
+            if (auto* frame = dynamic_cast<TFrameChart*>(chart.data()))
+                frame->AbandonPaintAt();
+    }
+    bool Fail(std::string why) {
+        AbandonCharts();
+        Error = std::move(why);
+        Ended = true;
+        // The painter ends into the temporary file, which goes with the file writer.
+        Painter.reset();
+        Writer.reset();
+        File.reset();
+        return false;
+    }
+    std::string CannotWrite() const { return "Cannot write the report " + Target.string() + "."; }
+};
+
+TReportPdf::TReportPdf(TReportData report, TReportPictures pictures, std::filesystem::path target)
+    : f(std::make_unique<TState>()) {
+    f->Report = std::move(report);
+    f->Pictures = std::move(pictures);
+    f->Target = std::move(target);
+    f->Charts[0] = f->Pictures.OD;
+    f->Charts[1] = f->Pictures.GrowthRate;
+    f->Charts[2] = f->Pictures.Temperature;
+}
+
+TReportPdf::~TReportPdf() = default;
+
+void TReportPdf::SetChartPartMs(int ms) {
+    sChartPartMs = std::max(0, ms);
+}
+
+bool TReportPdf::Ended() const {
+    return f->Ended;
+}
+
+bool TReportPdf::Written() const {
+    return f->Written;
+}
+
+const std::string& TReportPdf::Error() const {
+    return f->Error;
+}
+
+bool TReportPdf::Step() {
+    TState& s = *f;
+    if (s.Ended)
+        return false;
+    if (s.Next == -2) {
+        if (s.Pictures.PrepareThreeD && s.Pictures.MakeThreeD)
+            s.Pictures.PrepareThreeD();
+        s.Pictures.PrepareThreeD = nullptr;
+        s.Next = -1;
+        return true;
+    }
+    if (s.Next < 0) {
+        if (s.Pictures.MakeThreeD)
+            s.Pictures.ThreeD = s.Pictures.MakeThreeD();
+        s.Pictures.MakeThreeD = nullptr;
+        s.Next = 0;
+        return true;
+    }
+    const QCustomPlot* given[3] = {s.Pictures.OD, s.Pictures.GrowthRate, s.Pictures.Temperature};
+    for (int i = 0; i < 3; ++i)
+        if (given[i] && !s.Charts[i])
+            return s.Fail("The report " + s.Target.string() +
+                          " was not written: its charts were closed.");
+    if (s.Next == 0) {
+        s.File = std::make_unique<AtomicFileWriter>(s.Target);
+        if (!s.File->Ok())
+            return s.Fail(s.File->Error());
+        s.Writer =
+            std::make_unique<QPdfWriter>(QString::fromStdString(s.File->TemporaryPath().string()));
+        s.Writer->setResolution(96);
+        s.Writer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                            QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+        s.Writer->setTitle(QStringLiteral("Report"));
+        s.Writer->setCreator(QString::fromUtf8(ReportTitleLine));
+        s.Painter = std::make_unique<TReportPainter>(*s.Writer, s.Report);
+        if (!s.Painter->Active())
+            return s.Fail(s.CannotWrite());
+    }
+    if (s.Next < TReportPainter::Parts) {
+        if (!s.Painter->PaintPart(s.Next, s.Charts[0], s.Charts[1], s.Charts[2], s.Pictures.ThreeD))
+            ++s.Next;
+        return true;
+    }
+    const bool ended = s.Painter->End();
+    s.Painter.reset();
+    s.Writer.reset();
+    if (!ended)
+        return s.Fail(s.CannotWrite());
+    if (QFileInfo(QString::fromStdString(s.File->TemporaryPath().string())).size() == 0)
+        return s.Fail(s.CannotWrite());
+    std::string why;
+    if (!s.File->Commit(&why))
+        return s.Fail(why);
+    s.File.reset();
+    s.Written = true;
+    s.Ended = true;
+    return false;
+}
+
 bool WriteReportPdf(const TReportData& report, const TReportPictures& pictures,
                     const std::filesystem::path& target, std::string* error) {
-    auto fail = [&](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
-    AtomicFileWriter file(target);
-    if (!file.Ok())
-        return fail(file.Error());
-    {
-        QPdfWriter writer(QString::fromStdString(file.TemporaryPath().string()));
-        writer.setResolution(96);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                         QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-        writer.setTitle(QStringLiteral("Report"));
-        writer.setCreator(QString::fromUtf8(ReportTitleLine));
-        TReportPainter painter(writer, report);
-        if (!painter.Active())
-            return fail("Cannot write the report " + target.string() + ".");
-        painter.Paint(pictures);
-        if (!painter.End())
-            return fail("Cannot write the report " + target.string() + ".");
+    TReportPdf pdf(report, pictures, target);
+    while (pdf.Step()) {
     }
-    if (QFileInfo(QString::fromStdString(file.TemporaryPath().string())).size() == 0)
-        return fail("Cannot write the report " + target.string() + ".");
-    std::string why;
-    if (!file.Commit(&why))
-        return fail(why);
-    return true;
+    if (!pdf.Written() && error)
+        *error = pdf.Error();
+    return pdf.Written();
 }
 
 } // namespace kyt

@@ -17,6 +17,9 @@ public:
     // tab's state first); afterwards the view shows again what it showed before. Null when the
     // view cannot give a picture.
     virtual QImage LivePicture() = 0;
+    // What LivePicture can make beforehand without changing what it gives (the merged grid of
+    // the live tab shown), so that it takes less time then.
+    virtual void PrepareLivePicture() {}
     // The shown document's picture as the view stands.
     virtual QImage DocumentPicture() = 0;
     // The shown document's duration, "hh:mm".

@@ -60,7 +60,7 @@ void T3DRenderer::Init() {
         glEnable(cap);
     for (GLenum hint : {GL_POINT_SMOOTH_HINT, GL_LINE_SMOOTH_HINT, GL_POLYGON_SMOOTH_HINT})
         glHint(hint, GL_NICEST);
-    BuildGlyphs();
+    fGlyphs.assign(size_t(GlyphCount), false);
     fFunctions = QOpenGLContext::currentContext()->functions();
     fBuffers[0] = fBuffers[1] = fBuffers[2] = 0;
     fUploaded = false;
@@ -68,8 +68,9 @@ void T3DRenderer::Init() {
 }
 
 void T3DRenderer::Release() {
-    if (fReady && glIsList(GlyphListBase))
+    if (fReady)
         glDeleteLists(GlyphListBase, GlyphCount);
+    fGlyphs.clear();
     if (fReady && fBuffers[0])
         fFunctions->glDeleteBuffers(3, fBuffers);
     fBuffers[0] = fBuffers[1] = fBuffers[2] = 0;
@@ -147,7 +148,7 @@ void T3DRenderer::DrawGrid(const T3DView& view, double s) {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void T3DRenderer::BuildGlyphs() {
+void T3DRenderer::BuildGlyph(int code) {
     GLUtesselator* tess = gluNewTess();
     if (!tess)
         return;
@@ -159,36 +160,39 @@ void T3DRenderer::BuildGlyphs() {
     gluTessNormal(tess, 0, 0, 1);
     const QFontMetricsF metrics(fFont);
     const double unit = 1 / kGlyphPixels;
-    for (int c = 0; c < GlyphCount; ++c) {
-        const QString text{QChar(char16_t(c))};
-        QPainterPath path;
-        path.addText(0, 0, fFont, text);
-        std::vector<std::vector<GLdouble>> points;
-        std::vector<std::vector<GLdouble>> combined;
-        const QList<QPolygonF> contours = path.toSubpathPolygons();
-        for (const QPolygonF& poly : contours)
-            for (const QPointF& p : poly)
-                points.push_back({p.x() * unit, -p.y() * unit, 0});
-        glNewList(GLuint(GlyphListBase + c), GL_COMPILE);
-        size_t k = 0;
-        gluTessBeginPolygon(tess, &combined);
-        for (const QPolygonF& poly : contours) {
-            gluTessBeginContour(tess);
-            for (qsizetype i = 0; i < poly.size(); ++i, ++k)
-                gluTessVertex(tess, points[k].data(), points[k].data());
-            gluTessEndContour(tess);
-        }
-        gluTessEndPolygon(tess);
-        glTranslated(metrics.horizontalAdvance(text) * unit, 0, 0);
-        glEndList();
+    const QString text{QChar(char16_t(code))};
+    QPainterPath path;
+    path.addText(0, 0, fFont, text);
+    std::vector<std::vector<GLdouble>> points;
+    std::vector<std::vector<GLdouble>> combined;
+    const QList<QPolygonF> contours = path.toSubpathPolygons();
+    for (const QPolygonF& poly : contours)
+        for (const QPointF& p : poly)
+            points.push_back({p.x() * unit, -p.y() * unit, 0});
+    glNewList(GLuint(GlyphListBase + code), GL_COMPILE);
+    size_t k = 0;
+    gluTessBeginPolygon(tess, &combined);
+    for (const QPolygonF& poly : contours) {
+        gluTessBeginContour(tess);
+        for (qsizetype i = 0; i < poly.size(); ++i, ++k)
+            gluTessVertex(tess, points[k].data(), points[k].data());
+        gluTessEndContour(tess);
     }
+    gluTessEndPolygon(tess);
+    glTranslated(metrics.horizontalAdvance(text) * unit, 0, 0);
+    glEndList();
     gluDeleteTess(tess);
+    fGlyphs[size_t(code)] = true;
 }
 
-void T3DRenderer::Text(std::string_view utf8) const {
+void T3DRenderer::Text(std::string_view utf8) {
     const std::u16string codes = GlyphCodes(utf8);
     if (codes.empty())
         return;
+    // Tessellating every glyph up front took the first frame hundreds of milliseconds.
+    for (const char16_t code : codes)
+        if (code < fGlyphs.size() && !fGlyphs[code])
+            BuildGlyph(code);
     glPushMatrix();
     glListBase(GlyphListBase);
     glCallLists(GLsizei(codes.size()), GL_UNSIGNED_SHORT, codes.data());
@@ -337,13 +341,29 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
     loop({{-0.5, 0, 0}, {-0.5, D, 0}, {-0.5, D, H}, {-0.5, 0, H}});
     loop({{-0.5, 0, 0}, {W, 0, 0}, {W, D, 0}, {-0.5, D, 0}});
 
+    if (UpdateMesh(view, g, rows, drawWidth, height) || fPrepared || !fUploaded)
+        Upload();
+    fPrepared = false;
+    DrawGrid(view, s);
+    glPopMatrix();
+}
+
+bool T3DRenderer::UpdateMesh(const T3DView& view, const TSceneGeometry& g, int32_t rows,
+                             int drawWidth, int height) {
     const int32_t stride =
         fMergeRows ? MergedRowStride(view.Camera(), g, rows, drawWidth, height) : 1;
     const bool gridChanged = fGrid.Update(view, stride);
-    if (fMesh.Update(view, fGrid, gridChanged) || !fUploaded)
-        Upload();
-    DrawGrid(view, s);
-    glPopMatrix();
+    return fMesh.Update(view, fGrid, gridChanged);
+}
+
+void T3DRenderer::Prepare(const T3DView& view, int width, int height, int panelWidth) {
+    const int drawWidth = width - panelWidth;
+    const int32_t rows = view.rowsCount();
+    if (drawWidth <= 0 || height <= 0 || rows <= 0 || view.columnsCount() <= 0)
+        return;
+    const TSceneGeometry g = SceneGeometry(rows, view.xMax(), view.zMax(), view.scaleWidth(),
+                                           view.scaleDepth(), view.scaleHeight());
+    fPrepared = UpdateMesh(view, g, rows, drawWidth, height) || fPrepared;
 }
 
 } // namespace kyt

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class QOpenGLFunctions;
 
@@ -24,14 +25,17 @@ public:
     T3DRenderer(const T3DRenderer&) = delete;
     T3DRenderer& operator=(const T3DRenderer&) = delete;
 
-    // The state every frame starts from, and the glyph lists. Call once with the context
-    // current.
+    // The state every frame starts from. Call once with the context current. Each glyph's list
+    // is made when a text first needs it.
     void Init();
     // Deletes the glyph lists; the context must be current.
     void Release();
     // The whole window of width x height pixels, the options panel `panelWidth` wide on the
     // left. The line width is set only for the window, not for pictures.
     void Paint(const T3DView& view, int width, int height, int panelWidth, bool forWindow);
+    // Merges the grid and makes its vertices for such a drawing as Paint makes them, without
+    // OpenGL: the next Paint of that size only hands them over and draws.
+    void Prepare(const T3DView& view, int width, int height, int panelWidth);
     // Longest unit name seen, in characters.
     int32_t NameSizeMax() const { return fNameSizeMax; }
     // Rows finer than a pixel are drawn merged (the default), or every row is.
@@ -40,12 +44,16 @@ public:
     const TMergedGrid& DrawnGrid() const { return fGrid; }
 
 private:
-    void BuildGlyphs();
-    void Text(std::string_view utf8) const;
+    void BuildGlyph(int code);
+    void Text(std::string_view utf8);
     void Upload();
+    // The merged grid and its vertices up to date; true when the vertices were made again.
+    bool UpdateMesh(const T3DView& view, const TSceneGeometry& g, int32_t rows, int drawWidth,
+                    int height);
     void DrawGrid(const T3DView& view, double s);
 
     QFont fFont;
+    std::vector<bool> fGlyphs; // made, by code
     bool fReady = false;
     int32_t fNameSizeMax = 0;
     bool fMergeRows = true;
@@ -54,6 +62,8 @@ private:
     QOpenGLFunctions* fFunctions = nullptr;
     unsigned fBuffers[3] = {0, 0, 0}; // positions, colours, indices
     bool fUploaded = false;
+    // Vertices made by Prepare, not handed over yet.
+    bool fPrepared = false;
 };
 
 } // namespace kyt

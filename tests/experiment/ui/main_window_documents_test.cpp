@@ -366,6 +366,7 @@ private slots:
         prompts.Open = [](const QString&) {};
         saved->SetPrompts(prompts);
         Button("tbPDF")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pdf), 60000);
 
         QProcess text;
         text.start(QStringLiteral("pdftotext"),

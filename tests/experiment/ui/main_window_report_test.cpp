@@ -49,6 +49,8 @@ private slots:
         prompts.Open = [](const QString&) {};
         live->SetPrompts(prompts);
         main.findChild<QToolButton*>(QStringLiteral("tbPDF"))->click();
+        // Written over the next passes; the file shows when whole.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 60000);
 
         QProcess text;
         text.start(QStringLiteral("pdftotext"),

@@ -487,12 +487,15 @@ private slots:
             prompts.asked,
             (QStringList{QStringLiteral("|b_ c|Adobe PDF Files (*.pdf);;All Files (*)|confirm"),
                          QStringLiteral("Do you want to open the report file after export?")}));
+        // Written over the next passes, then opened.
+        QVERIFY(prompts.opened.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            prompts.opened, QStringList{folder.filePath(QStringLiteral("report.pdf"))}, 60000);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("report.pdf"))));
-        QCOMPARE(prompts.opened, QStringList{folder.filePath(QStringLiteral("report.pdf"))});
 
         prompts.answer = folder.filePath(QStringLiteral("missing/report.pdf"));
         bReport->click();
-        QCOMPARE(prompts.errors.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.errors.size(), 1, 60000);
         QCOMPARE(prompts.opened.size(), 1);
     }
 };

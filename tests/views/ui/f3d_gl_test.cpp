@@ -209,6 +209,46 @@ private slots:
         QVERIFY(after == anew.Picture(view, 1200, 700, 290));
     }
 
+    // Each letter's outline is made when a text first needs it, in the middle of a picture: that
+    // picture is the one drawn with every letter made before it, whichever letters came first.
+    void lettersMadeWhenFirstNeededDrawAsMadeBefore() {
+        T3DView view;
+        Feed(view);
+        view.EdtName = "Axis 1";
+        T3DOffscreen offscreen(QFont(QStringLiteral("DejaVu Sans")));
+        const QImage first = offscreen.Picture(view, 1000, 640, 290);
+        QVERIFY(!first.isNull());
+        QVERIFY(first == offscreen.Picture(view, 1000, 640, 290));
+        // New letters in a later picture; a renderer that made them in another order agrees.
+        view.EdtName = "Qzwy \xd0\x96\xd1\x8f";
+        const QImage renamed = offscreen.Picture(view, 1000, 640, 290);
+        QVERIFY(renamed != first);
+        T3DOffscreen anew(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(renamed == anew.Picture(view, 1000, 640, 290));
+        view.EdtName = "Axis 1";
+        QVERIFY(anew.Picture(view, 1000, 640, 290) == first);
+    }
+
+    // The grid merged beforehand (a report's step before its 3D picture), the picture is the one
+    // made at once; rows that came between are in it too.
+    void aPreparedPictureIsThePictureMadeAtOnce() {
+        T3DView view;
+        FeedCurves(view, 6, 3000);
+        T3DOffscreen prepared(QFont(QStringLiteral("DejaVu Sans")));
+        prepared.Prepare(view, 1200, 700, 290);
+        const QImage first = prepared.Picture(view, 1200, 700, 290);
+        T3DOffscreen direct(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(!first.isNull());
+        QVERIFY(first == direct.Picture(view, 1200, 700, 290));
+
+        prepared.Prepare(view, 1200, 700, 290);
+        FeedCurves(view, 6, 40);
+        const QImage later = prepared.Picture(view, 1200, 700, 290);
+        T3DOffscreen anew(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(later != first);
+        QVERIFY(later == anew.Picture(view, 1200, 700, 290));
+    }
+
     void tooNarrowWindowGivesNoPicture() {
         T3DView view;
         FixedClock clock;
@@ -240,7 +280,13 @@ private slots:
         QCOMPARE(picture.size(), QSize(852, 700));
         QVERIFY(!window->Canvas());
 
+        // Made over the next passes, with the grid's vertices before its first frame; hidden
+        // and shown again meanwhile, one drawing all the same.
         window->show();
+        window->hide();
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->Canvas() && window->Canvas()->isVisible(), 60000);
+        QCOMPARE(window->findChildren<QOpenGLWidget*>().size(), 1);
         auto* canvas = qobject_cast<QOpenGLWidget*>(window->Canvas());
         QVERIFY(canvas);
         QCOMPARE(canvas->geometry(), QRect(0, 0, 1200, 700));
@@ -265,6 +311,16 @@ private slots:
         window->hide();
         window->show();
         QCOMPARE(window->Canvas(), canvas);
+
+        // A window gone before its drawing was made leaves nothing to make.
+        T3DView other;
+        auto* gone = new TF3d(other, clock, dir.path().toStdString(), &main);
+        gone->setGeometry(0, 0, 1200, 700);
+        gone->show();
+        delete gone;
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(main.findChildren<QOpenGLWidget*>().size(), 1);
     }
 
     void shownWindowDrawsWithoutRows() {

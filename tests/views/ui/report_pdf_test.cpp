@@ -6,15 +6,19 @@
 #include "views/ui/graph_frame.h"
 #include "views/ui/graph_frame_chart.h"
 #include "views/ui/report_pdf.h"
+#include "views/ui/report_writing.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kyt {
@@ -91,6 +95,25 @@ double Offset(const std::vector<Word>& words, const QString& text, double px, do
     return best;
 }
 
+// The pages of a PDF as pictures at 48 dpi, or none when it cannot be read.
+std::vector<QImage> Pages(const QString& pdf, const QString& stem) {
+    Run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("48"), QStringLiteral("-png"), pdf, stem});
+    std::vector<QImage> pages;
+    for (int n = 1;; ++n) {
+        const QImage page(QStringLiteral("%1-%2.png").arg(stem).arg(n));
+        if (page.isNull())
+            return pages;
+        pages.push_back(page);
+    }
+}
+
+// Files in a folder, hidden ones too.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
 class ReportPdfTest : public QObject {
     Q_OBJECT
 
@@ -117,8 +140,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("Run 7.pdf"));
         QImage threeD(64, 48, QImage::Format_RGB32);
         threeD.fill(QColor(0, 0, 255));
-        TReportPictures pictures{Chart(QStringLiteral("OD")), Chart(QStringLiteral("Growth")),
-                                 Chart(QStringLiteral("Temp")), threeD};
+        TReportPictures pictures{Chart(QStringLiteral("OD")),
+                                 Chart(QStringLiteral("Growth")),
+                                 Chart(QStringLiteral("Temp")),
+                                 threeD,
+                                 {},
+                                 {}};
         std::string error;
         QVERIFY(WriteReportPdf(Run7({FlaskA()}), pictures, path.toStdString(), &error));
 
@@ -299,9 +326,10 @@ private slots:
         const QImage pictureOnScreen = onScreen->Shown();
 
         const QString path = dir.filePath(QStringLiteral("ticks.pdf"));
-        QVERIFY(WriteReportPdf(Run7({FlaskA()}),
-                               {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}},
-                               path.toStdString(), nullptr));
+        QVERIFY(
+            WriteReportPdf(Run7({FlaskA()}),
+                           {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}, {}, {}},
+                           path.toStdString(), nullptr));
         const auto words = WordsByPage(
             Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
         QCOMPARE(words.size(), size_t(4));
@@ -373,6 +401,162 @@ private slots:
         QVERIFY(WordsIn(pages[3], {L::BoxTextColumns[1], L::BoxRows[0] + L::BoxLineOffsets[1] - 4,
                                    L::BoxLineWidth, 24})
                     .contains(QStringLiteral("COM4")));
+    }
+
+    // Written a part per pass, the report is the one written at once: the same pages, with the
+    // 3D picture made as it starts, while events run between the parts.
+    void aReportWrittenAPartAPassIsTheOneWrittenAtOnce() {
+        QTemporaryDir dir;
+        TPlotFrames plots;
+        test::ManualClock clock;
+        plots.CreateLiveSeries("KYT-1-00000001", "KYT 0001", 0x2040FF);
+        plots.CreateLiveSeries("KYT-1-00000002", "KYT 0002", 0xFF4020);
+        QFrame panel;
+        panel.resize(900, 700);
+        std::vector<TfrGraphFrame*> frames;
+        for (TGraphFrameCore* core : {&plots.fPlotsOD, &plots.fPlotsG1, &plots.fPlotsG2}) {
+            auto* frame = new TfrGraphFrame(*core, &panel, clock, dir.path().toStdString());
+            frame->setGeometry(0, 230 * int(frames.size()), 900, 230);
+            frame->Initialize();
+            frames.push_back(frame);
+        }
+        for (int i = 0; i < 400; ++i)
+            for (int unit = 0; unit < 2; ++unit) {
+                const double hours = i / 60.0;
+                plots.fPlotsOD.Addxy(unit, hours, 0.1 + 0.3 * unit + std::sin(i * 0.05) * 0.2);
+                plots.fPlotsG1.Addxy(unit, hours, 0.02 * (i % 17) + unit);
+                plots.fPlotsG2.Addxy(unit, hours, 37 + 0.01 * (i % 50) - unit);
+            }
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QImage threeD(300, 200, QImage::Format_RGB32);
+        threeD.fill(QColor(20, 120, 40));
+        const auto job = [&] {
+            TReportJob j{Run7({FlaskA()}),
+                         {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}, {}, {}}};
+            j.Pictures.MakeThreeD = [&] { return threeD; };
+            return j;
+        };
+        const QString direct = dir.filePath(QStringLiteral("direct.pdf"));
+        QVERIFY(WriteReportPdf(job().Data, job().Pictures, direct.toStdString(), nullptr));
+
+        const QString sliced = dir.filePath(QStringLiteral("sliced.pdf"));
+        // A part of a chart a pass. While the OD chart is drawn, a reading comes, the operator
+        // scales it and the window grabs it: the report draws the points and ranges of its start,
+        // the grab those of now.
+        TReportPdf::SetChartPartMs(0);
+        auto* odChart = static_cast<TFrameChart*>(frames[0]->Chart());
+        int passes = 0, told = 0, odPasses = 0;
+        QImage grabbed;
+        QTimer pass;
+        QObject::connect(&pass, &QTimer::timeout, [&] {
+            ++passes;
+            if (!odChart->PaintingAt() || odPasses++ != 1)
+                return;
+            plots.fPlotsOD.Addxy(0, 7, 1.9);
+            plots.fPlotsOD.SetRanges({0, 8}, {0, 3});
+            grabbed = odChart->grab().toImage();
+        });
+        pass.start(0);
+        bool written = false;
+        new TReportWriting(
+            job(), sliced.toStdString(),
+            [&](bool ok, const std::string& error) {
+                ++told;
+                written = ok;
+                QVERIFY2(ok, error.c_str());
+            },
+            false, &panel);
+        QVERIFY(!QFile::exists(sliced));
+        QTRY_COMPARE_WITH_TIMEOUT(told, 1, 60000);
+        TReportPdf::SetChartPartMs(25);
+        QVERIFY(written);
+        // A pass at least between each two of the 3D picture, the six parts, each part of each
+        // chart and the file's end.
+        QVERIFY2(odPasses > 5, qPrintable(QString::number(odPasses)));
+        QVERIFY2(passes >= 7 + 3 * odPasses, qPrintable(QString::number(passes)));
+        // The chart draws for itself again; the grab was its picture of the new reading.
+        QVERIFY(!odChart->PaintingAt());
+        QTRY_VERIFY_WITH_TIMEOUT(!odChart->Stale(), 60000);
+        QVERIFY(!grabbed.isNull());
+        QVERIFY(odChart->grab().toImage() == grabbed);
+        QVERIFY(panel.findChildren<TReportWriting*>().isEmpty() ||
+                QTest::qWaitFor([&] { return panel.findChildren<TReportWriting*>().isEmpty(); },
+                                60000));
+
+        const std::vector<QImage> want = Pages(direct, dir.filePath(QStringLiteral("d")));
+        const std::vector<QImage> got = Pages(sliced, dir.filePath(QStringLiteral("s")));
+        QCOMPARE(want.size(), size_t(4));
+        QCOMPARE(got.size(), want.size());
+        for (size_t n = 0; n < want.size(); ++n)
+            QVERIFY2(got[n] == want[n], qPrintable(QStringLiteral("page %1").arg(n + 1)));
+        QCOMPARE(told, 1);
+    }
+
+    // A report whose window goes before its end writes nothing, keeps the file there was and
+    // tells nothing; one whose chart goes first ends unwritten, with the reason; two at once to
+    // one file both end written, the file whole.
+    void aReportEndsWholeOrNotAtAll() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Run 7.pdf"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the report before");
+        }
+        const auto startWith = [&](QCustomPlot* chart, QObject* parent, int* told, bool* ok,
+                                   std::string* error) {
+            TReportJob job{Run7({FlaskA()}), {chart, chart, chart, {}, {}, {}}};
+            new TReportWriting(
+                std::move(job), path.toStdString(),
+                [=](bool written, const std::string& why) {
+                    ++*told;
+                    *ok = written;
+                    *error = why;
+                },
+                false, parent);
+        };
+        // Until its painting has begun: a temporary file lies beside the target.
+        const auto painting = [&] { return Entries(dir.path()).size() > 1; };
+
+        int told = 0;
+        bool ok = false;
+        std::string error;
+        {
+            QObject window;
+            startWith(Chart(QStringLiteral("OD")), &window, &told, &ok, &error);
+            QVERIFY(QTest::qWaitFor(painting, 60000));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 0);
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("Run 7.pdf")});
+        {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("the report before"));
+        }
+
+        QObject window;
+        QCustomPlot* closing = Chart(QStringLiteral("OD"));
+        startWith(closing, &window, &told, &ok, &error);
+        QVERIFY(QTest::qWaitFor(painting, 60000));
+        plots.erase(std::find(plots.begin(), plots.end(), closing));
+        delete closing;
+        QTRY_COMPARE_WITH_TIMEOUT(told, 1, 60000);
+        QVERIFY(!ok);
+        QVERIFY2(QString::fromStdString(error).contains(QStringLiteral("charts were closed")),
+                 error.c_str());
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("Run 7.pdf")});
+
+        int toldToo = 0;
+        bool okToo = false;
+        startWith(Chart(QStringLiteral("OD")), &window, &told, &ok, &error);
+        startWith(Chart(QStringLiteral("OD")), &window, &toldToo, &okToo, &error);
+        QTRY_VERIFY_WITH_TIMEOUT(told == 2 && toldToo == 1, 60000);
+        QVERIFY(ok && okToo);
+        QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("Run 7.pdf")});
+        QVERIFY(Run(QStringLiteral("pdfinfo"), {path})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))));
     }
 
     void fifthPageOnlyWithoutABox() {
