@@ -27,9 +27,13 @@ bool TLoadedPlotter::Plots(const TXMLRec& unit) {
 
 TLoadedUnit TLoadedPlotter::Begin(TXMLRec& unit) {
     const TXMLRec& first = *unit.rxqueue()->Next();
+    // Each series takes at most a point a row.
+    const auto rows = size_t(unit.rxqueue()->NumOfEntries());
     for (TSeriesStore* store : {&fFrames.SavedODStore, &fFrames.SavedPlotsODStore,
-                                &fFrames.SavedPlotsG1Store, &fFrames.SavedTempStore})
+                                &fFrames.SavedPlotsG1Store, &fFrames.SavedTempStore}) {
         fCurve = store->AddSeries(first.IDDevice(), first.Color());
+        store->Reserve(fCurve, rows);
+    }
     unit.SetCurveID(fCurve);
     fUnit = &unit;
     fRate.Clear();

@@ -3,6 +3,7 @@
 #include "experiment/loaded_document.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,51 @@ TEST_F(DocumentReader, RowVariants) {
         ASSERT_EQ(rows.size(), c.rowsRead) << c.what;
         EXPECT_DOUBLE_EQ(double(rows[0]->Value()), c.value) << c.what;
         EXPECT_EQ(rows[0]->Status(), c.status) << c.what;
+    }
+}
+
+// Rows need not name their attributes in the same order, nor the same ones: each row of a unit
+// here turns its attributes one place further round, with values of its own.
+TEST_F(DocumentReader, EveryRowIsReadByItsOwnAttributeNames) {
+    std::string rows;
+    const int count = 9;
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::string> attributes = {
+            "rtype=\"1\"",
+            "ID=\"K\"",
+            "event=\"3\"",
+            "Date=\"" + std::to_string(Day) + "\"",
+            "Time=\"" + std::to_string(Ten + i * Minute) + "\"",
+            "od=\"" + std::to_string(i + 1) + ".5\"",
+            "Temperature=\"" + std::to_string(30 + i) + "\"",
+            "Velocity=\"" + std::to_string(100 + i) + "\"",
+            "NickName=\"N" + std::to_string(i) + "\"",
+            "Unknown=\"" + std::to_string(i) + "\"",
+        };
+        // Every other row goes without its velocity.
+        if (i % 2)
+            attributes.erase(attributes.begin() + 7);
+        std::rotate(attributes.begin(), attributes.begin() + i % int(attributes.size()),
+                    attributes.end());
+        std::string text;
+        for (const std::string& a : attributes)
+            text += a + " ";
+        rows += Row(text);
+    }
+    TDocumentReadResult read = Read(Packet(rows));
+    ASSERT_TRUE(read.Document) << read.Error;
+    const auto units = Units(*read.Document);
+    ASSERT_EQ(units.size(), 1u);
+    const auto read_rows = Rows(*units[0]);
+    ASSERT_EQ(read_rows.size(), size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TXMLRec& row = *read_rows[size_t(i)];
+        EXPECT_EQ(row.LastActivity(), (TTimeStamp{Ten + i * Minute, Day})) << i;
+        EXPECT_EQ(double(row.Value()), i + 1.5) << i;
+        EXPECT_EQ(row.Temperature(), float(30 + i)) << i;
+        EXPECT_EQ(row.Velocity(), i % 2 ? 0.0f : float(100 + i)) << i;
+        EXPECT_EQ(row.NickName(), "N" + std::to_string(i)) << i;
+        EXPECT_EQ(row.PortEvent(), TPortEvent::peData) << i;
     }
 }
 
