@@ -158,10 +158,10 @@ public:
 
         auto row = std::make_unique<TXMLRec>();
         row->SetDevType(TDevType(t));
-        row->SetPortName(unit->PortName());
-        Fill(*row, attributes);
-
+        row->SharePortName(*unit);
         TXMLRec& rows = *unit->rxqueue();
+        Fill(*row, attributes, rows.Prev() != &rows ? rows.Prev() : nullptr);
+
         if (rows.Next() == &rows) {
             if (!fStartTaken) {
                 fStart = row->LastActivity();
@@ -225,13 +225,19 @@ private:
         }
     }
 
-    void Fill(TXMLRec& row, std::span<const TDatapacketAttribute> attributes) {
+    // `before` is the unit's row before, if any: a text it has too is not decoded and pooled
+    // again (a text read is valid UTF-8 once decoded, so the bytes that equal it are it).
+    void Fill(TXMLRec& row, std::span<const TDatapacketAttribute> attributes,
+              const TXMLRec* before) {
         float od = 0, baseline = 0;
         for (size_t i = 0; i < attributes.size(); ++i) {
             const std::string_view n = attributes[i].Name, v = attributes[i].Value;
             switch (fKinds[i]) {
             case TAttribute::NickName:
-                row.SetNickName(Text(v));
+                if (before && v == before->NickName())
+                    row.ShareNickName(*before);
+                else
+                    row.SetNickName(Text(v));
                 break;
             case TAttribute::Color:
                 row.SetColor(uint32_t(Integer(n, v)));
@@ -278,7 +284,10 @@ private:
                 break;
             }
             case TAttribute::ID:
-                row.SetIDDevice(Text(v));
+                if (before && v == before->IDDevice())
+                    row.ShareIDDevice(*before);
+                else
+                    row.SetIDDevice(Text(v));
                 break;
             case TAttribute::Time:
                 fStamp.Time = Integer(n, v);

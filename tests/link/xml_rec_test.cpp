@@ -144,7 +144,7 @@ TEST(TXMLRec, CloneCopiesTheRowButNotItsPlotStateOrLinks) {
     row.SetValue(0.5L);
     row.SetIDDevice("KYT00000000001");
     row.SetProgramVersionDevice("27");
-    row.SetBaseline(0.05L);
+    row.SetBaseline(0.05f);
     row.SetCurveID(3);
     row.SetColor(0x123456);
     row.SetRealValue(0.55L);
@@ -177,7 +177,7 @@ TEST(TXMLRec, CloneCopiesTheRowButNotItsPlotStateOrLinks) {
     EXPECT_EQ(c->Value(), 0.5L);
     EXPECT_EQ(c->IDDevice(), "KYT00000000001");
     EXPECT_EQ(c->ProgramVersionDevice(), "27");
-    EXPECT_EQ(c->Baseline(), 0.05L);
+    EXPECT_EQ(c->Baseline(), 0.05f);
 
     EXPECT_EQ(c->CurveID(), 0);
     EXPECT_EQ(c->Color(), 0u);
