@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,38 @@ TEST(TXMLRec, CloneCopiesTheRowButNotItsPlotStateOrLinks) {
     EXPECT_EQ(c->rxqueue(), nullptr);
     EXPECT_EQ(c->TopOfStack(), nullptr);
     EXPECT_EQ(c->StackCount(), 0);
+}
+
+// A million rows name a few units: each text is kept once, whichever thread reads it, and a row
+// set to another text does not change the rows that keep the old one.
+TEST(TXMLRec, RowsKeepOneCopyOfEachText) {
+    TXMLRec a, b;
+    EXPECT_EQ(a.NickName(), "");
+    EXPECT_EQ(a.PortName(), "");
+    EXPECT_EQ(a.IDDevice(), "");
+    a.SetNickName("Tube A");
+    b.SetNickName(std::string("Tube ") + "A");
+    EXPECT_EQ(&a.NickName(), &b.NickName());
+    b.SetNickName("Tube B");
+    EXPECT_EQ(a.NickName(), "Tube A");
+    EXPECT_EQ(b.NickName(), "Tube B");
+    b.ShareNickName(a);
+    EXPECT_EQ(&b.NickName(), &a.NickName());
+
+    std::vector<const std::string*> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 1000; ++k)
+                PooledText("port " + std::to_string(k));
+            seen[i] = &PooledText("port 7");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string* text : seen) {
+        EXPECT_EQ(text, seen[0]);
+        EXPECT_EQ(*text, "port 7");
+    }
 }
 
 TEST(TXMLRec, FindsUnitsByPortAndIDIgnoringCase) {
