@@ -53,7 +53,9 @@ void TLoadedPlotter::Row(TXMLRec& row, float minutes) {
         fRate.AddXY(minutes, float(value));
         if (fRate.ActualLen() > 1) {
             fFrames.SavedPlotsG1Store.Addxy(fCurve, h, fRate.d1());
-            fFrames.SavedPlotsG1Store.SetTitle(fCurve, row.NickName());
+            // Told only when it changes: the fill holds the store, which hears of it at the end.
+            if (fFrames.SavedPlotsG1Store.Series(fCurve).Title != row.NickName())
+                fFrames.SavedPlotsG1Store.SetTitle(fCurve, row.NickName());
         }
     } else if (row.PortEvent() == TPortEvent::peTemp) {
         fFrames.SavedTempStore.Addxy(fCurve, h, row.Temperature());
