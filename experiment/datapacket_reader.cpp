@@ -24,8 +24,9 @@ namespace kyt {
 namespace {
 
 constexpr size_t BlockBytes = size_t(1) << 20;
-// Rows are handed to the XML parser in slices of about this size.
-constexpr size_t BatchBytes = size_t(1) << 20;
+// Rows are handed to the XML parser in slices of about this size: small enough that the first
+// rows reach the caller soon and each parsing thread keeps little memory.
+constexpr size_t BatchBytes = size_t(1) << 18;
 
 std::string Damaged(std::string_view name, uint64_t offset) {
     return std::string(name) + ": damaged at byte " + std::to_string(offset);

@@ -425,7 +425,7 @@ TEST(DatapacketReader, ReadsLargePacketsSliceBySliceInOrder) {
 // still told only after every row before it, and a visitor that stops sees no row after.
 TEST(DatapacketReader, AFaultFarOnIsToldAfterEveryRowBeforeIt) {
     std::string text = "<D><ROWDATA>";
-    const size_t count = 200000; // some nine slices
+    const size_t count = 200000; // some forty slices
     for (size_t i = 0; i < count; ++i)
         text += "<ROW n=\"" + std::to_string(i) + "\" pad=\"0123456789abcdef0123456789\"/>";
     const std::string tail = "</ROWDATA></D>";
@@ -465,7 +465,7 @@ TEST(DatapacketReader, AFaultFarOnIsToldAfterEveryRowBeforeIt) {
         EXPECT_NE(read.Message.find(c.message), std::string::npos)
             << c.what << ": " << read.Message;
         EXPECT_LE(seen, c.fault) << c.what;
-        // A slice holds some 21,000 rows, and a file is read a block ahead of its slices.
+        // A file is read a block (some 21,000 rows here) ahead of its slices.
         EXPECT_GT(seen, c.fault - 50000) << c.what;
     }
 
