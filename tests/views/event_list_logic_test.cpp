@@ -195,7 +195,7 @@ TEST(EventLog, AReopenedRowShowsItsOwnTexts) {
         const char* port;
         const char* id;
         float volume;
-        const char* volumeText;
+        std::string volumeText;
     };
     const Case cases[] = {
         {"A", "COM3", "KYT1", 15, "15"},
@@ -204,7 +204,7 @@ TEST(EventLog, AReopenedRowShowsItsOwnTexts) {
         {"A2", "COM3", "KYT1", 15.6f, "16"},
         {"B", "COM5", "KYT2", 0, "0"},
         {"B", "COM5", "KYT2", -0.0f, "-0"},
-        {"", "", "", 1e30f, FixedText(1e30f, 0).c_str()},
+        {"", "", "", 1e30f, FixedText(1e30f, 0)},
         {"A", "COM3", "KYT1", 15, "15"},
     };
     TEventListLogic log(false);
