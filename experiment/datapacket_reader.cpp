@@ -1,12 +1,19 @@
 #include "experiment/datapacket_reader.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -17,8 +24,9 @@ namespace kyt {
 namespace {
 
 constexpr size_t BlockBytes = size_t(1) << 20;
-// Rows are handed to the XML parser in slices of about this size.
-constexpr size_t BatchBytes = size_t(1) << 20;
+// Rows are handed to the XML parser in slices of about this size: small enough that the first
+// rows reach the caller soon and each parsing thread keeps little memory.
+constexpr size_t BatchBytes = size_t(1) << 18;
 
 std::string Damaged(std::string_view name, uint64_t offset) {
     return std::string(name) + ": damaged at byte " + std::to_string(offset);
@@ -50,6 +58,129 @@ public:
 private:
     const TDatapacketRowVisitor& visitor_;
     std::vector<TDatapacketAttribute> attributes_;
+};
+
+// A slice of ROWDATA parsed on a thread of its own: its rows' attributes, each row's end in
+// them, and the progress to tell once they are visited. The views point into Document.
+struct TParsedSlice {
+    std::string Bytes;
+    pugi::xml_document Document;
+    std::vector<TDatapacketAttribute> Attributes;
+    std::vector<size_t> RowEnds;
+    std::string Error; // the slice is not well-formed
+    uint64_t BytesRead = 0, Size = 0;
+};
+
+std::unique_ptr<TParsedSlice> ParseSlice(std::string bytes, uint64_t offset, std::string_view name,
+                                         uint64_t bytesRead, uint64_t size) {
+    auto slice = std::make_unique<TParsedSlice>();
+    slice->Bytes = std::move(bytes);
+    slice->BytesRead = bytesRead;
+    slice->Size = size;
+    const pugi::xml_parse_result result = slice->Document.load_buffer_inplace(
+        slice->Bytes.data(), slice->Bytes.size(), pugi::parse_default | pugi::parse_fragment,
+        pugi::encoding_utf8);
+    if (!result) {
+        slice->Error = ParseFailure(name, result, offset + uint64_t(result.offset));
+        return slice;
+    }
+    for (const pugi::xml_node& node : slice->Document.children("ROW")) {
+        for (const pugi::xml_attribute& attribute : node.attributes())
+            slice->Attributes.push_back({attribute.name(), attribute.value()});
+        slice->RowEnds.push_back(slice->Attributes.size());
+    }
+    return slice;
+}
+
+// The slices from the thread that cuts them, through the threads that parse them, to the thread
+// that visits their rows, in file order; then how the read ended. A few slices are parsed ahead
+// at most. The parsing threads stay for the whole read: every thread that allocates keeps a heap
+// of its own, which is not given back when the thread ends.
+class TSliceChannel {
+public:
+    using TParse = std::packaged_task<std::unique_ptr<TParsedSlice>()>;
+    static constexpr size_t Ahead = 4;
+
+    // False when the reader stopped meanwhile (nothing is taken then).
+    bool Push(TParse parse) {
+        std::unique_lock lock(fMutex);
+        fChanged.wait(lock, [&] { return fStopped || fSlices.size() < Ahead; });
+        if (fStopped)
+            return false;
+        fSlices.push_back(parse.get_future());
+        fParses.push_back(std::move(parse));
+        fChanged.notify_all();
+        return true;
+    }
+    // A parsing thread's work: the slices as they come, until the read ended or stopped.
+    void Parse() {
+        while (true) {
+            TParse parse;
+            {
+                std::unique_lock lock(fMutex);
+                fChanged.wait(lock, [&] { return fStopped || fFinished || !fParses.empty(); });
+                if (fStopped || fParses.empty())
+                    return;
+                parse = std::move(fParses.front());
+                fParses.pop_front();
+            }
+            parse();
+        }
+    }
+    // The read ended: nothing when the packet is to be parsed whole, else its outcome, with the
+    // progress to tell at the end of a successful one.
+    void Finish(std::optional<TStoreResult> outcome, uint64_t bytesRead, uint64_t size) {
+        std::lock_guard lock(fMutex);
+        fOutcome = std::move(outcome);
+        fBytesRead = bytesRead;
+        fSize = size;
+        fFinished = true;
+        fChanged.notify_all();
+    }
+    void Fail(std::exception_ptr error) {
+        std::lock_guard lock(fMutex);
+        fError = std::move(error);
+        fFinished = true;
+        fChanged.notify_all();
+    }
+    // The next slice; nothing once the read ended and every slice was taken.
+    std::optional<std::future<std::unique_ptr<TParsedSlice>>> Pop() {
+        std::unique_lock lock(fMutex);
+        fChanged.wait(lock, [&] { return fFinished || !fSlices.empty(); });
+        if (fSlices.empty())
+            return std::nullopt;
+        auto slice = std::move(fSlices.front());
+        fSlices.pop_front();
+        fChanged.notify_all();
+        return slice;
+    }
+    // After Pop gave nothing.
+    std::optional<TStoreResult> Outcome(uint64_t& bytesRead, uint64_t& size) {
+        std::lock_guard lock(fMutex);
+        if (fError)
+            std::rethrow_exception(fError);
+        bytesRead = fBytesRead;
+        size = fSize;
+        return fOutcome;
+    }
+    // The visitor is done: the cutting thread stops at its next slice, the parsing threads at
+    // once.
+    void Stop() {
+        std::lock_guard lock(fMutex);
+        fStopped = true;
+        fChanged.notify_all();
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::deque<std::future<std::unique_ptr<TParsedSlice>>> fSlices;
+    std::deque<TParse> fParses;
+    bool fStopped = false;
+    bool fFinished = false;
+    std::optional<TStoreResult> fOutcome;
+    std::exception_ptr fError;
+    uint64_t fBytesRead = 0, fSize = 0;
 };
 
 // Where the packet's bytes come from: a file read block by block, or text in memory.
@@ -111,11 +242,11 @@ private:
 // row, and the caller parses the document whole.
 class TStreamingReader {
 public:
-    TStreamingReader(TSource& source, const TDatapacketRowVisitor& visitor,
-                     const TDatapacketProgress& progress, std::string_view name)
-        : source_(source), walker_(visitor), progress_(progress), name_(name) {}
+    TStreamingReader(TSource& source, TSliceChannel& channel, std::string_view name)
+        : source_(source), channel_(channel), name_(name) {}
 
-    // Nothing when the packet must be parsed whole instead.
+    // Nothing when the packet must be parsed whole instead. The slices go to the channel, each
+    // parsed on a thread of its own; a failure the slices hold is found by their reader.
     std::optional<TStoreResult> Run();
 
 private:
@@ -127,8 +258,8 @@ private:
     TScan Until(std::string_view terminator, size_t from, size_t& end) const;
     bool Fill();
     bool DeclaresOtherEncoding(std::string_view declaration) const;
-    // Parses buf_[from, to) as a slice of ROWDATA; false when the visitor stopped or parsing
-    // failed (then error_ says why).
+    // Hands buf_[from, to) on as a slice of ROWDATA to be parsed; false when the reader of the
+    // slices stopped.
     bool Flush(size_t from, size_t to);
     // Drops the bytes before `keepFrom` once they are many; returns how many were dropped.
     size_t Compact(size_t keepFrom);
@@ -137,15 +268,12 @@ private:
     }
 
     TSource& source_;
-    TRowWalker walker_;
-    const TDatapacketProgress& progress_;
+    TSliceChannel& channel_;
     std::string_view name_;
     std::string buf_;
     uint64_t base_ = 0; // file offset of buf_[0]
     bool eof_ = false;
     std::string skeleton_;
-    std::string error_;
-    bool stopped_ = false;
 };
 
 bool TStreamingReader::Fill() {
@@ -272,21 +400,13 @@ bool TStreamingReader::DeclaresOtherEncoding(std::string_view declaration) const
 bool TStreamingReader::Flush(size_t from, size_t to) {
     if (to <= from)
         return true;
-    pugi::xml_document slice;
-    const pugi::xml_parse_result result =
-        slice.load_buffer(buf_.data() + from, to - from, pugi::parse_default | pugi::parse_fragment,
-                          pugi::encoding_utf8);
-    if (!result) {
-        error_ = ParseFailure(name_, result, base_ + from + uint64_t(result.offset));
-        return false;
-    }
-    if (!walker_.Walk(slice)) {
-        stopped_ = true;
-        return false;
-    }
-    if (progress_)
-        progress_(source_.BytesRead(), source_.Size());
-    return true;
+    std::string bytes(buf_, from, to - from);
+    const uint64_t offset = base_ + from;
+    return channel_.Push(
+        TSliceChannel::TParse([bytes = std::move(bytes), offset, name = name_,
+                               read = source_.BytesRead(), size = source_.Size()]() mutable {
+            return ParseSlice(std::move(bytes), offset, name, read, size);
+        }));
 }
 
 std::optional<TStoreResult> TStreamingReader::Run() {
@@ -374,7 +494,7 @@ std::optional<TStoreResult> TStreamingReader::Run() {
         } else if (kind == TItem::End) {
             if (rowDepth == 0) {
                 if (!Flush(batch, pos))
-                    return stopped_ ? TStoreResult::Success() : Fail(error_);
+                    return TStoreResult::Success();
                 skeleton_.append(buf_, pos, end - pos);
                 state = TState::Epilogue;
             } else {
@@ -384,7 +504,7 @@ std::optional<TStoreResult> TStreamingReader::Run() {
         pos = end;
         if (state == TState::Rows && rowDepth == 0 && pos - batch >= BatchBytes) {
             if (!Flush(batch, pos))
-                return stopped_ ? TStoreResult::Success() : Fail(error_);
+                return TStoreResult::Success();
             batch = pos;
             const size_t dropped = Compact(batch);
             pos -= dropped;
@@ -405,9 +525,62 @@ std::optional<TStoreResult> TStreamingReader::Run() {
         skeleton_.data(), skeleton_.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         return Fail("Cannot read " + std::string(name_) + ": " + result.description());
-    if (progress_)
-        progress_(source_.BytesRead(), source_.Size());
     return TStoreResult::Success();
+}
+
+// The streamed read: the packet is cut into slices and parsed on other threads while this one
+// visits the rows of the slices before, in file order. What the visitor sees, and how the read
+// ends, are those of one thread doing it all.
+std::optional<TStoreResult> ReadStreamed(TSource& source, const TDatapacketRowVisitor& visitor,
+                                         const TDatapacketProgress& progress,
+                                         std::string_view name) {
+    TSliceChannel channel;
+    std::thread cutter([&] {
+        try {
+            TStreamingReader reader(source, channel, name);
+            std::optional<TStoreResult> outcome = reader.Run();
+            channel.Finish(std::move(outcome), source.BytesRead(), source.Size());
+        } catch (...) {
+            channel.Fail(std::current_exception());
+        }
+    });
+    std::thread parsers[2];
+    for (std::thread& parser : parsers)
+        parser = std::thread([&] { channel.Parse(); });
+    struct TJoin {
+        TSliceChannel& channel;
+        std::thread& cutter;
+        std::span<std::thread> parsers;
+        ~TJoin() {
+            channel.Stop();
+            // Slices parsed ahead are dropped.
+            while (channel.Pop())
+                ;
+            cutter.join();
+            for (std::thread& parser : parsers)
+                parser.join();
+        }
+    } join{channel, cutter, parsers};
+    while (std::optional<std::future<std::unique_ptr<TParsedSlice>>> next = channel.Pop()) {
+        const std::unique_ptr<TParsedSlice> slice = next->get();
+        if (!slice->Error.empty())
+            return TStoreResult::Failure(slice->Error);
+        size_t begin = 0;
+        for (const size_t end : slice->RowEnds) {
+            const std::span<const TDatapacketAttribute> attributes(slice->Attributes.data() + begin,
+                                                                   end - begin);
+            begin = end;
+            if (!visitor(attributes))
+                return TStoreResult::Success();
+        }
+        if (progress)
+            progress(slice->BytesRead, slice->Size);
+    }
+    uint64_t bytesRead = 0, size = 0;
+    std::optional<TStoreResult> outcome = channel.Outcome(bytesRead, size);
+    if (outcome && *outcome && progress)
+        progress(bytesRead, size);
+    return outcome;
 }
 
 // A packet in UTF-16 or UTF-32 holds NUL bytes in every character; the 8-bit ones hold none.
@@ -453,8 +626,7 @@ TStoreResult ReadDatapacket(const std::filesystem::path& path, const TDatapacket
                                      std::strerror(errno ? errno : ENOENT));
     const auto size = std::filesystem::file_size(path, error);
     TSource source(file, error ? 0 : uint64_t(size));
-    if (std::optional<TStoreResult> streamed =
-            TStreamingReader(source, visitor, progress, name).Run())
+    if (std::optional<TStoreResult> streamed = ReadStreamed(source, visitor, progress, name))
         return *streamed;
     file.clear();
     file.seekg(0);
@@ -471,7 +643,7 @@ TStoreResult ReadDatapacketText(std::string_view text, const TDatapacketRowVisit
                                 std::string_view name) {
     TSource source(text);
     const TDatapacketProgress none;
-    if (std::optional<TStoreResult> streamed = TStreamingReader(source, visitor, none, name).Run())
+    if (std::optional<TStoreResult> streamed = ReadStreamed(source, visitor, none, name))
         return *streamed;
     return ReadWhole(text, visitor, name);
 }

@@ -10,8 +10,7 @@ namespace kyt {
 
 TDocumentFill::TDocumentFill(TXMLRec& document, KytContext& context, TDevMainPanel& panel,
                              int32_t index3D)
-    : fDocument(document), fContext(context), fPanel(panel), fIndex3D(index3D),
-      fPlotter(context.Plots) {
+    : fDocument(document), fContext(context), fPanel(panel), fIndex3D(index3D) {
     TPlotFrames& plots = context.Plots;
     fHasUnits = document.Next() != &document;
     if (fHasUnits) {
@@ -22,8 +21,12 @@ TDocumentFill::TDocumentFill(TXMLRec& document, KytContext& context, TDevMainPan
                                     &plots.SavedPlotsG1Store, &plots.SavedTempStore})
             store->RemoveAll();
     }
-    for (TXMLRec* unit = document.Next(); unit != &document; unit = unit->Next())
+    for (TXMLRec* unit = document.Next(); unit != &document; unit = unit->Next()) {
         ++fUnits;
+        const TXMLRec* rows = unit->rxqueue();
+        if (rows && (!unit->IDDevice().empty() || TLoadedPlotter::Plots(*unit)))
+            fPlotRows += uint64_t(rows->NumOfEntries());
+    }
     fUnit = document.Next();
 }
 
@@ -49,11 +52,15 @@ bool TDocumentFill::Telling() const {
 }
 
 uint32_t TDocumentFill::Permille() const {
-    // The plots take the first half, by units; the log and the 3D grid the second, by rows.
+    // The plots take the first half, by units begun and ended and rows; the log and the 3D grid
+    // the second, by rows.
     if (fPhase == TPhase::Whole)
         return 1000;
-    if (fPhase == TPhase::Plots || fPhase == TPhase::Panel)
-        return fUnits == 0 ? 0 : uint32_t(fUnitsDone * 500 / fUnits);
+    if (fPhase == TPhase::Begin || fPhase == TPhase::Plots || fPhase == TPhase::End ||
+        fPhase == TPhase::Panel) {
+        const uint64_t steps = 2 * fUnits + fPlotRows;
+        return steps == 0 ? 0 : uint32_t((fUnitsDone + fPlotRowsDone) * 500 / steps);
+    }
     const uint64_t rows = fOrder.Count();
     return 500 + (rows == 0 ? 0 : uint32_t(std::min(fRowsDone, rows) * 499 / rows));
 }
@@ -62,8 +69,14 @@ void TDocumentFill::Step() {
     T3DView& view = fContext.F3d;
     TEventListLogic& log = fContext.SavedEvents;
     switch (fPhase) {
+    case TPhase::Begin:
+        BeginStep();
+        return;
     case TPhase::Plots:
         PlotsStep();
+        return;
+    case TPhase::End:
+        EndStep();
         return;
     case TPhase::Panel:
         for (const TLoadedUnit& unit : fPlotted) {
@@ -117,46 +130,65 @@ void TDocumentFill::Step() {
     }
 }
 
-void TDocumentFill::PlotsStep() {
+void TDocumentFill::BeginStep() {
     if (fUnit == &fDocument) {
-        fPhase = TPhase::Panel;
+        fUnit = nullptr;
+        fPhase = fTaking.empty() ? TPhase::End : TPhase::Plots;
         return;
     }
+    // The units without an ID name the experiment and its operator; the last one counts.
+    if (fUnit->IDDevice().empty()) {
+        fExperiment = fUnit->experiment();
+        fStaff = fUnit->NickName();
+    }
+    TUnitFill& fill = fUnitFills.emplace_back();
+    fill.Unit = fUnit;
     TXMLRec* rows = fUnit->rxqueue();
-    const bool timed = !fUnit->IDDevice().empty() && rows;
-    if (!fRow) {
-        // The units without an ID name the experiment and its operator; the last one counts.
-        if (fUnit->IDDevice().empty()) {
-            fExperiment = fUnit->experiment();
-            fStaff = fUnit->NickName();
-        }
-        fPlotting = TLoadedPlotter::Plots(*fUnit);
-        if (fPlotting)
-            fPlotted.push_back(fPlotter.Begin(*fUnit));
-        if (!fPlotting && !timed) {
-            fUnit = fUnit->Next();
-            ++fUnitsDone;
-            return;
-        }
-        fRow = rows->Next();
-        return;
+    fill.Timed = !fUnit->IDDevice().empty() && rows;
+    if (TLoadedPlotter::Plots(*fUnit)) {
+        fill.Plotter.emplace(fContext.Plots);
+        fPlotted.push_back(fill.Plotter->Begin(*fUnit));
     }
-    if (fRow == rows) {
-        if (fPlotting)
-            fPlotter.End();
-        if (timed)
-            fOrder.AddUnit(std::exchange(fTimed, {}));
-        fRow = nullptr;
-        fUnit = fUnit->Next();
+    if ((fill.Plotter || fill.Timed) && rows->Next() != rows) {
+        fill.Row = rows->Next();
+        if (fill.Timed)
+            fill.TimedRows.reserve(size_t(rows->NumOfEntries()));
+        fTaking.push_back(fUnitFills.size() - 1);
+    }
+    fUnit = fUnit->Next();
+    ++fUnitsDone;
+}
+
+void TDocumentFill::PlotsStep() {
+    TUnitFill& fill = fUnitFills[fTaking[fTurn]];
+    const float minutes = fill.Row->Minutes();
+    if (fill.Plotter)
+        fill.Plotter->Row(*fill.Row, minutes);
+    if (fill.Timed)
+        fill.TimedRows.push_back({minutes, fill.Row});
+    fill.Row = fill.Row->Next();
+    ++fPlotRowsDone;
+    if (fill.Row == fill.Unit->rxqueue())
+        fTaking.erase(fTaking.begin() + ptrdiff_t(fTurn));
+    else
+        ++fTurn;
+    if (fTurn >= fTaking.size())
+        fTurn = 0;
+    if (fTaking.empty())
+        fPhase = TPhase::End;
+}
+
+void TDocumentFill::EndStep() {
+    // In document order, as each unit was ended after its rows before.
+    for (TUnitFill& fill : fUnitFills) {
+        if (fill.Plotter)
+            fill.Plotter->End();
+        if (fill.Timed)
+            fOrder.AddUnit(std::exchange(fill.TimedRows, {}));
         ++fUnitsDone;
-        return;
     }
-    const float minutes = fRow->Minutes();
-    if (fPlotting)
-        fPlotter.Row(*fRow, minutes);
-    if (timed)
-        fTimed.push_back({minutes, fRow});
-    fRow = fRow->Next();
+    std::vector<TUnitFill>().swap(fUnitFills);
+    fPhase = TPhase::Panel;
 }
 
 } // namespace kyt

@@ -42,29 +42,40 @@ public:
     const std::string& Staff() const { return fStaff; }
 
 private:
-    enum class TPhase { Plots, Panel, Rows, ShowLog, Show3D, ShowPlots, Whole };
+    enum class TPhase { Begin, Plots, End, Panel, Rows, ShowLog, Show3D, ShowPlots, Whole };
     // One step: a unit begun or ended, one row, or a part that tells what changed.
     void Step();
     bool Telling() const;
+    void BeginStep();
     void PlotsStep();
+    void EndStep();
 
     TXMLRec& fDocument;
     KytContext& fContext;
     TDevMainPanel& fPanel;
     const int32_t fIndex3D;
-    TPhase fPhase = TPhase::Plots;
+    TPhase fPhase = TPhase::Begin;
 
     std::optional<TSeriesStoreHold> fStoresHeld;
     bool f3DHeld = false;
-    TLoadedPlotter fPlotter;
+    // A unit's part of the plots and the time order. Its rows are taken a row of each unit in
+    // turn: in the order they were read, and so the order they lie in memory.
+    struct TUnitFill {
+        TXMLRec* Unit = nullptr;
+        TXMLRec* Row = nullptr; // its next row
+        std::optional<TLoadedPlotter> Plotter;
+        bool Timed = false;
+        std::vector<TRowTimeOrder::TTimedRow> TimedRows;
+    };
+    std::vector<TUnitFill> fUnitFills;
+    std::vector<size_t> fTaking; // the units with rows left, in document order
+    size_t fTurn = 0;            // in fTaking
     std::vector<TLoadedUnit> fPlotted;
-    TXMLRec* fUnit = nullptr;                     // the unit being plotted
-    TXMLRec* fRow = nullptr;                      // its next row, null before it began
-    bool fPlotting = false;                       // fUnit has a series
-    std::vector<TRowTimeOrder::TTimedRow> fTimed; // fUnit's rows for the time order
+    TXMLRec* fUnit = nullptr; // the unit to begin next
     TRowTimeOrder fOrder;
     bool fHasUnits = false;
     uint64_t fUnitsDone = 0, fUnits = 0;
+    uint64_t fPlotRows = 0, fPlotRowsDone = 0;
     uint64_t fRowsDone = 0;
     std::string fExperiment, fStaff;
 };

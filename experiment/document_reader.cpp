@@ -18,8 +18,59 @@ namespace kyt {
 
 namespace {
 
-bool Is(std::string_view name, std::string_view wanted) {
-    return name == wanted;
+// The attributes a document row is read from.
+enum class TAttribute : uint8_t {
+    Other,
+    rtype,
+    ID,
+    Port,
+    NickName,
+    Color,
+    event,
+    Experiment,
+    Temperature,
+    rsPeriod,
+    Period,
+    Velocity,
+    devstat,
+    PortState,
+    WaveLen,
+    Volume,
+    Temperature3,
+    Baseline,
+    od,
+    Time,
+    Date,
+};
+
+TAttribute AttributeNamed(std::string_view name) {
+    using enum TAttribute;
+    static constexpr std::pair<std::string_view, TAttribute> Names[] = {
+        {"rtype", rtype},
+        {"ID", ID},
+        {"Port", Port},
+        {"NickName", NickName},
+        {"Color", Color},
+        {"event", event},
+        {"Experiment", Experiment},
+        {"Temperature", Temperature},
+        {"rsPeriod", rsPeriod},
+        {"Period", Period},
+        {"Velocity", Velocity},
+        {"devstat", devstat},
+        {"PortState", PortState},
+        {"WaveLen", WaveLen},
+        {"Volume", Volume},
+        {"Temperature3", Temperature3},
+        {"Baseline", Baseline},
+        {"od", od},
+        {"Time", Time},
+        {"Date", Date},
+    };
+    for (const auto& [text, attribute] : Names)
+        if (name == text)
+            return attribute;
+    return Other;
 }
 
 std::string Text(std::string_view value) {
@@ -63,15 +114,24 @@ public:
 
     // False: the row has no rtype (the file is not a document).
     bool Row(std::span<const TDatapacketAttribute> attributes) {
+        Classify(attributes);
         TRowValues values;
-        for (const TDatapacketAttribute& a : attributes) {
-            if (Is(a.Name, "rtype"))
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const TDatapacketAttribute& a = attributes[i];
+            switch (fKinds[i]) {
+            case TAttribute::rtype:
                 values.rtype = Integer(a.Name, a.Value);
-            else if (Is(a.Name, "ID")) {
+                break;
+            case TAttribute::ID:
                 values.ID = a.Value;
                 values.HasID = !a.Value.empty();
-            } else if (Is(a.Name, "Port"))
+                break;
+            case TAttribute::Port:
                 values.Port = a.Value;
+                break;
+            default:
+                break;
+            }
         }
         if (!values.rtype)
             return false;
@@ -98,10 +158,10 @@ public:
 
         auto row = std::make_unique<TXMLRec>();
         row->SetDevType(TDevType(t));
-        row->SetPortName(unit->PortName());
-        Fill(*row, attributes);
-
+        row->SharePortName(*unit);
         TXMLRec& rows = *unit->rxqueue();
+        Fill(*row, attributes, rows.Prev() != &rows ? rows.Prev() : nullptr);
+
         if (rows.Next() == &rows) {
             if (!fStartTaken) {
                 fStart = row->LastActivity();
@@ -151,47 +211,95 @@ private:
         return unit;
     }
 
-    void Fill(TXMLRec& row, std::span<const TDatapacketAttribute> attributes) {
+    // The kind of each attribute of the row, by its name: rows name their attributes in the same
+    // order, so a name is looked up only where it differs from the one there before.
+    void Classify(std::span<const TDatapacketAttribute> attributes) {
+        if (fByPosition.size() < attributes.size())
+            fByPosition.resize(attributes.size(), {std::string(), TAttribute::Other});
+        fKinds.resize(attributes.size());
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            auto& known = fByPosition[i];
+            if (known.first != attributes[i].Name)
+                known = {std::string(attributes[i].Name), AttributeNamed(attributes[i].Name)};
+            fKinds[i] = known.second;
+        }
+    }
+
+    // `before` is the unit's row before, if any: a text it has too is not decoded and pooled
+    // again (a text read is valid UTF-8 once decoded, so the bytes that equal it are it).
+    void Fill(TXMLRec& row, std::span<const TDatapacketAttribute> attributes,
+              const TXMLRec* before) {
         float od = 0, baseline = 0;
-        for (const TDatapacketAttribute& a : attributes) {
-            const std::string_view n = a.Name, v = a.Value;
-            if (Is(n, "NickName"))
-                row.SetNickName(Text(v));
-            else if (Is(n, "Color"))
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const std::string_view n = attributes[i].Name, v = attributes[i].Value;
+            switch (fKinds[i]) {
+            case TAttribute::NickName:
+                if (before && v == before->NickName())
+                    row.ShareNickName(*before);
+                else
+                    row.SetNickName(Text(v));
+                break;
+            case TAttribute::Color:
                 row.SetColor(uint32_t(Integer(n, v)));
-            else if (Is(n, "event"))
+                break;
+            case TAttribute::event:
                 row.SetPortEvent(TPortEvent(Integer(n, v)));
-            else if (Is(n, "Experiment"))
+                break;
+            case TAttribute::Experiment:
                 row.Setexperiment(Text(v));
-            else if (Is(n, "Temperature"))
+                break;
+            case TAttribute::Temperature:
                 row.SetTemperature(Real(n, v));
-            else if (Is(n, "rsPeriod"))
+                break;
+            case TAttribute::rsPeriod:
                 row.SetDirChangeTime(Real(n, v));
-            else if (Is(n, "Period"))
+                break;
+            case TAttribute::Period:
                 row.SetPeriod(Real(n, v));
-            else if (Is(n, "Velocity"))
+                break;
+            case TAttribute::Velocity:
                 row.SetVelocity(Real(n, v));
-            else if (Is(n, "devstat"))
+                break;
+            case TAttribute::devstat:
                 row.SetStatus(v == "1" ? 1 : 0);
-            else if (Is(n, "PortState"))
+                break;
+            case TAttribute::PortState:
                 row.SetPortState(TPortState(Integer(n, v)));
-            else if (Is(n, "WaveLen"))
+                break;
+            case TAttribute::WaveLen:
                 row.SetWaveLen(Integer(n, v));
-            else if (Is(n, "Volume"))
+                break;
+            case TAttribute::Volume:
                 row.SetVolume(Real(n, v));
-            else if (Is(n, "Temperature3"))
+                break;
+            case TAttribute::Temperature3:
                 row.SetTemperature3(Real(n, v));
-            else if (Is(n, "Baseline"))
+                break;
+            case TAttribute::Baseline:
                 baseline = Real(n, v);
-            else if (Is(n, "od")) {
+                break;
+            case TAttribute::od: {
                 const std::optional<float> parsed = ParseSingleText(v);
                 od = parsed && std::isfinite(*parsed) ? *parsed : 0.0f;
-            } else if (Is(n, "ID"))
-                row.SetIDDevice(Text(v));
-            else if (Is(n, "Time"))
+                break;
+            }
+            case TAttribute::ID:
+                if (before && v == before->IDDevice())
+                    row.ShareIDDevice(*before);
+                else
+                    row.SetIDDevice(Text(v));
+                break;
+            case TAttribute::Time:
                 fStamp.Time = Integer(n, v);
-            else if (Is(n, "Date"))
+                break;
+            case TAttribute::Date:
                 fStamp.Date = Integer(n, v);
+                break;
+            case TAttribute::rtype:
+            case TAttribute::Port:
+            case TAttribute::Other:
+                break;
+            }
         }
         // Date and Time that a row lacks are those of the row before that had them.
         row.SetLastActivity(fStamp);
@@ -201,6 +309,8 @@ private:
     }
 
     TXMLRec& fDocument;
+    std::vector<std::pair<std::string, TAttribute>> fByPosition;
+    std::vector<TAttribute> fKinds;                   // of the row being read
     std::unordered_map<std::string, TXMLRec*> fUnits; // by ID as spelt
     TTimeStamp fStamp;
     TTimeStamp fStart;

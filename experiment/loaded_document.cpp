@@ -27,9 +27,13 @@ bool TLoadedPlotter::Plots(const TXMLRec& unit) {
 
 TLoadedUnit TLoadedPlotter::Begin(TXMLRec& unit) {
     const TXMLRec& first = *unit.rxqueue()->Next();
+    // Each series takes at most a point a row.
+    const auto rows = size_t(unit.rxqueue()->NumOfEntries());
     for (TSeriesStore* store : {&fFrames.SavedODStore, &fFrames.SavedPlotsODStore,
-                                &fFrames.SavedPlotsG1Store, &fFrames.SavedTempStore})
+                                &fFrames.SavedPlotsG1Store, &fFrames.SavedTempStore}) {
         fCurve = store->AddSeries(first.IDDevice(), first.Color());
+        store->Reserve(fCurve, rows);
+    }
     unit.SetCurveID(fCurve);
     fUnit = &unit;
     fRate.Clear();
@@ -49,7 +53,9 @@ void TLoadedPlotter::Row(TXMLRec& row, float minutes) {
         fRate.AddXY(minutes, float(value));
         if (fRate.ActualLen() > 1) {
             fFrames.SavedPlotsG1Store.Addxy(fCurve, h, fRate.d1());
-            fFrames.SavedPlotsG1Store.SetTitle(fCurve, row.NickName());
+            // Told only when it changes: the fill holds the store, which hears of it at the end.
+            if (fFrames.SavedPlotsG1Store.Series(fCurve).Title != row.NickName())
+                fFrames.SavedPlotsG1Store.SetTitle(fCurve, row.NickName());
         }
     } else if (row.PortEvent() == TPortEvent::peTemp) {
         fFrames.SavedTempStore.Addxy(fCurve, h, row.Temperature());

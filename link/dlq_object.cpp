@@ -2,32 +2,32 @@
 
 namespace kyt {
 
-TDLQobject::~TDLQobject() {
+TDLQlist::~TDLQlist() {
     FreeEntries();
     // Only a list frees its entries, but a node must never leave dangling links behind.
     if (parent_)
         Unlink();
 }
 
-void TDLQobject::Init() {
+void TDLQlist::Init() {
     FreeEntries();
 }
 
-void TDLQobject::Clear() {
+void TDLQlist::Clear() {
     FreeEntries();
 }
 
-void TDLQobject::FreeEntries() {
+void TDLQlist::FreeEntries() {
     // Entries that are heads themselves free their own lists in their destructors.
     while (Take()) {
     }
 }
 
-TDLQobject* TDLQobject::Link(TDLQobject* head, TDLQobject* prev, TDLQobject* next,
-                             std::unique_ptr<TDLQobject> mce) {
+TDLQlist* TDLQlist::Link(TDLQlist* head, TDLQlist* prev, TDLQlist* next,
+                         std::unique_ptr<TDLQlist> mce) {
     if (!mce)
         return nullptr;
-    TDLQobject* node = mce.release();
+    TDLQlist* node = mce.release();
     node->linkback_ = prev;
     node->linkfor_ = next;
     prev->linkfor_ = node;
@@ -37,7 +37,7 @@ TDLQobject* TDLQobject::Link(TDLQobject* head, TDLQobject* prev, TDLQobject* nex
     return node;
 }
 
-void TDLQobject::Unlink() {
+void TDLQlist::Unlink() {
     linkback_->linkfor_ = linkfor_;
     linkfor_->linkback_ = linkback_;
     --parent_->numOfEntr_;
@@ -46,43 +46,43 @@ void TDLQobject::Unlink() {
     parent_ = nullptr;
 }
 
-TDLQobject* TDLQobject::Give(std::unique_ptr<TDLQobject> obj) {
+TDLQlist* TDLQlist::Give(std::unique_ptr<TDLQlist> obj) {
     assert(parent_ == nullptr && "Give is called on a head");
     return Link(this, linkback_, this, std::move(obj));
 }
 
-std::unique_ptr<TDLQobject> TDLQobject::Take() {
+std::unique_ptr<TDLQlist> TDLQlist::Take() {
     if (numOfEntr_ <= 0 || linkfor_ == this)
         return nullptr;
     return linkfor_->Remove();
 }
 
-TDLQobject* TDLQobject::EntryByNum(int32_t num) const {
+TDLQlist* TDLQlist::EntryByNum(int32_t num) const {
     if (num < 0 || num > numOfEntr_)
         return nullptr;
-    const TDLQobject* node = this;
+    const TDLQlist* node = this;
     for (int32_t i = 0; i < num; ++i)
         node = node->linkfor_;
-    return const_cast<TDLQobject*>(node);
+    return const_cast<TDLQlist*>(node);
 }
 
-std::unique_ptr<TDLQobject> TDLQobject::Remove() {
+std::unique_ptr<TDLQlist> TDLQlist::Remove() {
     if (!parent_)
         return nullptr;
     Unlink();
-    return std::unique_ptr<TDLQobject>(this);
+    return std::unique_ptr<TDLQlist>(this);
 }
 
-void TDLQobject::RemoveAndFree() {
+void TDLQlist::RemoveAndFree() {
     // Frees this very object when a list owned it; nothing may touch it afterwards.
-    std::unique_ptr<TDLQobject> self = Remove();
+    std::unique_ptr<TDLQlist> self = Remove();
 }
 
-TDLQobject* TDLQobject::Append(std::unique_ptr<TDLQobject> mce) {
+TDLQlist* TDLQlist::Append(std::unique_ptr<TDLQlist> mce) {
     return Link(OwnList(), this, linkfor_, std::move(mce));
 }
 
-TDLQobject* TDLQobject::Insert(std::unique_ptr<TDLQobject> mce) {
+TDLQlist* TDLQlist::Insert(std::unique_ptr<TDLQlist> mce) {
     return Link(OwnList(), linkback_, this, std::move(mce));
 }
 

@@ -16,15 +16,12 @@ namespace kyt {
 // A list owns its entries: Give, Append and Insert take ownership, Take and Remove hand it back,
 // and a head frees its remaining entries when cleared or destroyed. A node that is in no list
 // belongs to whoever holds it, so RemoveAndFree on such a node does nothing.
-//
-// Besides the links every node carries the measurement slots that ports, packet holders and
-// document rows share.
-class TDLQobject {
+class TDLQlist {
 public:
-    TDLQobject() = default;
-    virtual ~TDLQobject();
-    TDLQobject(const TDLQobject&) = delete;
-    TDLQobject& operator=(const TDLQobject&) = delete;
+    TDLQlist() = default;
+    virtual ~TDLQlist();
+    TDLQlist(const TDLQlist&) = delete;
+    TDLQlist& operator=(const TDLQlist&) = delete;
 
     // Makes this an empty head, freeing any entries it still holds.
     virtual void Init();
@@ -32,30 +29,81 @@ public:
     virtual void Clear();
 
     // Appends obj at the tail of this head's list and returns it; nothing for a null obj.
-    TDLQobject* Give(std::unique_ptr<TDLQobject> obj);
+    TDLQlist* Give(std::unique_ptr<TDLQlist> obj);
     // Unlinks and returns the first entry; null when the list is empty.
-    std::unique_ptr<TDLQobject> Take();
+    std::unique_ptr<TDLQlist> Take();
     // True on an empty head. (Spelled Eof: EOF is a macro of the C library.)
     bool Eof() const { return linkfor_ == this; }
     // The node num links after the head: 0 is the head, 1 the first entry; null when num is
     // negative or exceeds the count.
-    TDLQobject* EntryByNum(int32_t num) const;
-    TDLQobject* Next() const { return linkfor_; }
-    TDLQobject* Prev() const { return linkback_; }
+    TDLQlist* EntryByNum(int32_t num) const;
+    TDLQlist* Next() const { return linkfor_; }
+    TDLQlist* Prev() const { return linkback_; }
 
     // Unlinks this node from its list and hands it back; null when it is in no list.
-    [[nodiscard]] std::unique_ptr<TDLQobject> Remove();
+    [[nodiscard]] std::unique_ptr<TDLQlist> Remove();
     // Unlinks and frees this node. Nothing happens to a node that is in no list.
     void RemoveAndFree();
     // Inserts mce right after / right before this node, in the same list (on a head: at the
     // front / at the tail of its own list). Returns mce; nothing for a null mce.
-    TDLQobject* Append(std::unique_ptr<TDLQobject> mce);
-    TDLQobject* Insert(std::unique_ptr<TDLQobject> mce);
+    TDLQlist* Append(std::unique_ptr<TDLQlist> mce);
+    TDLQlist* Insert(std::unique_ptr<TDLQlist> mce);
 
     // The head this node was given to; null for a head or a free node.
-    TDLQobject* iParent() const { return parent_; }
+    TDLQlist* iParent() const { return parent_; }
     // Number of entries; kept in the head.
     int32_t NumOfEntries() const { return numOfEntr_; }
+
+private:
+    // Links mce between prev and next, as an entry of head.
+    static TDLQlist* Link(TDLQlist* head, TDLQlist* prev, TDLQlist* next,
+                          std::unique_ptr<TDLQlist> mce);
+    void Unlink();
+    void FreeEntries();
+    // The head of the list this node walks in: its parent, or itself when it is a head.
+    TDLQlist* OwnList() { return parent_ ? parent_ : this; }
+
+    TDLQlist* linkfor_ = this;
+    TDLQlist* linkback_ = this;
+    TDLQlist* parent_ = nullptr;
+    int32_t numOfEntr_ = 0;
+};
+
+class TDLQobject;
+
+// The list operations typed for lists whose head and entries are all of class T (ports, packet
+// holders, document records): T derives from TDLQTyped<T> (or TDLQTyped<T, TDLQlist> for a
+// node without the measurement slots).
+template <class T, class Base = TDLQobject>
+class TDLQTyped : public Base {
+public:
+    T* Give(std::unique_ptr<T> obj) { return Cast(TDLQlist::Give(std::move(obj))); }
+    std::unique_ptr<T> Take() { return Own(TDLQlist::Take()); }
+    T* EntryByNum(int32_t num) const { return Cast(TDLQlist::EntryByNum(num)); }
+    T* Next() const { return Cast(TDLQlist::Next()); }
+    T* Prev() const { return Cast(TDLQlist::Prev()); }
+    T* iParent() const { return Cast(TDLQlist::iParent()); }
+    [[nodiscard]] std::unique_ptr<T> Remove() { return Own(TDLQlist::Remove()); }
+    T* Append(std::unique_ptr<T> mce) { return Cast(TDLQlist::Append(std::move(mce))); }
+    T* Insert(std::unique_ptr<T> mce) { return Cast(TDLQlist::Insert(std::move(mce))); }
+
+protected:
+    TDLQTyped() = default;
+
+private:
+    static T* Cast(TDLQlist* p) {
+        assert(p == nullptr || dynamic_cast<T*>(p) != nullptr);
+        return static_cast<T*>(p);
+    }
+    static std::unique_ptr<T> Own(std::unique_ptr<TDLQlist> p) {
+        return std::unique_ptr<T>(Cast(p.release()));
+    }
+};
+
+// A list node that carries the measurement slots ports and packet holders share.
+class TDLQobject : public TDLQTyped<TDLQobject, TDLQlist> {
+public:
+    TDLQobject() = default;
 
     long double Value() const { return fValue; } // OD after baseline subtraction
     void SetValue(long double v) { fValue = v; }
@@ -79,13 +127,6 @@ public:
     void SetZ(long double v) { SetXYZ(2, v); }
 
 private:
-    // Links mce between prev and next, as an entry of head.
-    static TDLQobject* Link(TDLQobject* head, TDLQobject* prev, TDLQobject* next,
-                            std::unique_ptr<TDLQobject> mce);
-    void Unlink();
-    void FreeEntries();
-    // The head of the list this node walks in: its parent, or itself when it is a head.
-    TDLQobject* OwnList() { return parent_ ? parent_ : this; }
     void SetXYZ(size_t i, long double v) {
         if (!fxyz) {
             if (v == 0 && !std::signbit(v))
@@ -95,11 +136,8 @@ private:
         (*fxyz)[i] = v;
     }
 
-    TDLQobject* linkfor_ = this;
-    TDLQobject* linkback_ = this;
-    TDLQobject* parent_ = nullptr;
-    int32_t numOfEntr_ = 0;
-    int32_t fHertz = 0; // beside the count: no padding between the long doubles
+    // These take the room after the list's count: no padding before the long doubles.
+    int32_t fHertz = 0;
     int32_t fCounter = 0;
 
     long double fValue = 0;
@@ -109,34 +147,6 @@ private:
     std::string fNick;
     // Made when first set: a million document rows go without them.
     std::unique_ptr<std::array<long double, 3>> fxyz;
-};
-
-// The list operations typed for lists whose head and entries are all of class T (ports, packet
-// holders, document records): T derives from TDLQTyped<T>.
-template <class T>
-class TDLQTyped : public TDLQobject {
-public:
-    T* Give(std::unique_ptr<T> obj) { return Cast(TDLQobject::Give(std::move(obj))); }
-    std::unique_ptr<T> Take() { return Own(TDLQobject::Take()); }
-    T* EntryByNum(int32_t num) const { return Cast(TDLQobject::EntryByNum(num)); }
-    T* Next() const { return Cast(TDLQobject::Next()); }
-    T* Prev() const { return Cast(TDLQobject::Prev()); }
-    T* iParent() const { return Cast(TDLQobject::iParent()); }
-    [[nodiscard]] std::unique_ptr<T> Remove() { return Own(TDLQobject::Remove()); }
-    T* Append(std::unique_ptr<T> mce) { return Cast(TDLQobject::Append(std::move(mce))); }
-    T* Insert(std::unique_ptr<T> mce) { return Cast(TDLQobject::Insert(std::move(mce))); }
-
-protected:
-    TDLQTyped() = default;
-
-private:
-    static T* Cast(TDLQobject* p) {
-        assert(p == nullptr || dynamic_cast<T*>(p) != nullptr);
-        return static_cast<T*>(p);
-    }
-    static std::unique_ptr<T> Own(std::unique_ptr<TDLQobject> p) {
-        return std::unique_ptr<T>(Cast(p.release()));
-    }
 };
 
 } // namespace kyt

@@ -83,14 +83,14 @@ std::unique_ptr<TXMLRec> TXMLRec::Clone() const {
 
 TXMLRec* TXMLRec::FindPort(std::string_view name) const {
     for (TXMLRec* p = Next(); p != this; p = p->Next())
-        if (SameText(p->fPortName, name))
+        if (SameText(*p->fPortName, name))
             return p;
     return nullptr;
 }
 
 TXMLRec* TXMLRec::FindID(std::string_view name) const {
     for (TXMLRec* p = Next(); p != this; p = p->Next())
-        if (SameText(p->fIDDevice, name))
+        if (SameText(*p->fIDDevice, name))
             return p;
     return nullptr;
 }

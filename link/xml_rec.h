@@ -2,6 +2,7 @@
 
 #include "link/device_types.h"
 #include "link/dlq_object.h"
+#include "link/text_pool.h"
 #include "platform/clock.h"
 
 #include <cstdint>
@@ -13,12 +14,14 @@ namespace kyt {
 
 // A record of a reopened experiment document, on one of three levels: the document (head of its
 // unit records, found by FileName), one unit (its rxqueue heads its rows) or one row. Rows carry
-// their measurement in the slots every node has (Value, RealValue, Baseline, Hertz, ODnormal,
-// NickName); field meanings and units are those of the port record.
+// their measurement in slots of the names a port has (Value, RealValue, Baseline, Hertz,
+// ODnormal, NickName); field meanings and units are those of the port record. A document stores
+// its measurements as floats, so a row keeps them so: a value set is taken as a float. Names,
+// ports and IDs are pooled texts (PooledText).
 //
 // Reopened documents form a stack owned by the record it was built on (the main window's
 // fXMLDocs): Push hands a document over, Pop and DeleteDoc take it back off.
-class TXMLRec : public TDLQTyped<TXMLRec> {
+class TXMLRec : public TDLQTyped<TXMLRec, TDLQlist> {
 public:
     TXMLRec() = default;
     ~TXMLRec() override;
@@ -110,8 +113,10 @@ public:
     void SetColor(uint32_t v) { fColor = v; }
     int32_t WaveLen() const { return fWaveLen; }
     void SetWaveLen(int32_t v) { fWaveLen = v; }
-    const std::string& PortName() const { return fPortName; }
-    void SetPortName(std::string v) { fPortName = std::move(v); }
+    const std::string& PortName() const { return *fPortName; }
+    void SetPortName(std::string_view v) { fPortName = &PooledText(v); }
+    // The same text as `other`'s, without looking it up again.
+    void SharePortName(const TXMLRec& other) { fPortName = other.fPortName; }
     const std::string& experiment() const { return fHead ? fHead->Experiment : Empty(); }
     void Setexperiment(std::string v) { SetHeadText(&THead::Experiment, std::move(v)); }
     // Full path the document was read from.
@@ -123,8 +128,25 @@ public:
         if (v || fHead)
             Head().ActiveDoc = v;
     }
-    const std::string& IDDevice() const { return fIDDevice; }
-    void SetIDDevice(std::string v) { fIDDevice = std::move(v); }
+    const std::string& IDDevice() const { return *fIDDevice; }
+    void SetIDDevice(std::string_view v) { fIDDevice = &PooledText(v); }
+    void ShareIDDevice(const TXMLRec& other) { fIDDevice = other.fIDDevice; }
+
+    long double Value() const { return fValue; } // OD after baseline subtraction
+    void SetValue(long double v) { fValue = static_cast<float>(v); }
+    long double RealValue() const { return fRealValue; } // calibrated OD before baseline
+    void SetRealValue(long double v) { fRealValue = static_cast<float>(v); }
+    long double Baseline() const { return fBaseline; }
+    void SetBaseline(long double v) { fBaseline = static_cast<float>(v); }
+    long double ODnormal() const { return fODnormal; }
+    void SetODnormal(long double v) { fODnormal = static_cast<float>(v); }
+    int32_t Hertz() const { return fHertz; }
+    void SetHertz(int32_t v) { fHertz = v; }
+    int32_t Counter() const { return fCounter; }
+    void SetCounter(int32_t v) { fCounter = v; }
+    const std::string& NickName() const { return *fNick; }
+    void SetNickName(std::string_view v) { fNick = &PooledText(v); }
+    void ShareNickName(const TXMLRec& other) { fNick = other.fNick; }
     const std::string& ProgramVersionDevice() const {
         return fHead ? fHead->ProgramVersionDevice : Empty();
     }
@@ -152,6 +174,7 @@ private:
     bool Matches(std::string_view DocName) const;
 
     // Small fields first, so that a row packs tightly.
+    int32_t fHertz = 0; // in the room after the list's count
     TTimeStamp fts;
     TTimeStamp ffd;
     int32_t fdecnt = 0;
@@ -171,9 +194,15 @@ private:
     int32_t fWaveLen = 0;
     bool fActive = false;
     uint8_t fstat = 0;
+    int32_t fCounter = 0;
+    float fValue = 0;
+    float fRealValue = 0;
+    float fBaseline = 0;
+    float fODnormal = 0;
     std::unique_ptr<THead> fHead;
-    std::string fPortName;
-    std::string fIDDevice;
+    const std::string* fPortName = &PooledText({});
+    const std::string* fIDDevice = &PooledText({});
+    const std::string* fNick = &PooledText({});
 };
 
 } // namespace kyt

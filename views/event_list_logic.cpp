@@ -6,19 +6,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace kyt {
 
 namespace {
 
-// A live or reopened record's row; both carry the same fields.
-template <class Record>
-TEventLogRow RowOf(TEventListLogic& log, const Record& device, std::string_view port) {
+// A live or reopened record's row; both carry the same fields. `texts` sets the ids of the name,
+// port, device ID and volume texts, interned in that order.
+template <class Record, class Texts>
+TEventLogRow RowOf(const Record& device, const Texts& texts) {
     TEventLogRow row;
-    row.Name = log.Intern(device.NickName());
-    row.Port = log.Intern(port);
-    row.DeviceID = log.Intern(device.IDDevice());
-    row.Volume = log.Intern(FixedText(device.Volume(), 0));
+    texts(row);
     row.Stamp = device.LastActivity();
     row.Hours = device.Minutes() / 60;
     row.Temperature = device.Temperature();
@@ -68,6 +67,10 @@ void TEventListLogic::TakeRebuiltRows(TEventListLogic& from) {
     fRows.swap(from.fRows);
     fTexts.swap(from.fTexts);
     fTextIds.swap(from.fTextIds);
+    fPooledIds.swap(from.fPooledIds);
+    std::swap(fVolumeBits, from.fVolumeBits);
+    std::swap(fVolumeId, from.fVolumeId);
+    std::swap(fVolumeKnown, from.fVolumeKnown);
 }
 
 std::vector<TEventLogRow>& TEventListLogic::DocumentRowsToChange() {
@@ -145,7 +148,12 @@ void TEventListLogic::FillStringGridDB(const TDLQPort& device) {
     const TPortEvent event = device.PortEvent();
     if (event != TPortEvent::peNone && !KindShown(event))
         return;
-    TEventLogRow row = RowOf(*this, device, device.PortName());
+    TEventLogRow row = RowOf(device, [&](TEventLogRow& r) {
+        r.Name = Intern(device.NickName());
+        r.Port = Intern(device.PortName());
+        r.DeviceID = Intern(device.IDDevice());
+        r.Volume = Intern(FixedText(device.Volume(), 0));
+    });
     if (const TRawData* raw = device.RawData(); raw && raw->GetGrowthRateLength() >= 2)
         row.GrowthRate = raw->GetGrowthRate();
     row.Number = static_cast<int64_t>(fRows.size()) + 1;
@@ -163,8 +171,29 @@ void TEventListLogic::AddRow(const TEventLogRow& row) {
         fView->SelectLastRow();
 }
 
+uint32_t TEventListLogic::InternPooled(const std::string& pooled) {
+    const auto [found, fresh] = fPooledIds.try_emplace(&pooled, 0);
+    if (fresh)
+        found->second = Intern(pooled);
+    return found->second;
+}
+
 void TEventListLogic::InitItem(const TXMLRec& device) {
-    TEventLogRow row = RowOf(*this, device, device.PortName());
+    // A million rows repeat a few texts: each is looked up by its value once, then by address.
+    TEventLogRow row = RowOf(device, [&](TEventLogRow& r) {
+        r.Name = InternPooled(device.NickName());
+        r.Port = InternPooled(device.PortName());
+        r.DeviceID = InternPooled(device.IDDevice());
+        const float volume = device.Volume();
+        uint32_t bits;
+        std::memcpy(&bits, &volume, sizeof bits);
+        if (!fVolumeKnown || bits != fVolumeBits) {
+            fVolumeId = Intern(FixedText(volume, 0));
+            fVolumeBits = bits;
+            fVolumeKnown = true;
+        }
+        r.Volume = fVolumeId;
+    });
     if (device.d1() != -999)
         row.GrowthRate = device.d1();
     std::vector<TEventLogRow>& rows = DocumentRowsToChange();

@@ -150,6 +150,12 @@ private:
     bool fTemp = true, fStatus = true, fData = true, fConnect = true;
     std::vector<std::string> fTexts{""};
     std::unordered_map<std::string, uint32_t> fTextIds{{"", 0}};
+    // The ids of a reopened document's texts by their address: a row's texts are pooled (one
+    // lasting copy of each), so their address names them; and of the last volume, by its bits.
+    std::unordered_map<const std::string*, uint32_t> fPooledIds;
+    uint32_t fVolumeBits = 0, fVolumeId = 0;
+    bool fVolumeKnown = false;
+    uint32_t InternPooled(const std::string& pooled);
 };
 
 } // namespace kyt

@@ -73,6 +73,11 @@ void TSeriesStore::AddPoint(TPlotSeries& series, double X, double Y, uint64_t ke
     series.YSpan.Take(Y);
 }
 
+void TSeriesStore::Reserve(int32_t sn, size_t points) {
+    if (Has(sn))
+        fSeries[size_t(sn)].Points.reserve(points);
+}
+
 bool TSeriesStore::Addxy(int32_t cn, double X, double Y, uint64_t key) {
     if (!Has(cn))
         return false;

@@ -107,6 +107,9 @@ public:
     // Appends (X, Y) to series cn; false, and nothing changes, when there is no such series
     // (a unit without a curve has -1).
     bool Addxy(int32_t cn, double X, double Y, uint64_t key = 0);
+    // Room for `points` points in series sn (nothing for an index not in the store): a series
+    // filled point by point then takes no more memory than its points.
+    void Reserve(int32_t sn, size_t points);
     // Removes point `index` of series sn; false when either does not exist.
     bool DeletePoint(int32_t sn, int32_t index);
     // Replaces the Y values of series sn, point by point (extra values are ignored).

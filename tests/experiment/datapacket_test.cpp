@@ -421,6 +421,64 @@ TEST(DatapacketReader, ReadsLargePacketsSliceBySliceInOrder) {
     EXPECT_EQ(visited, 10u);
 }
 
+// Slices are parsed ahead of the rows visited: a fault in a late slice, or damage after it, is
+// still told only after every row before it, and a visitor that stops sees no row after.
+TEST(DatapacketReader, AFaultFarOnIsToldAfterEveryRowBeforeIt) {
+    std::string text = "<D><ROWDATA>";
+    const size_t count = 200000; // some forty slices
+    for (size_t i = 0; i < count; ++i)
+        text += "<ROW n=\"" + std::to_string(i) + "\" pad=\"0123456789abcdef0123456789\"/>";
+    const std::string tail = "</ROWDATA></D>";
+    ASSERT_GT(text.size(), 8u << 20);
+    const auto rowAt = [&](size_t row) {
+        return text.find("<ROW n=\"" + std::to_string(row) + "\"");
+    };
+
+    // Each fault is told after the rows of the slices before it, and no row from its own.
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+        size_t fault; // the first row not visited is at most this one
+    };
+    std::string unquoted = text + tail;
+    unquoted[rowAt(150000) + 7] = 'x'; // n=x150000"
+    std::string zeros = text + tail;
+    zeros[rowAt(190000)] = '\0';
+    const std::vector<Case> cases = {
+        {"an unquoted value", unquoted, "Cannot read", 150000},
+        {"zeros", zeros, ": damaged at byte " + std::to_string(rowAt(190000)), 190000},
+        {"cut off", text.substr(0, rowAt(199000)), "ends inside its ROWDATA", 199000},
+    };
+    test::TempFolder folder;
+    const auto file = folder / "run.kyd";
+    for (const Case& c : cases) {
+        test::WriteFile(file, c.text);
+        size_t seen = 0;
+        const TStoreResult read =
+            ReadDatapacket(file, [&](std::span<const TDatapacketAttribute> row) {
+                EXPECT_EQ(row[0].Value, std::to_string(seen));
+                ++seen;
+                return true;
+            });
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_NE(read.Message.find(c.message), std::string::npos)
+            << c.what << ": " << read.Message;
+        EXPECT_LE(seen, c.fault) << c.what;
+        // A file is read a block (some 21,000 rows here) ahead of its slices.
+        EXPECT_GT(seen, c.fault - 50000) << c.what;
+    }
+
+    for (const size_t stopAt : {size_t(1), size_t(70000), count}) {
+        size_t visited = 0;
+        EXPECT_TRUE(ReadDatapacketText(text + tail, [&](std::span<const TDatapacketAttribute> row) {
+            EXPECT_EQ(row[0].Value, std::to_string(visited));
+            return ++visited < stopAt;
+        }));
+        EXPECT_EQ(visited, stopAt);
+    }
+}
+
 TEST(DatapacketReader, LoadingNamesTheRowAndFieldOfABadValue) {
     test::TempFolder folder;
     const auto file = folder / "bad.xml";

@@ -3,6 +3,11 @@
 #include "experiment/loaded_document.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,14 @@ std::string Fixture() {
         UnitRow(3, 75, "od=\"0.875\" NickName=\"Bee\" Color=\"65280\" Temperature=\"33\"") +
         Row("Experiment=\"Run 7\" NickName=\"R&amp;D group\" rtype=\"3\" Date=\"" +
             std::to_string(Day) + "\" Time=\"" + std::to_string(Ten + 80 * Minute) + "\""));
+}
+
+// Equal to the last bit, the sign of a zero included, in the type of the value kept.
+template <class T>
+bool SameBits(T kept, float read) {
+    const T expected = static_cast<T>(read);
+    return kept == expected ? std::signbit(kept) == std::signbit(expected)
+                            : std::isnan(kept) && std::isnan(expected);
 }
 
 class DocumentReader : public ::testing::Test {
@@ -153,6 +166,106 @@ TEST_F(DocumentReader, RowVariants) {
         ASSERT_EQ(rows.size(), c.rowsRead) << c.what;
         EXPECT_DOUBLE_EQ(double(rows[0]->Value()), c.value) << c.what;
         EXPECT_EQ(rows[0]->Status(), c.status) << c.what;
+    }
+}
+
+// Rows need not name their attributes in the same order, nor the same ones: each row of a unit
+// here turns its attributes one place further round, with values of its own.
+TEST_F(DocumentReader, EveryRowIsReadByItsOwnAttributeNames) {
+    std::string rows;
+    const int count = 9;
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::string> attributes = {
+            "rtype=\"1\"",
+            "ID=\"K\"",
+            "event=\"3\"",
+            "Date=\"" + std::to_string(Day) + "\"",
+            "Time=\"" + std::to_string(Ten + i * Minute) + "\"",
+            "od=\"" + std::to_string(i + 1) + ".5\"",
+            "Temperature=\"" + std::to_string(30 + i) + "\"",
+            "Velocity=\"" + std::to_string(100 + i) + "\"",
+            "NickName=\"N" + std::to_string(i) + "\"",
+            "Unknown=\"" + std::to_string(i) + "\"",
+        };
+        // Every other row goes without its velocity.
+        if (i % 2)
+            attributes.erase(attributes.begin() + 7);
+        std::rotate(attributes.begin(), attributes.begin() + i % int(attributes.size()),
+                    attributes.end());
+        std::string text;
+        for (const std::string& a : attributes)
+            text += a + " ";
+        rows += Row(text);
+    }
+    TDocumentReadResult read = Read(Packet(rows));
+    ASSERT_TRUE(read.Document) << read.Error;
+    const auto units = Units(*read.Document);
+    ASSERT_EQ(units.size(), 1u);
+    const auto read_rows = Rows(*units[0]);
+    ASSERT_EQ(read_rows.size(), size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TXMLRec& row = *read_rows[size_t(i)];
+        EXPECT_EQ(row.LastActivity(), (TTimeStamp{Ten + i * Minute, Day})) << i;
+        EXPECT_EQ(double(row.Value()), i + 1.5) << i;
+        EXPECT_EQ(row.Temperature(), float(30 + i)) << i;
+        EXPECT_EQ(row.Velocity(), i % 2 ? 0.0f : float(100 + i)) << i;
+        EXPECT_EQ(row.NickName(), "N" + std::to_string(i)) << i;
+        EXPECT_EQ(row.PortEvent(), TPortEvent::peData) << i;
+    }
+}
+
+// A document holds its measurements as floats, and a row keeps exactly those: the OD less the
+// baseline is the float difference, and what the plots and the log take from a row are the
+// values the file holds, at the ends of the float range too.
+TEST_F(DocumentReader, ARowKeepsTheFloatsTheFileHolds) {
+    const struct {
+        const char* od;
+        const char* baseline;
+        int waveLen;
+    } cases[] = {
+        {"0.1", "0.05", 600},
+        {"3.4028235e+38", "-3.4028235e+38", 600}, // the difference overflows to infinity
+        {"-3.4028235e+38", "0", 600},
+        {"1e-45", "1.1754944e-38", 600},
+        {"16777217", "0.5", 600}, // rounds in the float difference
+        {"-0", "0", 600},
+        {"0.333333343", "0.1", 0}, // no wavelength: the OD as it is
+        {"inf", "0.25", 600},      // an OD that is no number reads 0
+    };
+    std::string rows;
+    int minute = 0;
+    for (const auto& c : cases)
+        rows += UnitRow(3, minute++,
+                        std::string("od=\"") + c.od + "\" Baseline=\"" + c.baseline +
+                            "\" WaveLen=\"" + std::to_string(c.waveLen) + "\"");
+    // UnitRow names its own baseline and wavelength first; the later ones count.
+    TDocumentReadResult read = Read(Packet(rows));
+    ASSERT_TRUE(read.Document) << read.Error;
+    const auto units = Units(*read.Document);
+    ASSERT_EQ(units.size(), 1u);
+    const auto got = Rows(*units[0]);
+    ASSERT_EQ(got.size(), std::size(cases));
+
+    TPlotFrames frames;
+    FillLoadedPlots(*read.Document, frames);
+    TEventListLogic log(false);
+    std::string experiment, staff;
+    FillLoadedEvents(*read.Document, log, nullptr, experiment, staff);
+    const std::vector<TPlotPoint>& points = frames.SavedODStore.Series(0).Points;
+    ASSERT_EQ(points.size(), std::size(cases));
+    ASSERT_EQ(log.DocumentRows().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const float parsedOd = std::strtof(cases[i].od, nullptr);
+        const float od = std::isfinite(parsedOd) ? parsedOd : 0.0f;
+        const float baseline = std::strtof(cases[i].baseline, nullptr);
+        const float value = cases[i].waveLen ? od - baseline : od;
+        const TXMLRec& row = *got[i];
+        EXPECT_TRUE(SameBits(row.RealValue(), od)) << cases[i].od;
+        EXPECT_TRUE(SameBits(row.Baseline(), baseline)) << cases[i].od;
+        EXPECT_TRUE(SameBits(row.Value(), value)) << cases[i].od;
+        EXPECT_TRUE(SameBits(points[i].Y, value)) << cases[i].od;
+        EXPECT_TRUE(SameBits(log.DocumentRows()[i].OD, value)) << cases[i].od;
+        EXPECT_TRUE(SameBits(log.DocumentRows()[i].Baseline, baseline)) << cases[i].od;
     }
 }
 

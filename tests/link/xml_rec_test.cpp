@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ TEST(TXMLRec, CloneCopiesTheRowButNotItsPlotStateOrLinks) {
     row.SetValue(0.5L);
     row.SetIDDevice("KYT00000000001");
     row.SetProgramVersionDevice("27");
-    row.SetBaseline(0.05L);
+    row.SetBaseline(0.05f);
     row.SetCurveID(3);
     row.SetColor(0x123456);
     row.SetRealValue(0.55L);
@@ -177,7 +178,7 @@ TEST(TXMLRec, CloneCopiesTheRowButNotItsPlotStateOrLinks) {
     EXPECT_EQ(c->Value(), 0.5L);
     EXPECT_EQ(c->IDDevice(), "KYT00000000001");
     EXPECT_EQ(c->ProgramVersionDevice(), "27");
-    EXPECT_EQ(c->Baseline(), 0.05L);
+    EXPECT_EQ(c->Baseline(), 0.05f);
 
     EXPECT_EQ(c->CurveID(), 0);
     EXPECT_EQ(c->Color(), 0u);
@@ -187,6 +188,38 @@ TEST(TXMLRec, CloneCopiesTheRowButNotItsPlotStateOrLinks) {
     EXPECT_EQ(c->rxqueue(), nullptr);
     EXPECT_EQ(c->TopOfStack(), nullptr);
     EXPECT_EQ(c->StackCount(), 0);
+}
+
+// A million rows name a few units: each text is kept once, whichever thread reads it, and a row
+// set to another text does not change the rows that keep the old one.
+TEST(TXMLRec, RowsKeepOneCopyOfEachText) {
+    TXMLRec a, b;
+    EXPECT_EQ(a.NickName(), "");
+    EXPECT_EQ(a.PortName(), "");
+    EXPECT_EQ(a.IDDevice(), "");
+    a.SetNickName("Tube A");
+    b.SetNickName(std::string("Tube ") + "A");
+    EXPECT_EQ(&a.NickName(), &b.NickName());
+    b.SetNickName("Tube B");
+    EXPECT_EQ(a.NickName(), "Tube A");
+    EXPECT_EQ(b.NickName(), "Tube B");
+    b.ShareNickName(a);
+    EXPECT_EQ(&b.NickName(), &a.NickName());
+
+    std::vector<const std::string*> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 1000; ++k)
+                PooledText("port " + std::to_string(k));
+            seen[i] = &PooledText("port 7");
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string* text : seen) {
+        EXPECT_EQ(text, seen[0]);
+        EXPECT_EQ(*text, "port 7");
+    }
 }
 
 TEST(TXMLRec, FindsUnitsByPortAndIDIgnoringCase) {

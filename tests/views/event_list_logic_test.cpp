@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -182,6 +184,51 @@ TEST(EventLog, ReopenedRowsAndTheirFilters) {
     log.Initialize();
     EXPECT_TRUE(log.Units().empty());
     EXPECT_FALSE(log.KindChecked(TPortEvent::peTemp)); // the boxes keep their state
+}
+
+// A reopened log keeps a row's texts by id: names, ports, IDs and volumes that change from row
+// to row, come back, or differ in value but not in text, each show as the row has it, and each
+// text is kept once.
+TEST(EventLog, AReopenedRowShowsItsOwnTexts) {
+    struct Case {
+        const char* name;
+        const char* port;
+        const char* id;
+        float volume;
+        std::string volumeText;
+    };
+    const Case cases[] = {
+        {"A", "COM3", "KYT1", 15, "15"},
+        {"B", "COM4", "KYT2", 15.4f, "15"},
+        {"A", "COM3", "KYT1", 15.6f, "16"},
+        {"A2", "COM3", "KYT1", 15.6f, "16"},
+        {"B", "COM5", "KYT2", 0, "0"},
+        {"B", "COM5", "KYT2", -0.0f, "-0"},
+        {"", "", "", 1e30f, FixedText(1e30f, 0)},
+        {"A", "COM3", "KYT1", 15, "15"},
+    };
+    TEventListLogic log(false);
+    std::vector<std::unique_ptr<SavedRow>> rows;
+    for (const Case& c : cases) {
+        rows.push_back(std::make_unique<SavedRow>());
+        Fill(*rows.back(), c.name, TPortEvent::peData);
+        rows.back()->SetPortName(c.port);
+        rows.back()->SetIDDevice(c.id);
+        rows.back()->SetVolumeValue(c.volume);
+        log.InitItem(*rows.back());
+    }
+    log.EL_ShowAll();
+    ASSERT_EQ(log.RowCount(), 1 + std::size(cases));
+    std::set<std::string> texts{""};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(log.Cell(i + 1, EventLogColumn::Name), c.name) << i;
+        EXPECT_EQ(log.Cell(i + 1, EventLogColumn::Port), c.port) << i;
+        EXPECT_EQ(log.Cell(i + 1, EventLogColumn::DeviceID), c.id) << i;
+        EXPECT_EQ(log.Cell(i + 1, EventLogColumn::Volume), c.volumeText) << i;
+        texts.insert({c.name, c.port, c.id, FixedText(c.volume, 0)});
+    }
+    EXPECT_EQ(log.TextCount(), texts.size());
 }
 
 // A reopened grid is a view of the document's rows, not a copy: it shows what was shown when it
