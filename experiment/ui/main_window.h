@@ -195,6 +195,9 @@ private:
     // The plot frames follow the pages: the Plots page's OD chart lies on the main page while
     // that shows, and goes back to its own panel when the Plots page shows.
     void MoveFramesForPage(TMainPage page);
+    // The charts of the pages that do not show draw ahead, in slices, at the size they will
+    // show at (a reopened document's pages once filled).
+    void PrepareHiddenPages();
     void RecordDocument(const QString& path, bool recorded);
     void acDevListItemChanged(QTreeWidgetItem* item, int column);
     // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.

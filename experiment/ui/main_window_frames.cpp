@@ -1,11 +1,14 @@
 // The main window's plot frames: made at the one-time activation, moved with the pages, and
 // told when a unit leaves.
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/page_ahead.h"
 #include "experiment/ui/setup_shell.h"
 #include "views/ui/graph_frame.h"
+#include "views/ui/graph_frame_chart.h"
 
 #include <QFrame>
 #include <QScrollArea>
+#include <QTabWidget>
 
 namespace kyt {
 
@@ -90,6 +93,18 @@ void TFMain::MoveFramesForPage(TMainPage page) {
     for (QFrame* panel : box->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
         if (panel->property("tag").toInt() == 0)
             SBPlots->ensureWidgetVisible(panel);
+}
+
+void TFMain::PrepareHiddenPages() {
+    for (int i = 0; i < sPageControl->count(); ++i) {
+        QWidget* page = sPageControl->widget(i);
+        const std::vector<TFrameChart*> charts = ChartsOn(*page);
+        if (page == sPageControl->currentWidget() || charts.empty())
+            continue;
+        LayOutAsShown(*sPageControl, *page);
+        for (TFrameChart* chart : charts)
+            chart->Prepare();
+    }
 }
 
 void TFMain::UnitLeft(const TDLQPort& port, int32_t curve) {

@@ -706,10 +706,15 @@ void TfrGraphFrame::UpdateChartBackImage() {
     if (!fCore.CanUpdate() || !Chart1 || !parentWidget())
         return;
     // Only when updates are allowed: the chart takes what its parent paints behind it.
-    QPixmap background(Chart1->size());
-    background.fill(parentWidget()->palette().color(QPalette::Window));
+    const QColor color = parentWidget()->palette().color(QPalette::Window);
+    if (fBackSize == Chart1->size() && fBackColor == color)
+        return;
+    fBackSize = Chart1->size();
+    fBackColor = color;
+    QPixmap background(fBackSize);
+    background.fill(color);
     Chart1->setBackground(background);
-    Chart1->replot();
+    Chart1->update();
 }
 
 std::filesystem::path TfrGraphFrame::TakeScreenshot() {

@@ -16,6 +16,7 @@ namespace {
 constexpr int LayoutRounds = 3;
 
 int sSliceMs = 20;
+int sGrabsAsPrepared = 0;
 
 // The charts whose drawings wait for a slice, in turn; one pass serves them all.
 std::vector<QPointer<TFrameChart>>& Waiting() {
@@ -64,6 +65,8 @@ struct TFrameChart::TBuild {
     std::vector<std::unique_ptr<QCPPaintBufferPixmap>> buffers;
     size_t next = 0;
     bool restart = false;
+    // The chart's count of changes when the drawing began.
+    quint64 of = 0;
 };
 
 TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
@@ -84,12 +87,16 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
             fBuild.reset();
         fStale = false;
         fReplotting = true;
+        fReplotOf = fChanges;
     });
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         fReplotting = false;
         fLastReplot.start();
+        fPictureOf = fReplotOf;
         if (isVisible())
             fPictureShown = true;
+        if (fPrepare && fPictureOf >= fPrepareFor)
+            fPrepare = false;
     });
 }
 
@@ -110,12 +117,43 @@ void TFrameChart::Invalidate() {
 }
 
 void TFrameChart::InvalidatePoints() {
+    ++fChanges;
     fStale = true;
     Schedule();
 }
 
+quint64 TFrameChart::Prepare() {
+    if (!PreparedSince(fChanges)) {
+        fPrepare = true;
+        fPrepareFor = fChanges;
+        Schedule();
+    }
+    return fChanges;
+}
+
+bool TFrameChart::PreparedSince(quint64 mark) const {
+    return PictureFits() && (!Stale() || fPictureOf >= mark);
+}
+
+TFrameChart::TGrabAsPrepared::TGrabAsPrepared() {
+    ++sGrabsAsPrepared;
+}
+
+TFrameChart::TGrabAsPrepared::~TGrabAsPrepared() {
+    --sGrabsAsPrepared;
+}
+
+bool TFrameChart::Drawable() const {
+    return isVisible() || fPrepare;
+}
+
+bool TFrameChart::PictureFits() const {
+    return !mPaintBuffers.isEmpty() && mPaintBuffers.first()->size() == viewport().size() &&
+           mPaintBuffers.first()->devicePixelRatio() == bufferDevicePixelRatio();
+}
+
 void TFrameChart::Schedule() {
-    if (fScheduled || !fStale || fBuild || !isVisible())
+    if (fScheduled || !fStale || fBuild || !Drawable())
         return;
     fScheduled = true;
     const qint64 since = fLastReplot.isValid() ? fLastReplot.elapsed() : MinReplotGapMs;
@@ -126,7 +164,7 @@ void TFrameChart::Schedule() {
 }
 
 void TFrameChart::Flush() {
-    if (fStale && !fBuild && isVisible())
+    if (fStale && !fBuild && Drawable())
         StartBuild();
 }
 
@@ -140,6 +178,7 @@ void TFrameChart::StartBuild() {
         return;
     }
     auto build = std::make_unique<TBuild>();
+    build->of = fChanges;
     fStarting = true;
     emit beforeReplot();
     fStarting = false;
@@ -214,7 +253,7 @@ void TFrameChart::RunPass() {
 
 void TFrameChart::ContinueBuild(qint64 budgetMs) {
     TBuild& b = *fBuild;
-    if (!isVisible()) {
+    if (!Drawable()) {
         AbandonBuild();
         return;
     }
@@ -301,6 +340,7 @@ void TFrameChart::PresentBuild() {
         shown.setInvalidated(false);
     }
     update();
+    fReplotOf = build->of;
     emit afterReplot();
     Schedule();
 }
@@ -340,6 +380,77 @@ TLayoutPrint LayoutPrint(const QCustomPlot& chart) {
 }
 
 } // namespace
+
+struct TFrameChart::TKept {
+    TLayoutPrint layout;
+    std::vector<std::pair<const QCPGraph*, int>> graphs;
+    std::vector<std::unique_ptr<QCPPaintBufferPixmap>> buffers;
+    bool stale = false;
+    bool shown = false;
+};
+
+std::shared_ptr<const TFrameChart::TKept> TFrameChart::Keep() const {
+    if (!PictureFits())
+        return nullptr;
+    auto kept = std::make_shared<TKept>();
+    kept->layout = LayoutPrint(*this);
+    for (int i = 0; i < graphCount(); ++i)
+        kept->graphs.emplace_back(graph(i), graph(i)->dataCount());
+    for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers) {
+        auto copy =
+            std::make_unique<QCPPaintBufferPixmap>(viewport().size(), bufferDevicePixelRatio());
+        copy->clear(Qt::transparent);
+        QCPPainter* painter = copy->startPainting();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        buffer->draw(painter);
+        delete painter;
+        copy->donePainting();
+        kept->buffers.push_back(std::move(copy));
+    }
+    kept->stale = Stale();
+    kept->shown = fPictureShown;
+    return kept;
+}
+
+void TFrameChart::Restore(const TKept& kept) {
+    if (PictureFits() && !Stale())
+        return;
+    // The layout at its own size, as the next drawing makes it.
+    fReplotting = true;
+    updateLayout();
+    fReplotting = false;
+    bool same = LayoutPrint(*this) == kept.layout && graphCount() == int(kept.graphs.size());
+    for (int i = 0; same && i < graphCount(); ++i)
+        same = kept.graphs[size_t(i)] ==
+               std::pair<const QCPGraph*, int>(graph(i), graph(i)->dataCount());
+    if (same) {
+        setupPaintBuffers();
+        same = size_t(mPaintBuffers.size()) == kept.buffers.size();
+    }
+    if (!same) {
+        Invalidate();
+        return;
+    }
+    for (size_t i = 0; i < kept.buffers.size(); ++i) {
+        QCPAbstractPaintBuffer& shown = *mPaintBuffers[qsizetype(i)];
+        QCPPainter* painter = shown.startPainting();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        kept.buffers[i]->draw(painter);
+        delete painter;
+        shown.donePainting();
+        shown.setInvalidated(false);
+    }
+    fBuild.reset();
+    fPictureShown = kept.shown;
+    if (kept.stale) {
+        fStale = true;
+        Schedule();
+    } else {
+        fStale = false;
+        fPictureOf = fChanges;
+    }
+    update();
+}
 
 void TFrameChart::PaintAt(QCPPainter* painter, int width, int height) {
     const bool wasStale = Stale();
@@ -388,6 +499,9 @@ void TFrameChart::updateLayout() {
 }
 
 void TFrameChart::resizeEvent(QResizeEvent*) {
+    // The size it has (a page laid out ahead, then shown) keeps the picture.
+    if (viewport() == rect())
+        return;
     // Drawn once for the new size with whatever else changed, not at once and then again.
     setViewport(rect());
     Invalidate();
@@ -401,7 +515,7 @@ void TFrameChart::showEvent(QShowEvent* event) {
 void TFrameChart::hideEvent(QHideEvent* event) {
     QCustomPlot::hideEvent(event);
     fPictureShown = false;
-    if (fBuild) {
+    if (fBuild && !fPrepare) {
         fBuild.reset();
         fStale = true;
     }
@@ -409,12 +523,16 @@ void TFrameChart::hideEvent(QHideEvent* event) {
 
 void TFrameChart::paintEvent(QPaintEvent* event) {
     // Out of date and painted when first shown or grabbed: drawn at once, never the old picture.
-    // Shown before, it keeps its picture until the next one is whole. A widget on screen paints
-    // into its window's image; a grab into a pixmap.
+    // Shown before, it keeps its picture until the next one is whole; a grab that asks for the
+    // pictures made ahead takes the one it holds. A widget on screen paints into its window's
+    // image; a grab into a pixmap.
     const QPaintDevice* target = redirected(nullptr);
     const bool grabbed = target && target->devType() != QInternal::Image;
-    if ((fStale || fBuild) && (!fPictureShown || grabbed))
+    const bool asPrepared = grabbed && sGrabsAsPrepared > 0 && PictureFits();
+    if ((fStale || fBuild) && (!fPictureShown || grabbed) && !asPrepared)
         Replot();
+    if (!grabbed && PictureFits())
+        fPictureShown = true;
     QCustomPlot::paintEvent(event);
 }
 

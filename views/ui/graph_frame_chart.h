@@ -19,7 +19,8 @@ namespace kyt {
 // passes, into buffers of its own; the picture on screen changes when the new one is whole.
 // The drawing shows the points and ranges of its start: each slice draws from the data and axis
 // ranges taken then, whatever came since. Anything else changed (lines, labels, looks, size)
-// starts it over. A chart shown for the first time or grabbed is drawn at once.
+// starts it over. A chart shown for the first time or grabbed is drawn at once, unless its
+// picture was made ahead (Prepare).
 class TFrameChart final : public QCustomPlot {
 public:
     static constexpr int MinReplotGapMs = 100;
@@ -35,6 +36,28 @@ public:
     bool Stale() const { return fStale || fBuild != nullptr; }
     // Set when the frame showed new axes; a layout that changed them is made again.
     bool axesChanged = false;
+
+    // Makes the picture of what the chart holds now, in slices like any drawing, whether it
+    // shows or not (a page about to show, or to be taken as a picture). Returns the mark
+    // PreparedSince takes.
+    quint64 Prepare();
+    // Whether the chart holds a whole picture at its size of what it held at `mark` or later.
+    bool PreparedSince(quint64 mark) const;
+    // The picture the chart shows, kept over a moment in which it is laid out elsewhere (a page
+    // taken as a picture with it on another page): Restore, in the same event-loop pass, gives
+    // it back when the chart is laid out as it was with the same points, else draws again.
+    struct TKept;
+    std::shared_ptr<const TKept> Keep() const;
+    void Restore(const TKept& kept);
+    // While one lives, a chart painted into a picture of its page (a grab) shows the whole
+    // picture it holds at its size, though newer points may have come since it was begun.
+    class TGrabAsPrepared {
+    public:
+        TGrabAsPrepared();
+        ~TGrabAsPrepared();
+        TGrabAsPrepared(const TGrabAsPrepared&) = delete;
+        TGrabAsPrepared& operator=(const TGrabAsPrepared&) = delete;
+    };
 
     // Draws the chart into `painter` at `width` x `height` (a report's place), then lays it out at
     // its own size again: the picture it shows stays when the layout comes back as it was, else
@@ -70,6 +93,10 @@ private:
     void ContinueBuild(qint64 budgetMs);
     void PresentBuild();
     void AbandonBuild();
+    // Shows, or draws ahead for Prepare.
+    bool Drawable() const;
+    // The paint buffers hold a picture of the chart's present size.
+    bool PictureFits() const;
 
     bool fStale = false;
     bool fReplotting = false;
@@ -78,6 +105,13 @@ private:
     bool fQueued = false;
     // A picture drawn since the chart last showed: until then a paint draws at once.
     bool fPictureShown = false;
+    // Every change counts; a picture is of the count when its drawing began.
+    quint64 fChanges = 0;
+    quint64 fPictureOf = 0;
+    quint64 fReplotOf = 0;
+    // Prepare asked for a picture of fPrepareFor or later, shown or not.
+    bool fPrepare = false;
+    quint64 fPrepareFor = 0;
     QElapsedTimer fLastReplot;
     std::unique_ptr<TBuild> fBuild;
 };

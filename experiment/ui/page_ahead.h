@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QTabWidget;
+class QWidget;
+
+namespace kyt {
+
+class TFrameChart;
+
+// Lays `page`, a page of `pages` that does not show, out as it will show: in the place of the
+// page shown, with its layouts and sizes settled, so that its charts can draw ahead at the size
+// they will show at. Nothing when `page` shows or is not one of `pages`.
+void LayOutAsShown(QTabWidget& pages, QWidget& page);
+
+// The charts of the plot frames on `widget` and below it.
+std::vector<TFrameChart*> ChartsOn(const QWidget& widget);
+
+// Charts asked to draw their present picture ahead, each with the mark of its asking.
+class TChartsAhead {
+public:
+    void Prepare(TFrameChart* chart);
+    // Each chart asked (and still there) holds a whole picture of what it held then or later.
+    bool Ready() const;
+    // Runs the event loop until Ready or `giveUp` says so.
+    void Wait(const std::function<bool()>& giveUp = [] { return false; }) const;
+
+private:
+    std::vector<std::pair<QPointer<TFrameChart>, quint64>> fCharts;
+};
+
+} // namespace kyt
