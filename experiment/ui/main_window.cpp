@@ -723,6 +723,7 @@ TStoreResult TFMain::SavePagePictures(const std::filesystem::path& mainPicture,
             ahead.Prepare(chart);
             charts.push_back(chart);
         }
+    PrepareLentChart(ahead);
     ahead.Wait();
     const TFrameChart::TGrabAsPrepared asPrepared;
     // The page left shows again with the pictures its charts showed.
@@ -730,19 +731,27 @@ TStoreResult TFMain::SavePagePictures(const std::filesystem::path& mainPicture,
     for (TFrameChart* chart : charts)
         if (auto picture = chart->Keep())
             kept.emplace_back(chart, std::move(picture));
+    // Each chart moved takes the picture drawn ahead for where it stands.
+    const auto settle = [&] {
+        for (TFrameChart* chart : charts)
+            chart->TakeAhead();
+        for (const auto& [chart, picture] : kept)
+            if (chart)
+                chart->Restore(*picture);
+    };
     QWidget* previous = sPageControl->currentWidget();
     sPageControl->setCurrentWidget(Page(TMainPage::tsMain));
     RefreshChart(TMainChart::fMainGraph);
+    settle();
     const QPixmap main = sMainGraphPan->grab();
     sPageControl->setCurrentWidget(Page(TMainPage::tsPlots));
     for (TMainChart chart : {TMainChart::fPlotsOD, TMainChart::fPlotsG1, TMainChart::fPlotsG2})
         RefreshChart(chart);
+    settle();
     const QPixmap plots = Page(TMainPage::tsPlots)->grab();
     if (previous)
         sPageControl->setCurrentWidget(previous);
-    for (const auto& [chart, picture] : kept)
-        if (chart)
-            chart->Restore(*picture);
+    settle();
     return SavePngsAside({{main.toImage(), mainPicture}, {plots.toImage(), plotsPicture}});
 }
 

@@ -95,6 +95,28 @@ void TFMain::MoveFramesForPage(TMainPage page) {
             SBPlots->ensureWidgetVisible(panel);
 }
 
+void TFMain::PrepareLentChart(TChartsAhead& ahead) {
+    // The Plots page's OD frame lies on the main page while that shows: the page pictures take
+    // it there and on its own panel (the one of the Plots page without a frame).
+    TfrGraphFrame* lent = GraphFrame(TMainChart::fPlotsOD);
+    auto* chart = lent ? dynamic_cast<TFrameChart*>(lent->Chart()) : nullptr;
+    if (!chart)
+        return;
+    QWidget* home = lent->parentWidget();
+    if (home == sMainGraphPan)
+        for (QFrame* panel : SBPlots->widget()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+            if (!FrameOn(panel)) {
+                home = panel;
+                break;
+            }
+    // One of the two is its own size; the other is drawn ahead there.
+    for (const QSize frame : {sMainGraphPan->size(), home->size()})
+        if (const QSize size = lent->ChartSizeAt(frame); size != chart->size()) {
+            ahead.PrepareAt(chart, size);
+            return;
+        }
+}
+
 void TFMain::PrepareHiddenPages() {
     for (int i = 0; i < sPageControl->count(); ++i) {
         QWidget* page = sPageControl->widget(i);

@@ -51,12 +51,18 @@ std::vector<TFrameChart*> ChartsOn(const QWidget& widget) {
 }
 
 void TChartsAhead::Prepare(TFrameChart* chart) {
-    fCharts.emplace_back(chart, chart->Prepare());
+    fCharts.push_back({chart, chart->Prepare(), QSize()});
+}
+
+void TChartsAhead::PrepareAt(TFrameChart* chart, QSize size) {
+    fCharts.push_back({chart, chart->PrepareAt(size), size});
 }
 
 bool TChartsAhead::Ready() const {
-    for (const auto& [chart, mark] : fCharts)
-        if (chart && !chart->PreparedSince(mark))
+    for (const TAsked& asked : fCharts)
+        if (asked.chart &&
+            !(asked.size.isValid() ? asked.chart->PreparedAtSince(asked.size, asked.mark)
+                                   : asked.chart->PreparedSince(asked.mark)))
             return false;
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
-#include <utility>
 #include <vector>
 
 class QTabWidget;
@@ -25,13 +25,20 @@ std::vector<TFrameChart*> ChartsOn(const QWidget& widget);
 class TChartsAhead {
 public:
     void Prepare(TFrameChart* chart);
+    // The picture `chart` will show laid out at `size`.
+    void PrepareAt(TFrameChart* chart, QSize size);
     // Each chart asked (and still there) holds a whole picture of what it held then or later.
     bool Ready() const;
     // Runs the event loop until Ready or `giveUp` says so.
     void Wait(const std::function<bool()>& giveUp = [] { return false; }) const;
 
 private:
-    std::vector<std::pair<QPointer<TFrameChart>, quint64>> fCharts;
+    struct TAsked {
+        QPointer<TFrameChart> chart;
+        quint64 mark;
+        QSize size; // invalid: its own
+    };
+    std::vector<TAsked> fCharts;
 };
 
 } // namespace kyt

@@ -84,6 +84,8 @@ public:
     // path. Throws when the folder or the file cannot be written.
     std::filesystem::path TakeScreenshot();
 
+    // The size of its chart when the frame is laid out at `frame` (another panel).
+    QSize ChartSizeAt(QSize frame);
     // The hit under a chart position, in pixels, as the context menu and the hint see it.
     TLabelPoint HitAt(const QPointF& pixel) const;
 
@@ -102,6 +104,8 @@ private:
     void RebuildGraphs();
     void ApplyLook(int32_t sn);
     void LayOut();
+    // Places the controls for a frame of `frame` (only when `apply`); the chart's height there.
+    int PlaceControls(QSize frame, bool apply);
     void Replot();
     void ChartRangeChanged();
     void MousePress(QMouseEvent* event);

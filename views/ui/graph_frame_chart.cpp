@@ -39,6 +39,36 @@ struct LayerableAccess final : QCPLayerable {
 
 } // namespace
 
+namespace {
+
+// What a layout decides: where every element lies, and each axis's range and ticks.
+struct TLayoutPrint {
+    std::vector<QRect> rects;
+    std::vector<QCPRange> ranges;
+    std::vector<QVector<double>> ticks;
+    std::vector<QVector<QString>> labels;
+    bool operator==(const TLayoutPrint&) const = default;
+};
+
+TLayoutPrint LayoutPrint(const QCustomPlot& chart) {
+    TLayoutPrint print;
+    print.rects.push_back(chart.plotLayout()->outerRect());
+    for (const QCPLayoutElement* element : chart.plotLayout()->elements(true))
+        if (element)
+            print.rects.push_back(element->outerRect());
+    for (QCPAxisRect* rect : chart.axisRects()) {
+        print.rects.push_back(rect->rect());
+        for (QCPAxis* axis : rect->axes()) {
+            print.ranges.push_back(axis->range());
+            print.ticks.push_back(axis->tickVector());
+            print.labels.push_back(axis->tickVectorLabels());
+        }
+    }
+    return print;
+}
+
+} // namespace
+
 // A drawing in slices: the parts in drawing order, each with the buffer its layer draws into,
 // and what the parts read that may change before it is whole.
 struct TFrameChart::TBuild {
@@ -67,6 +97,18 @@ struct TFrameChart::TBuild {
     bool restart = false;
     // The chart's count of changes when the drawing began.
     quint64 of = 0;
+    // Drawn at another size than the chart's own (PrepareAt), laid out as `print` there.
+    bool foreign = false;
+    TLayoutPrint print;
+};
+
+struct TFrameChart::TKept {
+    QSize size;
+    TLayoutPrint layout;
+    std::vector<std::pair<const QCPGraph*, int>> graphs;
+    std::vector<std::unique_ptr<QCPPaintBufferPixmap>> buffers;
+    bool stale = false;
+    bool shown = false;
 };
 
 TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
@@ -111,12 +153,17 @@ int TFrameChart::SlicedParts() const {
 }
 
 void TFrameChart::Invalidate() {
+    if (fForeignLayout)
+        return;
     if (fBuild)
         fBuild->restart = true;
     InvalidatePoints();
 }
 
 void TFrameChart::InvalidatePoints() {
+    // Laid out at another size for a moment, and back: nothing it shows changed.
+    if (fForeignLayout)
+        return;
     ++fChanges;
     fStale = true;
     Schedule();
@@ -133,6 +180,30 @@ quint64 TFrameChart::Prepare() {
 
 bool TFrameChart::PreparedSince(quint64 mark) const {
     return PictureFits() && (!Stale() || fPictureOf >= mark);
+}
+
+quint64 TFrameChart::PrepareAt(QSize size) {
+    if (size == viewport().size())
+        return Prepare();
+    if (!PreparedAtSince(size, fChanges)) {
+        fAheadSize = size;
+        fAhead.reset();
+        Schedule();
+    }
+    return fChanges;
+}
+
+bool TFrameChart::PreparedAtSince(QSize size, quint64 mark) const {
+    if (size == viewport().size())
+        return PreparedSince(mark);
+    return fAhead && fAhead->size == size && fAheadOf >= mark;
+}
+
+void TFrameChart::TakeAhead() {
+    if (!fAhead || fAhead->size != viewport().size())
+        return;
+    Restore(*fAhead);
+    fAhead.reset();
 }
 
 TFrameChart::TGrabAsPrepared::TGrabAsPrepared() {
@@ -153,7 +224,7 @@ bool TFrameChart::PictureFits() const {
 }
 
 void TFrameChart::Schedule() {
-    if (fScheduled || !fStale || fBuild || !Drawable())
+    if (fScheduled || fBuild || !((fStale && Drawable()) || !fAheadSize.isEmpty()))
         return;
     fScheduled = true;
     const qint64 since = fLastReplot.isValid() ? fLastReplot.elapsed() : MinReplotGapMs;
@@ -164,26 +235,41 @@ void TFrameChart::Schedule() {
 }
 
 void TFrameChart::Flush() {
-    if (fStale && !fBuild && Drawable())
-        StartBuild();
+    if (fBuild)
+        return;
+    if (fStale && Drawable())
+        StartBuild(false);
+    else if (!fAheadSize.isEmpty())
+        StartBuild(true);
 }
 
 void TFrameChart::Replot() {
     replot(rpQueuedRefresh);
 }
 
-void TFrameChart::StartBuild() {
+void TFrameChart::StartBuild(bool foreign) {
     if (openGl()) {
-        Replot();
+        fAheadSize = {};
+        if (!foreign)
+            Replot();
         return;
     }
     auto build = std::make_unique<TBuild>();
     build->of = fChanges;
-    fStarting = true;
-    emit beforeReplot();
-    fStarting = false;
-    updateLayout();
-    fReplotting = false;
+    build->foreign = foreign;
+    const QRect own = viewport();
+    if (foreign) {
+        fForeignLayout = true;
+        setViewport(QRect(QPoint(), fAheadSize));
+        updateLayout();
+        build->print = LayoutPrint(*this);
+    } else {
+        fStarting = true;
+        emit beforeReplot();
+        fStarting = false;
+        updateLayout();
+        fReplotting = false;
+    }
     build->size = viewport().size();
     build->ratio = bufferDevicePixelRatio();
     // The buffers as QCustomPlot gives them to the layers: one for a run of logical layers, one
@@ -211,6 +297,11 @@ void TFrameChart::StartBuild() {
     for (int i = 0; i < graphCount(); ++i)
         build->graphs.push_back(
             {graph(i), QSharedPointer<QCPGraphDataContainer>::create(*graph(i)->data())});
+    if (foreign) {
+        setViewport(own);
+        updateLayout();
+        fForeignLayout = false;
+    }
     fBuild = std::move(build);
     QueueSlice();
 }
@@ -253,18 +344,36 @@ void TFrameChart::RunPass() {
 
 void TFrameChart::ContinueBuild(qint64 budgetMs) {
     TBuild& b = *fBuild;
-    if (!Drawable()) {
+    if (!Drawable() && !b.foreign) {
         AbandonBuild();
         return;
     }
-    bool same = !b.restart && viewport().size() == b.size && bufferDevicePixelRatio() == b.ratio &&
-                int(b.layers.size()) == layerCount();
+    const QRect own = viewport();
+    const auto layOutOwn = [&] {
+        if (!b.foreign)
+            return;
+        setViewport(own);
+        updateLayout();
+        fForeignLayout = false;
+    };
+    bool same =
+        !b.restart && bufferDevicePixelRatio() == b.ratio && int(b.layers.size()) == layerCount();
+    if (b.foreign) {
+        // Laid out there again for the slice; anything changed since the start shows there.
+        fForeignLayout = true;
+        setViewport(QRect(QPoint(), b.size));
+        updateLayout();
+        same = same && LayoutPrint(*this) == b.print;
+    } else {
+        same = same && viewport().size() == b.size;
+    }
     for (size_t i = 0; same && i < b.layers.size(); ++i)
         same = layer(int(i)) == b.layers[i].first &&
                b.layers[i].first->children() == b.layers[i].second;
     for (const TBuild::Axis& a : b.axes)
         same = same && a.axis->scaleType() == a.scale && a.axis->label() == a.label;
     if (!same) {
+        layOutOwn();
         AbandonBuild();
         return;
     }
@@ -313,6 +422,7 @@ void TFrameChart::ContinueBuild(qint64 budgetMs) {
         b.axes[i].axis->setRange(ranges[i]);
         b.axes[i].axis->blockSignals(blocked[i]);
     }
+    layOutOwn();
     if (b.next == b.parts.size()) {
         PresentBuild();
         return;
@@ -324,6 +434,19 @@ void TFrameChart::ContinueBuild(qint64 budgetMs) {
 
 void TFrameChart::PresentBuild() {
     std::unique_ptr<TBuild> build = std::move(fBuild);
+    if (build->foreign) {
+        auto ahead = std::make_shared<TKept>();
+        ahead->size = build->size;
+        ahead->layout = build->print;
+        for (const TBuild::Graph& g : build->graphs)
+            ahead->graphs.emplace_back(g.graph, g.data->size());
+        ahead->buffers = std::move(build->buffers);
+        fAhead = std::move(ahead);
+        fAheadOf = build->of;
+        fAheadSize = {};
+        Schedule();
+        return;
+    }
     setupPaintBuffers();
     if (size_t(mPaintBuffers.size()) != build->buffers.size()) {
         // The layers were given other buffers meanwhile: drawn again at once.
@@ -346,53 +469,20 @@ void TFrameChart::PresentBuild() {
 }
 
 void TFrameChart::AbandonBuild() {
+    // A picture for another size that did not hold still is drawn when it is needed.
+    if (fBuild && fBuild->foreign)
+        fAheadSize = {};
+    else
+        fStale = true;
     fBuild.reset();
-    fStale = true;
     Schedule();
 }
-
-namespace {
-
-// What a layout decides: where every element lies, and each axis's range and ticks.
-struct TLayoutPrint {
-    std::vector<QRect> rects;
-    std::vector<QCPRange> ranges;
-    std::vector<QVector<double>> ticks;
-    std::vector<QVector<QString>> labels;
-    bool operator==(const TLayoutPrint&) const = default;
-};
-
-TLayoutPrint LayoutPrint(const QCustomPlot& chart) {
-    TLayoutPrint print;
-    print.rects.push_back(chart.plotLayout()->outerRect());
-    for (const QCPLayoutElement* element : chart.plotLayout()->elements(true))
-        if (element)
-            print.rects.push_back(element->outerRect());
-    for (QCPAxisRect* rect : chart.axisRects()) {
-        print.rects.push_back(rect->rect());
-        for (QCPAxis* axis : rect->axes()) {
-            print.ranges.push_back(axis->range());
-            print.ticks.push_back(axis->tickVector());
-            print.labels.push_back(axis->tickVectorLabels());
-        }
-    }
-    return print;
-}
-
-} // namespace
-
-struct TFrameChart::TKept {
-    TLayoutPrint layout;
-    std::vector<std::pair<const QCPGraph*, int>> graphs;
-    std::vector<std::unique_ptr<QCPPaintBufferPixmap>> buffers;
-    bool stale = false;
-    bool shown = false;
-};
 
 std::shared_ptr<const TFrameChart::TKept> TFrameChart::Keep() const {
     if (!PictureFits())
         return nullptr;
     auto kept = std::make_shared<TKept>();
+    kept->size = viewport().size();
     kept->layout = LayoutPrint(*this);
     for (int i = 0; i < graphCount(); ++i)
         kept->graphs.emplace_back(graph(i), graph(i)->dataCount());
@@ -489,6 +579,8 @@ void TFrameChart::updateLayout() {
         if (!axesChanged)
             break;
     }
+    if (fForeignLayout)
+        return;
     // What the layout changed is drawn by the replot it belongs to.
     if (fReplotting)
         fStale = false;
@@ -515,7 +607,7 @@ void TFrameChart::showEvent(QShowEvent* event) {
 void TFrameChart::hideEvent(QHideEvent* event) {
     QCustomPlot::hideEvent(event);
     fPictureShown = false;
-    if (fBuild && !fPrepare) {
+    if (fBuild && !fPrepare && !fBuild->foreign) {
         fBuild.reset();
         fStale = true;
     }

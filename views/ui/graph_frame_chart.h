@@ -43,6 +43,12 @@ public:
     quint64 Prepare();
     // Whether the chart holds a whole picture at its size of what it held at `mark` or later.
     bool PreparedSince(quint64 mark) const;
+    // The same for the picture it will show laid out at `size` (a page taking it elsewhere): one
+    // size besides its own at a time, drawn with the chart laid out there for each slice. It is
+    // taken by TakeAhead once the chart is laid out there, when nothing else changed.
+    quint64 PrepareAt(QSize size);
+    bool PreparedAtSince(QSize size, quint64 mark) const;
+    void TakeAhead();
     // The picture the chart shows, kept over a moment in which it is laid out elsewhere (a page
     // taken as a picture with it on another page): Restore, in the same event-loop pass, gives
     // it back when the chart is laid out as it was with the same points, else draws again.
@@ -87,7 +93,7 @@ private:
     void Schedule();
     void Flush();
     void Replot();
-    void StartBuild();
+    void StartBuild(bool foreign);
     void QueueSlice();
     static void RunPass();
     void ContinueBuild(qint64 budgetMs);
@@ -112,6 +118,12 @@ private:
     // Prepare asked for a picture of fPrepareFor or later, shown or not.
     bool fPrepare = false;
     quint64 fPrepareFor = 0;
+    // The size PrepareAt asked for (empty: none), and the picture drawn there.
+    QSize fAheadSize;
+    std::shared_ptr<const TKept> fAhead;
+    quint64 fAheadOf = 0;
+    // Laid out at another size for a moment: what that changes is not a change of the chart.
+    bool fForeignLayout = false;
     QElapsedTimer fLastReplot;
     std::unique_ptr<TBuild> fBuild;
 };

@@ -502,7 +502,8 @@ private slots:
             auto* frame = Find<QWidget>(main, panel)->findChild<TfrGraphFrame*>();
             return static_cast<TFrameChart*>(frame->Chart());
         };
-        TFrameChart* od = chartOf("sMainGraphPan");
+        auto* od = static_cast<TFrameChart*>(main.GraphFrame(TMainChart::fPlotsOD)->Chart());
+        QCOMPARE(od->parentWidget()->parentWidget(), Find<QWidget>(main, "sMainGraphPan"));
         TFrameChart* growth = chartOf("PlotsG1");
         QTRY_VERIFY(!od->Stale());
         QVERIFY(growth->Stale());
@@ -518,7 +519,12 @@ private slots:
             secondRefused = !main.SaveTo(folder.filePath(QStringLiteral("ahead/second.kyd")));
             main.close();
         };
+        // The OD chart, lent to the Plots page, is drawn there ahead, not at once.
+        int odDrawn = 0;
+        connect(od, &QCustomPlot::afterReplot, this, [&] { ++odDrawn; });
         QVERIFY(main.SaveTo(document));
+        disconnect(od, &QCustomPlot::afterReplot, this, nullptr);
+        QCOMPARE(odDrawn, 0);
         growth->betweenSlices = nullptr;
         QVERIFY(slices >= 2);
         QVERIFY(secondRefused);

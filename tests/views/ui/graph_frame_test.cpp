@@ -628,6 +628,48 @@ private slots:
         TFrameChart::SetSliceMs(20);
     }
 
+    // A chart shown at one size draws ahead, in slices, the picture of another size it is about
+    // to take: its own picture stays as it was meanwhile, and laid out there the chart shows the
+    // one drawn ahead without drawing, the picture a direct drawing makes.
+    void aPictureDrawnAheadForAnotherSizeIsTheDirectOneThere() {
+        TFrameChart::SetSliceMs(0);
+        TPlotFrames plots;
+        Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        QVERIFY(QTest::qWaitForWindowExposed(&od.panel));
+        auto* chart = static_cast<TFrameChart*>(od.frame->Chart());
+        for (int u = 0; u < 3; ++u)
+            plots.CreateLiveSeries("U" + std::to_string(u), "KYT " + std::to_string(u),
+                                   0x3050F0u + 0x402000u * uint32_t(u));
+        for (int i = 0; i < 2000; ++i)
+            for (int u = 0; u < 3; ++u)
+                plots.fPlotsOD.Addxy(u, i * 0.02, 1 + u * 0.3 + std::sin(i * 0.01));
+        QTRY_VERIFY(!chart->Stale());
+        const QImage own = chart->Shown();
+        int replots = 0, slices = 0;
+        connect(chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+        chart->betweenSlices = [&] { ++slices; };
+        const QSize there = od.frame->ChartSizeAt(QSize(760, 330));
+        QVERIFY(there != chart->size());
+        const quint64 mark = chart->PrepareAt(there);
+        QTRY_VERIFY_WITH_TIMEOUT(chart->PreparedAtSince(there, mark), 20000);
+        chart->betweenSlices = nullptr;
+        QVERIFY(slices >= 3);
+        QCOMPARE(replots, 0);
+        QVERIFY(!chart->Stale());
+        QCOMPARE(chart->Shown(), own);
+
+        od.panel.resize(760, 330);
+        od.frame->setGeometry(od.panel.rect());
+        QCOMPARE(chart->size(), there);
+        chart->TakeAhead();
+        QVERIFY(!chart->Stale());
+        QCOMPARE(replots, 0);
+        const QImage ahead = chart->Shown();
+        chart->replot();
+        QCOMPARE(chart->Shown(), ahead);
+        TFrameChart::SetSliceMs(20);
+    }
+
 private:
     QTemporaryDir dir;
 };
