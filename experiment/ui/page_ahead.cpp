@@ -59,11 +59,16 @@ void TChartsAhead::PrepareAt(TFrameChart* chart, QSize size) {
 }
 
 bool TChartsAhead::Ready() const {
-    for (const TAsked& asked : fCharts)
-        if (asked.chart &&
-            !(asked.size.isValid() ? asked.chart->PreparedAtSince(asked.size, asked.mark)
-                                   : asked.chart->PreparedSince(asked.mark)))
+    for (const TAsked& asked : fCharts) {
+        if (!asked.chart)
+            continue;
+        const bool ready = asked.size.isValid()
+                               ? asked.chart->PreparedAtSince(asked.size, asked.mark) ||
+                                     !asked.chart->DrawingAheadAt(asked.size)
+                               : asked.chart->PreparedSince(asked.mark);
+        if (!ready)
             return false;
+    }
     return true;
 }
 

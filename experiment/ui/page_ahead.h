@@ -27,7 +27,8 @@ public:
     void Prepare(TFrameChart* chart);
     // The picture `chart` will show laid out at `size`.
     void PrepareAt(TFrameChart* chart, QSize size);
-    // Each chart asked (and still there) holds a whole picture of what it held then or later.
+    // Each chart asked (and still there) holds a whole picture of what it held then or later,
+    // or gave one for another size up (the picture then draws it when taken).
     bool Ready() const;
     // Runs the event loop until Ready or `giveUp` says so.
     void Wait(const std::function<bool()>& giveUp = [] { return false; }) const;

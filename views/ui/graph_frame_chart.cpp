@@ -14,6 +14,7 @@ namespace kyt {
 namespace {
 
 constexpr int LayoutRounds = 3;
+constexpr int AheadTries = 3;
 
 int sSliceMs = 20;
 int sGrabsAsPrepared = 0;
@@ -187,6 +188,7 @@ quint64 TFrameChart::PrepareAt(QSize size) {
         return Prepare();
     if (!PreparedAtSince(size, fChanges)) {
         fAheadSize = size;
+        fAheadTries = 0;
         fAhead.reset();
         Schedule();
     }
@@ -202,8 +204,17 @@ bool TFrameChart::PreparedAtSince(QSize size, quint64 mark) const {
 void TFrameChart::TakeAhead() {
     if (!fAhead || fAhead->size != viewport().size())
         return;
-    Restore(*fAhead);
+    // Points that came since it was begun leave it a whole picture of its start, which a page
+    // picture taken as drawn ahead takes; the chart draws them next.
+    if (Matches(*fAhead))
+        Adopt(*fAhead, true);
+    else if (sGrabsAsPrepared > 0)
+        Adopt(*fAhead, false);
     fAhead.reset();
+}
+
+bool TFrameChart::DrawingAheadAt(QSize size) const {
+    return fAheadSize == size;
 }
 
 TFrameChart::TGrabAsPrepared::TGrabAsPrepared() {
@@ -237,10 +248,12 @@ void TFrameChart::Schedule() {
 void TFrameChart::Flush() {
     if (fBuild)
         return;
-    if (fStale && Drawable())
-        StartBuild(false);
-    else if (!fAheadSize.isEmpty())
+    // A picture for another size is wanted now (a page picture waits for it); the chart's own
+    // drawing comes next, with whatever came meanwhile.
+    if (!fAheadSize.isEmpty())
         StartBuild(true);
+    else if (fStale && Drawable())
+        StartBuild(false);
 }
 
 void TFrameChart::Replot() {
@@ -469,11 +482,14 @@ void TFrameChart::PresentBuild() {
 }
 
 void TFrameChart::AbandonBuild() {
-    // A picture for another size that did not hold still is drawn when it is needed.
-    if (fBuild && fBuild->foreign)
-        fAheadSize = {};
-    else
+    // A picture for another size that does not hold still (points that move its axes) begins
+    // again a few times, then is drawn when it is needed.
+    if (fBuild && fBuild->foreign) {
+        if (++fAheadTries >= AheadTries)
+            fAheadSize = {};
+    } else {
         fStale = true;
+    }
     fBuild.reset();
     Schedule();
 }
@@ -505,6 +521,13 @@ std::shared_ptr<const TFrameChart::TKept> TFrameChart::Keep() const {
 void TFrameChart::Restore(const TKept& kept) {
     if (PictureFits() && !Stale())
         return;
+    if (Matches(kept))
+        Adopt(kept, !kept.stale);
+    else
+        Invalidate();
+}
+
+bool TFrameChart::Matches(const TKept& kept) {
     // The layout at its own size, as the next drawing makes it.
     fReplotting = true;
     updateLayout();
@@ -513,11 +536,12 @@ void TFrameChart::Restore(const TKept& kept) {
     for (int i = 0; same && i < graphCount(); ++i)
         same = kept.graphs[size_t(i)] ==
                std::pair<const QCPGraph*, int>(graph(i), graph(i)->dataCount());
-    if (same) {
-        setupPaintBuffers();
-        same = size_t(mPaintBuffers.size()) == kept.buffers.size();
-    }
-    if (!same) {
+    return same;
+}
+
+void TFrameChart::Adopt(const TKept& kept, bool current) {
+    setupPaintBuffers();
+    if (size_t(mPaintBuffers.size()) != kept.buffers.size()) {
         Invalidate();
         return;
     }
@@ -532,12 +556,12 @@ void TFrameChart::Restore(const TKept& kept) {
     }
     fBuild.reset();
     fPictureShown = kept.shown;
-    if (kept.stale) {
-        fStale = true;
-        Schedule();
-    } else {
+    if (current) {
         fStale = false;
         fPictureOf = fChanges;
+    } else {
+        fStale = true;
+        Schedule();
     }
     update();
 }

@@ -48,6 +48,8 @@ public:
     // taken by TakeAhead once the chart is laid out there, when nothing else changed.
     quint64 PrepareAt(QSize size);
     bool PreparedAtSince(QSize size, quint64 mark) const;
+    // Still at it: a picture for `size` that kept changing under it is given up.
+    bool DrawingAheadAt(QSize size) const;
     void TakeAhead();
     // The picture the chart shows, kept over a moment in which it is laid out elsewhere (a page
     // taken as a picture with it on another page): Restore, in the same event-loop pass, gives
@@ -99,6 +101,11 @@ private:
     void ContinueBuild(qint64 budgetMs);
     void PresentBuild();
     void AbandonBuild();
+    // The kept picture is of the chart laid out as it is now, with the same points.
+    bool Matches(const TKept& kept);
+    // Shows the kept picture, as a whole picture of what the chart holds (`current`) or as the
+    // one it keeps until the next is whole.
+    void Adopt(const TKept& kept, bool current);
     // Shows, or draws ahead for Prepare.
     bool Drawable() const;
     // The paint buffers hold a picture of the chart's present size.
@@ -122,6 +129,7 @@ private:
     QSize fAheadSize;
     std::shared_ptr<const TKept> fAhead;
     quint64 fAheadOf = 0;
+    int fAheadTries = 0;
     // Laid out at another size for a moment: what that changes is not a change of the chart.
     bool fForeignLayout = false;
     QElapsedTimer fLastReplot;

@@ -548,6 +548,30 @@ private slots:
             QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
                      drawn->grab().toImage().convertToFormat(QImage::Format_RGB32));
         }
+
+        // Readings that move the axes while the pictures are drawn ahead: the save ends with
+        // whole pictures of the pages, each written once.
+        pages->setCurrentWidget(Find<QWidget>(main, "tsMain"));
+        for (int u = 0; u < 3; ++u)
+            plots.fPlotsG1.Addxy(u, 40, 0.5);
+        QTRY_VERIFY(!od->Stale());
+        int readings = 0;
+        od->betweenSlices = [&] {
+            ++readings;
+            for (int u = 0; u < 3; ++u) {
+                plots.fPlotsOD.Addxy(u, 40 + readings * 0.5, 2 + u * 0.3);
+                plots.fPlotsG1.Addxy(u, 40 + readings * 0.5, 0.5);
+            }
+        };
+        const QString later = folder.filePath(QStringLiteral("ahead/later.kyd"));
+        QVERIFY(main.SaveTo(later));
+        od->betweenSlices = nullptr;
+        QVERIFY(readings > 0);
+        QCOMPARE(QDir(folder.filePath(QStringLiteral("ahead")))
+                     .entryList({QStringLiteral("later*")}, QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"later.kyd", "laterMain.png", "laterPlots.png"}));
+        QCOMPARE(QImage(folder.filePath(QStringLiteral("ahead/laterPlots.png"))).size(),
+                 Find<QWidget>(main, "tsPlots")->size());
         TFrameChart::SetSliceMs(20);
     }
 

@@ -657,6 +657,10 @@ private slots:
         QCOMPARE(replots, 0);
         QVERIFY(!chart->Stale());
         QCOMPARE(chart->Shown(), own);
+        // Laid out there and back for each slice, it is as it was.
+        chart->replot();
+        QCOMPARE(chart->Shown(), own);
+        replots = 0;
 
         od.panel.resize(760, 330);
         od.frame->setGeometry(od.panel.rect());
