@@ -44,8 +44,9 @@ public:
     // Whether the chart holds a whole picture at its size of what it held at `mark` or later.
     bool PreparedSince(quint64 mark) const;
     // The same for the picture it will show laid out at `size` (a page taking it elsewhere): one
-    // size besides its own at a time, drawn with the chart laid out there for each slice. It is
-    // taken by TakeAhead once the chart is laid out there, when nothing else changed.
+    // size besides its own at a time, drawn with the chart laid out there for each slice.
+    // TakeAhead, once the chart is laid out there, shows it as its present picture when nothing
+    // else changed, or (while a TGrabAsPrepared lives) as the one it keeps until the next.
     quint64 PrepareAt(QSize size);
     bool PreparedAtSince(QSize size, quint64 mark) const;
     // Still at it: a picture for `size` that kept changing under it is given up.
@@ -116,7 +117,7 @@ private:
     bool fScheduled = false;
     bool fStarting = false;
     bool fQueued = false;
-    // A picture drawn since the chart last showed: until then a paint draws at once.
+    // A picture drawn or shown since the chart last showed: until then a paint draws at once.
     bool fPictureShown = false;
     // Every change counts; a picture is of the count when its drawing began.
     quint64 fChanges = 0;
