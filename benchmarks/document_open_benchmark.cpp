@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -107,7 +108,10 @@ struct Window {
         main = std::make_unique<TFMain>(critical, [] { return std::vector<std::string>{}; });
         new TFLoadingProgress(main.get());
         main->Activate({});
-        main->resize(1600, 900);
+        // KYT_BENCH_SIZE=<width>x<height> to look at another size.
+        const QStringList size = qEnvironmentVariable("KYT_BENCH_SIZE").split(QLatin1Char('x'));
+        main->resize(size.size() == 2 ? size[0].toInt() : 1600,
+                     size.size() == 2 ? size[1].toInt() : 900);
         main->show();
         tabs = main->findChild<QTabBar*>(QStringLiteral("DocPageControl"));
         documents = &main->findChild<TDocumentTabsShell*>()->Logic();
@@ -147,6 +151,16 @@ struct Window {
         return idleAt;
     }
 };
+
+// KYT_BENCH_SCREENSHOTS=<folder>: the window as the screen shows it, to look at.
+void Screenshot(const QWidget& main, const char* name) {
+    const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS");
+    if (shots.isEmpty() || !main.screen())
+        return;
+    main.screen()
+        ->grabWindow(main.winId())
+        .save(shots + QStringLiteral("/%1-%2.png").arg(QLatin1String(name)).arg(main.width()));
+}
 
 // Full redraws of the charts and the time they took.
 struct Counter {
@@ -257,7 +271,13 @@ void BM_OpenDocumentInMainWindow(benchmark::State& state) {
             window.main->OnDocumentHandedOver(path);
             double shown = 0;
             const double idle = window.Settle(
-                [&] { return window.tabs->count() == 2 && painted.paints > 0; }, &clock, &shown);
+                [&] {
+                    const bool ready = window.tabs->count() == 2 && painted.paints > 0;
+                    if (ready && shown == 0)
+                        Screenshot(*window.main, "opened-drawing-ahead");
+                    return ready;
+                },
+                &clock, &shown);
             holds.Stop();
             Report(state, "open_", shown, idle, counter);
             state.counters["open_longest_hold_ms"] = holds.LongestMs();
@@ -295,6 +315,25 @@ void BM_OpenDocumentInMainWindow(benchmark::State& state) {
             holds.Stop();
             Report(state, prefix, shownAt, idle, counter);
             state.counters[std::string(prefix) + "longest_hold_ms"] = holds.LongestMs();
+            Screenshot(*window.main, prefix);
+        }
+        if (!qEnvironmentVariable("KYT_BENCH_SCREENSHOTS").isEmpty()) {
+            // The Plots page chosen as soon as the pages are whole, its charts still to draw.
+            window.tabs->setCurrentIndex(0);
+            window.Settle();
+            window.tabs->setCurrentIndex(1);
+            QEventLoop filled;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &filled, [&] {
+                if (!window.documents->Filling())
+                    filled.quit();
+            });
+            poll.start(1);
+            filled.exec();
+            pages->setCurrentWidget(
+                window.main->findChild<QWidget*>(QStringLiteral("tsSavedPlots")));
+            window.Settle();
+            Screenshot(*window.main, "plots_chosen_while_drawing_ahead");
         }
     }
     state.counters["rows"] = rows;

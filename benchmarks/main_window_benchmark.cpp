@@ -472,6 +472,14 @@ void BM_SaveReportOnline(benchmark::State& state) {
 
         const QString saved = program.folder.filePath(QStringLiteral("saved.kyd"));
         RecordHolds(state, "save", [&] { program.main->SaveTo(saved); });
+        // KYT_BENCH_SCREENSHOTS=<folder>: the pictures Save wrote, to look at.
+        if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS"); !shots.isEmpty())
+            for (const char* picture : {"savedMain.png", "savedPlots.png"})
+                QFile::copy(program.folder.filePath(QLatin1String(picture)),
+                            shots + QStringLiteral("/%1-%2-%3")
+                                        .arg(rows)
+                                        .arg(program.main->width())
+                                        .arg(QLatin1String(picture)));
         std::string bytes;
         {
             std::ifstream in(saved.toStdString(), std::ios::binary);

@@ -4,6 +4,7 @@
 #include "experiment/ui/dev_frame.h"
 #include "experiment/ui/dev_main_frame.h"
 #include "experiment/ui/main_window_documents.h"
+#include "experiment/ui/page_ahead.h"
 #include "experiment/ui/presets_window.h"
 #include "experiment/ui/progress_window.h"
 #include "experiment/ui/setup_shell.h"
@@ -11,6 +12,7 @@
 #include "platform/device_watch.h"
 #include "platform/serial_port_list.h"
 #include "platform/ui/file_association.h"
+#include "views/ui/graph_frame_chart.h"
 #include "views/ui/report_writing.h"
 
 #include <QAbstractButton>
@@ -716,16 +718,47 @@ bool TFMain::SaveTo(const QString& fileName) {
 
 TStoreResult TFMain::SavePagePictures(const std::filesystem::path& mainPicture,
                                       const std::filesystem::path& plotsPicture) {
+    // The charts of both pictures are drawn first where they stand, in slices, the page that
+    // does not show laid out as it will show: the pictures then take what they hold. Events run
+    // meanwhile; the save in progress keeps a second save and the close out.
+    if (sPageControl->indexOf(Page(TMainPage::tsPlots)) >= 0)
+        LayOutAsShown(*sPageControl, *Page(TMainPage::tsPlots));
+    TChartsAhead ahead;
+    std::vector<TFrameChart*> charts;
+    for (const QWidget* holder : {static_cast<QWidget*>(sMainGraphPan), Page(TMainPage::tsPlots)})
+        for (TFrameChart* chart : ChartsOn(*holder)) {
+            ahead.Prepare(chart);
+            charts.push_back(chart);
+        }
+    PrepareLentChart(ahead);
+    ahead.Wait();
+    const TFrameChart::TGrabAsPrepared asPrepared;
+    // The page left shows again with the pictures its charts showed.
+    std::vector<std::pair<QPointer<TFrameChart>, std::shared_ptr<const TFrameChart::TKept>>> kept;
+    for (TFrameChart* chart : charts)
+        if (auto picture = chart->Keep())
+            kept.emplace_back(chart, std::move(picture));
+    // Each chart moved takes the picture drawn ahead for where it stands.
+    const auto settle = [&] {
+        for (TFrameChart* chart : charts)
+            chart->TakeAhead();
+        for (const auto& [chart, picture] : kept)
+            if (chart)
+                chart->Restore(*picture);
+    };
     QWidget* previous = sPageControl->currentWidget();
     sPageControl->setCurrentWidget(Page(TMainPage::tsMain));
     RefreshChart(TMainChart::fMainGraph);
+    settle();
     const QPixmap main = sMainGraphPan->grab();
     sPageControl->setCurrentWidget(Page(TMainPage::tsPlots));
     for (TMainChart chart : {TMainChart::fPlotsOD, TMainChart::fPlotsG1, TMainChart::fPlotsG2})
         RefreshChart(chart);
+    settle();
     const QPixmap plots = Page(TMainPage::tsPlots)->grab();
     if (previous)
         sPageControl->setCurrentWidget(previous);
+    settle();
     return SavePngsAside({{main.toImage(), mainPicture}, {plots.toImage(), plotsPicture}});
 }
 

@@ -40,6 +40,7 @@ class IReportDocumentSource;
 class TF3d;
 class TFBaseline;
 class TFPresets;
+class TChartsAhead;
 class TfEventList;
 class TFProgress;
 class TDocumentTabsShell;
@@ -203,6 +204,11 @@ private:
     // The plot frames follow the pages: the Plots page's OD chart lies on the main page while
     // that shows, and goes back to its own panel when the Plots page shows.
     void MoveFramesForPage(TMainPage page);
+    // The charts of the pages that do not show draw ahead, in slices, at the size they will
+    // show at (a reopened document's pages once filled).
+    void PrepareHiddenPages();
+    // The Plots page's OD chart draws ahead the one of its two places it is not at.
+    void PrepareLentChart(TChartsAhead& ahead);
     void RecordDocument(const QString& path, bool recorded);
     void acDevListItemChanged(QTreeWidgetItem* item, int column);
     // Shows the tool-bar buttons Run, Pause and Stop as experiment control last set them.

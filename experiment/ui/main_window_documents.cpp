@@ -114,6 +114,12 @@ void TDocumentTabsShell::ShowFillProgress(uint32_t permille) {
 void TDocumentTabsShell::EndFillProgress() {
     fFillTimer->stop();
     HideLoading();
+    // The loaded pages that do not show yet draw their charts ahead, so that they show at once;
+    // once the tab has shown them and scaled them, on the next pass.
+    QTimer::singleShot(0, this, [this] {
+        if (fLogic->LoadedPagesShown() && !fLogic->Filling())
+            fMain.PrepareHiddenPages();
+    });
 }
 
 void TDocumentTabsShell::EndLoading() {

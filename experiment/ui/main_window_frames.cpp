@@ -1,11 +1,14 @@
 // The main window's plot frames: made at the one-time activation, moved with the pages, and
 // told when a unit leaves.
 #include "experiment/ui/main_window.h"
+#include "experiment/ui/page_ahead.h"
 #include "experiment/ui/setup_shell.h"
 #include "views/ui/graph_frame.h"
+#include "views/ui/graph_frame_chart.h"
 
 #include <QFrame>
 #include <QScrollArea>
+#include <QTabWidget>
 
 namespace kyt {
 
@@ -98,6 +101,40 @@ void TFMain::MoveFramesForPage(TMainPage page) {
     for (QFrame* panel : box->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
         if (panel->property("tag").toInt() == 0)
             SBPlots->ensureWidgetVisible(panel);
+}
+
+void TFMain::PrepareLentChart(TChartsAhead& ahead) {
+    // The Plots page's OD frame lies on the main page while that shows: the page pictures take
+    // it there and on its own panel (the one of the Plots page without a frame).
+    TfrGraphFrame* lent = GraphFrame(TMainChart::fPlotsOD);
+    auto* chart = lent ? dynamic_cast<TFrameChart*>(lent->Chart()) : nullptr;
+    if (!chart)
+        return;
+    QWidget* home = lent->parentWidget();
+    if (home == sMainGraphPan)
+        for (QFrame* panel : SBPlots->widget()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+            if (!FrameOn(panel)) {
+                home = panel;
+                break;
+            }
+    // One of the two is its own size; the other is drawn ahead there.
+    for (const QSize frame : {sMainGraphPan->size(), home->size()})
+        if (const QSize size = lent->ChartSizeAt(frame); size != chart->size()) {
+            ahead.PrepareAt(chart, size);
+            return;
+        }
+}
+
+void TFMain::PrepareHiddenPages() {
+    for (int i = 0; i < sPageControl->count(); ++i) {
+        QWidget* page = sPageControl->widget(i);
+        const std::vector<TFrameChart*> charts = ChartsOn(*page);
+        if (page == sPageControl->currentWidget() || charts.empty())
+            continue;
+        LayOutAsShown(*sPageControl, *page);
+        for (TFrameChart* chart : charts)
+            chart->Prepare();
+    }
 }
 
 void TFMain::UnitLeft(const TDLQPort& port, int32_t curve) {

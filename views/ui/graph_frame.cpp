@@ -368,8 +368,19 @@ void TfrGraphFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrGraphFrame::LayOut() {
+    const int chartHeight = PlaceControls(size(), true);
+    Chart1->setGeometry(0, 0, width(), chartHeight);
+    PanelScreen->setGeometry(0, PanelScreen->isVisible() ? PanelScreen->y() : chartHeight, width(),
+                             PanelRisePx);
+}
+
+QSize TfrGraphFrame::ChartSizeAt(QSize frame) {
+    return {frame.width(), PlaceControls(frame, false)};
+}
+
+int TfrGraphFrame::PlaceControls(QSize frame, bool apply) {
     const int buttonHeight = btnAutoScale->sizeHint().height();
-    const TFrameLayout layout = InitializeLayout(height(), buttonHeight, fCore.HostName());
+    const TFrameLayout layout = InitializeLayout(frame.height(), buttonHeight, fCore.HostName());
     int x = 4;
     // A chart too narrow even then lends the controls a second row from its bottom.
     int lift = 0, below = 0;
@@ -378,12 +389,13 @@ void TfrGraphFrame::LayOut() {
         if (!w->isVisibleTo(this))
             return;
         const QSize hint = w->sizeHint();
-        if (wrap && x > 4 && x + shift + hint.width() > width()) {
+        if (wrap && x > 4 && x + shift + hint.width() > frame.width()) {
             x = 4;
             below = lift;
         }
         x += shift;
-        w->setGeometry(x, top - lift + below, hint.width(), hint.height());
+        if (apply)
+            w->setGeometry(x, top - lift + below, hint.width(), hint.height());
         x += hint.width() + 4;
     };
     const auto placeRow = [&](int logShift) {
@@ -402,17 +414,14 @@ void TfrGraphFrame::LayOut() {
     };
     placeRow(layout.LogShift);
     // A narrow chart gives up the gap before "Log." before it cuts a control off.
-    if (x > width() && layout.LogShift > 0)
+    if (x > frame.width() && layout.LogShift > 0)
         placeRow(0);
-    if (x > width()) {
+    if (x > frame.width()) {
         wrap = true;
         lift = buttonHeight + 4;
         placeRow(0);
     }
-    Chart1->setGeometry(0, 0, width(), layout.ChartHeight - lift);
-    PanelScreen->setGeometry(
-        0, PanelScreen->isVisible() ? PanelScreen->y() : layout.ChartHeight - lift, width(),
-        PanelRisePx);
+    return layout.ChartHeight - lift;
 }
 
 QCustomPlot* TfrGraphFrame::Chart() const {
@@ -706,10 +715,15 @@ void TfrGraphFrame::UpdateChartBackImage() {
     if (!fCore.CanUpdate() || !Chart1 || !parentWidget())
         return;
     // Only when updates are allowed: the chart takes what its parent paints behind it.
-    QPixmap background(Chart1->size());
-    background.fill(parentWidget()->palette().color(QPalette::Window));
+    const QColor color = parentWidget()->palette().color(QPalette::Window);
+    if (fBackSize == Chart1->size() && fBackColor == color)
+        return;
+    fBackSize = Chart1->size();
+    fBackColor = color;
+    QPixmap background(fBackSize);
+    background.fill(color);
     Chart1->setBackground(background);
-    Chart1->replot();
+    Chart1->update();
 }
 
 std::filesystem::path TfrGraphFrame::TakeScreenshot() {

@@ -3,7 +3,9 @@
 #include "platform/clock.h"
 #include "views/graph_frame_core.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <filesystem>
@@ -75,12 +77,15 @@ public:
     // Forgets the values kept before smoothing and sets the smoothing passes to 0 without
     // smoothing anything (a reopened document's tab changed).
     void ClearSmoothPoints();
-    // Rebuilds the chart's background picture; nothing unless the core allows updates.
+    // Gives the chart the background its parent paints behind it; nothing unless the core allows
+    // updates. The chart paints its background beneath its picture: it is not drawn again.
     void UpdateChartBackImage();
     // "Screenshot": the chart on the clipboard and as PNG under the data folder; the file's
     // path. Throws when the folder or the file cannot be written.
     std::filesystem::path TakeScreenshot();
 
+    // The size of its chart when the frame is laid out at `frame` (another panel).
+    QSize ChartSizeAt(QSize frame);
     // The hit under a chart position, in pixels, as the context menu and the hint see it.
     TLabelPoint HitAt(const QPointF& pixel) const;
 
@@ -99,6 +104,8 @@ private:
     void RebuildGraphs();
     void ApplyLook(int32_t sn);
     void LayOut();
+    // Places the controls for a frame of `frame` (only when `apply`); the chart's height there.
+    int PlaceControls(QSize frame, bool apply);
     void Replot();
     void ChartRangeChanged();
     void MousePress(QMouseEvent* event);
@@ -124,6 +131,8 @@ private:
     QPointer<QWidget> fOwner;
 
     TFrameChart* Chart1 = nullptr;
+    QSize fBackSize;
+    QColor fBackColor;
     QCPGraph* fCaptions = nullptr;
     QPushButton* btnAutoScale = nullptr;
     QPushButton* bScale = nullptr;

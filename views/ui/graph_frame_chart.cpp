@@ -14,8 +14,10 @@ namespace kyt {
 namespace {
 
 constexpr int LayoutRounds = 3;
+constexpr int AheadTries = 3;
 
 int sSliceMs = 20;
+int sGrabsAsPrepared = 0;
 
 // The charts whose drawings wait for a slice, in turn; one pass serves them all.
 std::vector<QPointer<TFrameChart>>& Waiting() {
@@ -94,6 +96,20 @@ struct TFrameChart::TBuild {
     std::vector<std::unique_ptr<QCPPaintBufferPixmap>> buffers;
     size_t next = 0;
     bool restart = false;
+    // The chart's count of changes when the drawing began.
+    quint64 of = 0;
+    // Drawn at another size than the chart's own (PrepareAt), laid out as `print` there.
+    bool foreign = false;
+    TLayoutPrint print;
+};
+
+struct TFrameChart::TKept {
+    QSize size;
+    TLayoutPrint layout;
+    std::vector<std::pair<const QCPGraph*, int>> graphs;
+    std::vector<std::unique_ptr<QCPPaintBufferPixmap>> buffers;
+    bool stale = false;
+    bool shown = false;
 };
 
 // A drawing into a report's place in parts: the place, the parts in drawing order, and the
@@ -110,6 +126,8 @@ struct TFrameChart::TPrint {
     std::vector<Ticks> ticks;
     QRect own;
     bool wasStale = false;
+    // The chart's count of changes when the drawing began.
+    quint64 of = 0;
     TLayoutPrint before;
     TLayoutPrint laidOut;
     std::vector<QCPLayerable*> parts;
@@ -139,12 +157,16 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
             fBuild.reset();
         fStale = false;
         fReplotting = true;
+        fReplotOf = fChanges;
     });
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         fReplotting = false;
         fLastReplot.start();
+        fPictureOf = fReplotOf;
         if (isVisible())
             fPictureShown = true;
+        if (fPrepare && fPictureOf >= fPrepareFor)
+            fPrepare = false;
     });
 }
 
@@ -159,18 +181,88 @@ int TFrameChart::SlicedParts() const {
 }
 
 void TFrameChart::Invalidate() {
+    if (fForeignLayout)
+        return;
     if (fBuild)
         fBuild->restart = true;
     InvalidatePoints();
 }
 
 void TFrameChart::InvalidatePoints() {
+    // Laid out at another size for a moment, and back: nothing it shows changed.
+    if (fForeignLayout)
+        return;
+    ++fChanges;
     fStale = true;
     Schedule();
 }
 
+quint64 TFrameChart::Prepare() {
+    if (!PreparedSince(fChanges)) {
+        fPrepare = true;
+        fPrepareFor = fChanges;
+        Schedule();
+    }
+    return fChanges;
+}
+
+bool TFrameChart::PreparedSince(quint64 mark) const {
+    return PictureFits() && (!Stale() || fPictureOf >= mark);
+}
+
+quint64 TFrameChart::PrepareAt(QSize size) {
+    if (size == viewport().size())
+        return Prepare();
+    if (!PreparedAtSince(size, fChanges)) {
+        fAheadSize = size;
+        fAheadTries = 0;
+        fAhead.reset();
+        Schedule();
+    }
+    return fChanges;
+}
+
+bool TFrameChart::PreparedAtSince(QSize size, quint64 mark) const {
+    if (size == viewport().size())
+        return PreparedSince(mark);
+    return fAhead && fAhead->size == size && fAheadOf >= mark;
+}
+
+void TFrameChart::TakeAhead() {
+    if (!fAhead || fAhead->size != viewport().size())
+        return;
+    // Points that came since it was begun leave it a whole picture of its start, which a page
+    // picture taken as drawn ahead takes; the chart draws them next.
+    if (Matches(*fAhead))
+        Adopt(*fAhead, true);
+    else if (sGrabsAsPrepared > 0)
+        Adopt(*fAhead, false);
+    fAhead.reset();
+}
+
+bool TFrameChart::DrawingAheadAt(QSize size) const {
+    return fAheadSize == size;
+}
+
+TFrameChart::TGrabAsPrepared::TGrabAsPrepared() {
+    ++sGrabsAsPrepared;
+}
+
+TFrameChart::TGrabAsPrepared::~TGrabAsPrepared() {
+    --sGrabsAsPrepared;
+}
+
+bool TFrameChart::Drawable() const {
+    return isVisible() || fPrepare;
+}
+
+bool TFrameChart::PictureFits() const {
+    return !mPaintBuffers.isEmpty() && mPaintBuffers.first()->size() == viewport().size() &&
+           mPaintBuffers.first()->devicePixelRatio() == bufferDevicePixelRatio();
+}
+
 void TFrameChart::Schedule() {
-    if (fScheduled || !fStale || fBuild || fPrint || !isVisible())
+    if (fScheduled || fBuild || fPrint || !((fStale && Drawable()) || !fAheadSize.isEmpty()))
         return;
     fScheduled = true;
     const qint64 since = fLastReplot.isValid() ? fLastReplot.elapsed() : MinReplotGapMs;
@@ -181,25 +273,43 @@ void TFrameChart::Schedule() {
 }
 
 void TFrameChart::Flush() {
-    if (fStale && !fBuild && !fPrint && isVisible())
-        StartBuild();
+    if (fBuild || fPrint)
+        return;
+    // A picture for another size is wanted now (a page picture waits for it); the chart's own
+    // drawing comes next, with whatever came meanwhile.
+    if (!fAheadSize.isEmpty())
+        StartBuild(true);
+    else if (fStale && Drawable())
+        StartBuild(false);
 }
 
 void TFrameChart::Replot() {
     replot(rpQueuedRefresh);
 }
 
-void TFrameChart::StartBuild() {
+void TFrameChart::StartBuild(bool foreign) {
     if (openGl()) {
-        Replot();
+        fAheadSize = {};
+        if (!foreign)
+            Replot();
         return;
     }
     auto build = std::make_unique<TBuild>();
-    fStarting = true;
-    emit beforeReplot();
-    fStarting = false;
-    updateLayout();
-    fReplotting = false;
+    build->of = fChanges;
+    build->foreign = foreign;
+    const QRect own = viewport();
+    if (foreign) {
+        fForeignLayout = true;
+        setViewport(QRect(QPoint(), fAheadSize));
+        updateLayout();
+        build->print = LayoutPrint(*this);
+    } else {
+        fStarting = true;
+        emit beforeReplot();
+        fStarting = false;
+        updateLayout();
+        fReplotting = false;
+    }
     build->size = viewport().size();
     build->ratio = bufferDevicePixelRatio();
     // The buffers as QCustomPlot gives them to the layers: one for a run of logical layers, one
@@ -227,6 +337,11 @@ void TFrameChart::StartBuild() {
     for (int i = 0; i < graphCount(); ++i)
         build->graphs.push_back(
             {graph(i), QSharedPointer<QCPGraphDataContainer>::create(*graph(i)->data())});
+    if (foreign) {
+        setViewport(own);
+        updateLayout();
+        fForeignLayout = false;
+    }
     fBuild = std::move(build);
     QueueSlice();
 }
@@ -269,18 +384,36 @@ void TFrameChart::RunPass() {
 
 void TFrameChart::ContinueBuild(qint64 budgetMs) {
     TBuild& b = *fBuild;
-    if (!isVisible()) {
+    if (!Drawable() && !b.foreign) {
         AbandonBuild();
         return;
     }
-    bool same = !b.restart && viewport().size() == b.size && bufferDevicePixelRatio() == b.ratio &&
-                int(b.layers.size()) == layerCount();
+    const QRect own = viewport();
+    const auto layOutOwn = [&] {
+        if (!b.foreign)
+            return;
+        setViewport(own);
+        updateLayout();
+        fForeignLayout = false;
+    };
+    bool same =
+        !b.restart && bufferDevicePixelRatio() == b.ratio && int(b.layers.size()) == layerCount();
+    if (b.foreign) {
+        // Laid out there again for the slice; anything changed since the start shows there.
+        fForeignLayout = true;
+        setViewport(QRect(QPoint(), b.size));
+        updateLayout();
+        same = same && LayoutPrint(*this) == b.print;
+    } else {
+        same = same && viewport().size() == b.size;
+    }
     for (size_t i = 0; same && i < b.layers.size(); ++i)
         same = layer(int(i)) == b.layers[i].first &&
                b.layers[i].first->children() == b.layers[i].second;
     for (const TBuild::Axis& a : b.axes)
         same = same && a.axis->scaleType() == a.scale && a.axis->label() == a.label;
     if (!same) {
+        layOutOwn();
         AbandonBuild();
         return;
     }
@@ -329,6 +462,7 @@ void TFrameChart::ContinueBuild(qint64 budgetMs) {
         b.axes[i].axis->setRange(ranges[i]);
         b.axes[i].axis->blockSignals(blocked[i]);
     }
+    layOutOwn();
     if (b.next == b.parts.size()) {
         PresentBuild();
         return;
@@ -340,6 +474,19 @@ void TFrameChart::ContinueBuild(qint64 budgetMs) {
 
 void TFrameChart::PresentBuild() {
     std::unique_ptr<TBuild> build = std::move(fBuild);
+    if (build->foreign) {
+        auto ahead = std::make_shared<TKept>();
+        ahead->size = build->size;
+        ahead->layout = build->print;
+        for (const TBuild::Graph& g : build->graphs)
+            ahead->graphs.emplace_back(g.graph, g.data->size());
+        ahead->buffers = std::move(build->buffers);
+        fAhead = std::move(ahead);
+        fAheadOf = build->of;
+        fAheadSize = {};
+        Schedule();
+        return;
+    }
     setupPaintBuffers();
     if (size_t(mPaintBuffers.size()) != build->buffers.size()) {
         // The layers were given other buffers meanwhile: drawn again at once.
@@ -356,14 +503,94 @@ void TFrameChart::PresentBuild() {
         shown.setInvalidated(false);
     }
     update();
+    fReplotOf = build->of;
     emit afterReplot();
     Schedule();
 }
 
 void TFrameChart::AbandonBuild() {
+    // A picture for another size that does not hold still (points that move its axes) begins
+    // again a few times, then is drawn when it is needed.
+    if (fBuild && fBuild->foreign) {
+        if (++fAheadTries >= AheadTries)
+            fAheadSize = {};
+    } else {
+        fStale = true;
+    }
     fBuild.reset();
-    fStale = true;
     Schedule();
+}
+
+std::shared_ptr<const TFrameChart::TKept> TFrameChart::Keep() const {
+    if (!PictureFits())
+        return nullptr;
+    auto kept = std::make_shared<TKept>();
+    kept->size = viewport().size();
+    kept->layout = LayoutPrint(*this);
+    for (int i = 0; i < graphCount(); ++i)
+        kept->graphs.emplace_back(graph(i), graph(i)->dataCount());
+    for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers) {
+        auto copy =
+            std::make_unique<QCPPaintBufferPixmap>(viewport().size(), bufferDevicePixelRatio());
+        copy->clear(Qt::transparent);
+        QCPPainter* painter = copy->startPainting();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        buffer->draw(painter);
+        delete painter;
+        copy->donePainting();
+        kept->buffers.push_back(std::move(copy));
+    }
+    kept->stale = Stale();
+    kept->shown = fPictureShown;
+    return kept;
+}
+
+void TFrameChart::Restore(const TKept& kept) {
+    if (PictureFits() && !Stale())
+        return;
+    if (Matches(kept))
+        Adopt(kept, !kept.stale);
+    else
+        Invalidate();
+}
+
+bool TFrameChart::Matches(const TKept& kept) {
+    // The layout at its own size, as the next drawing makes it.
+    fReplotting = true;
+    updateLayout();
+    fReplotting = false;
+    bool same = LayoutPrint(*this) == kept.layout && graphCount() == int(kept.graphs.size());
+    for (int i = 0; same && i < graphCount(); ++i)
+        same = kept.graphs[size_t(i)] ==
+               std::pair<const QCPGraph*, int>(graph(i), graph(i)->dataCount());
+    return same;
+}
+
+void TFrameChart::Adopt(const TKept& kept, bool current) {
+    setupPaintBuffers();
+    if (size_t(mPaintBuffers.size()) != kept.buffers.size()) {
+        Invalidate();
+        return;
+    }
+    for (size_t i = 0; i < kept.buffers.size(); ++i) {
+        QCPAbstractPaintBuffer& shown = *mPaintBuffers[qsizetype(i)];
+        QCPPainter* painter = shown.startPainting();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        kept.buffers[i]->draw(painter);
+        delete painter;
+        shown.donePainting();
+        shown.setInvalidated(false);
+    }
+    fBuild.reset();
+    fPictureShown = kept.shown;
+    if (current) {
+        fStale = false;
+        fPictureOf = fChanges;
+    } else {
+        fStale = true;
+        Schedule();
+    }
+    update();
 }
 
 void TFrameChart::PaintAt(QCPPainter* painter, int width, int height) {
@@ -444,6 +671,7 @@ bool TFrameChart::PaintPartAt(QCPPainter* painter, int width, int height, qint64
         fPrint->place = QRect(0, 0, width, height);
         fPrint->own = viewport();
         fPrint->wasStale = Stale();
+        fPrint->of = fChanges;
         fPrint->before = LayoutPrint(*this);
         // As toPainter draws: the background, then each visible part of each layer.
         LayOutForPrint();
@@ -513,10 +741,12 @@ void TFrameChart::EndPrint() {
     fReplotting = true;
     updateLayout();
     fReplotting = false;
-    if (!print->wasStale && LayoutPrint(*this) == print->before)
+    // Points that came meanwhile are drawn; so is a picture asked for meanwhile, which waited.
+    if (!print->wasStale && print->of == fChanges && LayoutPrint(*this) == print->before)
         fStale = false;
     else
         Invalidate();
+    Schedule();
 }
 
 QImage TFrameChart::Shown() const {
@@ -542,6 +772,8 @@ void TFrameChart::updateLayout() {
         if (!axesChanged)
             break;
     }
+    if (fForeignLayout)
+        return;
     // What the layout changed is drawn by the replot it belongs to.
     if (fReplotting)
         fStale = false;
@@ -552,6 +784,9 @@ void TFrameChart::updateLayout() {
 }
 
 void TFrameChart::resizeEvent(QResizeEvent*) {
+    // The size it has (a page laid out ahead, then shown) keeps the picture.
+    if (viewport() == rect())
+        return;
     // Drawn once for the new size with whatever else changed, not at once and then again.
     setViewport(rect());
     if (fPrint)
@@ -567,7 +802,7 @@ void TFrameChart::showEvent(QShowEvent* event) {
 void TFrameChart::hideEvent(QHideEvent* event) {
     QCustomPlot::hideEvent(event);
     fPictureShown = false;
-    if (fBuild) {
+    if (fBuild && !fPrepare && !fBuild->foreign) {
         fBuild.reset();
         fStale = true;
     }
@@ -575,12 +810,16 @@ void TFrameChart::hideEvent(QHideEvent* event) {
 
 void TFrameChart::paintEvent(QPaintEvent* event) {
     // Out of date and painted when first shown or grabbed: drawn at once, never the old picture.
-    // Shown before, it keeps its picture until the next one is whole. A widget on screen paints
-    // into its window's image; a grab into a pixmap.
+    // Shown before, it keeps its picture until the next one is whole; a grab that asks for the
+    // pictures made ahead takes the one it holds. A widget on screen paints into its window's
+    // image; a grab into a pixmap.
     const QPaintDevice* target = redirected(nullptr);
     const bool grabbed = target && target->devType() != QInternal::Image;
-    if ((fStale || fBuild) && (!fPictureShown || grabbed))
+    const bool asPrepared = grabbed && sGrabsAsPrepared > 0 && PictureFits();
+    if ((fStale || fBuild) && (!fPictureShown || grabbed) && !asPrepared)
         Replot();
+    if (!grabbed && PictureFits())
+        fPictureShown = true;
     QCustomPlot::paintEvent(event);
 }
 

@@ -19,7 +19,8 @@ namespace kyt {
 // passes, into buffers of its own; the picture on screen changes when the new one is whole.
 // The drawing shows the points and ranges of its start: each slice draws from the data and axis
 // ranges taken then, whatever came since. Anything else changed (lines, labels, looks, size)
-// starts it over. A chart shown for the first time or grabbed is drawn at once.
+// starts it over. A chart shown for the first time or grabbed is drawn at once, unless its
+// picture was made ahead (Prepare).
 class TFrameChart final : public QCustomPlot {
 public:
     static constexpr int MinReplotGapMs = 100;
@@ -35,6 +36,37 @@ public:
     bool Stale() const { return fStale || fBuild != nullptr; }
     // Set when the frame showed new axes; a layout that changed them is made again.
     bool axesChanged = false;
+
+    // Makes the picture of what the chart holds now, in slices like any drawing, whether it
+    // shows or not (a page about to show, or to be taken as a picture). Returns the mark
+    // PreparedSince takes.
+    quint64 Prepare();
+    // Whether the chart holds a whole picture at its size of what it held at `mark` or later.
+    bool PreparedSince(quint64 mark) const;
+    // The same for the picture it will show laid out at `size` (a page taking it elsewhere): one
+    // size besides its own at a time, drawn with the chart laid out there for each slice.
+    // TakeAhead, once the chart is laid out there, shows it as its present picture when nothing
+    // else changed, or (while a TGrabAsPrepared lives) as the one it keeps until the next.
+    quint64 PrepareAt(QSize size);
+    bool PreparedAtSince(QSize size, quint64 mark) const;
+    // Still at it: a picture for `size` that kept changing under it is given up.
+    bool DrawingAheadAt(QSize size) const;
+    void TakeAhead();
+    // The picture the chart shows, kept over a moment in which it is laid out elsewhere (a page
+    // taken as a picture with it on another page): Restore, in the same event-loop pass, gives
+    // it back when the chart is laid out as it was with the same points, else draws again.
+    struct TKept;
+    std::shared_ptr<const TKept> Keep() const;
+    void Restore(const TKept& kept);
+    // While one lives, a chart painted into a picture of its page (a grab) shows the whole
+    // picture it holds at its size, though newer points may have come since it was begun.
+    class TGrabAsPrepared {
+    public:
+        TGrabAsPrepared();
+        ~TGrabAsPrepared();
+        TGrabAsPrepared(const TGrabAsPrepared&) = delete;
+        TGrabAsPrepared& operator=(const TGrabAsPrepared&) = delete;
+    };
 
     // Draws the chart into `painter` at `width` x `height` (a report's place), then lays it out at
     // its own size again: the picture it shows stays when the layout comes back as it was, else
@@ -77,20 +109,43 @@ private:
     void Schedule();
     void Flush();
     void Replot();
-    void StartBuild();
+    void StartBuild(bool foreign);
     void QueueSlice();
     static void RunPass();
     void ContinueBuild(qint64 budgetMs);
     void PresentBuild();
     void AbandonBuild();
+    // The kept picture is of the chart laid out as it is now, with the same points.
+    bool Matches(const TKept& kept);
+    // Shows the kept picture, as a whole picture of what the chart holds (`current`) or as the
+    // one it keeps until the next is whole.
+    void Adopt(const TKept& kept, bool current);
+    // Shows, or draws ahead for Prepare.
+    bool Drawable() const;
+    // The paint buffers hold a picture of the chart's present size.
+    bool PictureFits() const;
 
     bool fStale = false;
     bool fReplotting = false;
     bool fScheduled = false;
     bool fStarting = false;
     bool fQueued = false;
-    // A picture drawn since the chart last showed: until then a paint draws at once.
+    // A picture drawn or shown since the chart last showed: until then a paint draws at once.
     bool fPictureShown = false;
+    // Every change counts; a picture is of the count when its drawing began.
+    quint64 fChanges = 0;
+    quint64 fPictureOf = 0;
+    quint64 fReplotOf = 0;
+    // Prepare asked for a picture of fPrepareFor or later, shown or not.
+    bool fPrepare = false;
+    quint64 fPrepareFor = 0;
+    // The size PrepareAt asked for (empty: none), and the picture drawn there.
+    QSize fAheadSize;
+    std::shared_ptr<const TKept> fAhead;
+    quint64 fAheadOf = 0;
+    int fAheadTries = 0;
+    // Laid out at another size for a moment: what that changes is not a change of the chart.
+    bool fForeignLayout = false;
     QElapsedTimer fLastReplot;
     std::unique_ptr<TBuild> fBuild;
     std::unique_ptr<TPrint> fPrint;

@@ -10,6 +10,7 @@
 #include "experiment/ui/main_window_documents.h"
 #include "views/ui/event_list_frame.h"
 #include "views/ui/graph_frame.h"
+#include "views/ui/graph_frame_chart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -348,6 +350,45 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // Once a document is whole, the charts of its pages that do not show are drawn ahead at the
+    // size they show at: the Plots page then shows without drawing, each chart the picture a
+    // direct drawing makes.
+    void theLoadedPlotsPageIsDrawnAheadAndShowsWithoutDrawing() {
+        main->setWindowState(Qt::WindowNoState);
+        main->resize(1000, 700);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        auto* shell = main->findChild<TDocumentTabsShell*>();
+        const QString path = Path(QStringLiteral("ahead.kyd"));
+        QVERIFY(WriteDocument(path, "Ahead"));
+        main->OnDocumentHandedOver(path);
+        QTRY_VERIFY_WITH_TIMEOUT(tabs->count() == 2 && !shell->Logic().Filling(), 60000);
+        QWidget* page = main->findChild<QWidget*>(QStringLiteral("tsSavedPlots"));
+        QVERIFY(!page->isVisible());
+        std::vector<TFrameChart*> charts;
+        for (TfrGraphFrame* frame : page->findChildren<TfrGraphFrame*>())
+            charts.push_back(static_cast<TFrameChart*>(frame->Chart()));
+        QCOMPARE(charts.size(), size_t(3));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::none_of(charts.begin(), charts.end(), [](TFrameChart* c) { return c->Stale(); }),
+            60000);
+        int replots = 0, painted = 0;
+        for (TFrameChart* chart : charts) {
+            connect(chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+            chart->installEventFilter(&fPaints);
+        }
+        fPaints.painted = [&] { ++painted; };
+        pages->setCurrentWidget(page);
+        QTRY_VERIFY(painted >= 3);
+        QCOMPARE(replots, 0);
+        for (TFrameChart* chart : charts) {
+            const QImage shown = chart->grab().toImage();
+            chart->replot();
+            QCOMPARE(chart->grab().toImage(), shown);
+        }
+        fPaints.painted = nullptr;
+    }
+
     void thePdfReportOfAShownDocumentIsThatDocuments() {
         const QString path = Path(QStringLiteral("report.kyd"));
         QVERIFY(WriteDocument(path, "Reported run"));
@@ -425,6 +466,16 @@ private:
     private:
         std::function<void()> fShown;
     };
+
+    // Counts the paints of the widgets it watches.
+    struct Paints final : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && painted)
+                painted();
+            return false;
+        }
+    } fPaints;
 
     QString Path(const QString& name) const { return QDir::cleanPath(folder.filePath(name)); }
     QString Edit(const char* name) const {

@@ -9,6 +9,9 @@
 #include "platform/ui/paste_guard.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tools/unitsim/simulated_unit.h"
+#include "views/plot_frames.h"
+#include "views/ui/graph_frame.h"
+#include "views/ui/graph_frame_chart.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -34,6 +37,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -468,6 +472,107 @@ private slots:
                 picture.convertToFormat(QImage::Format_RGB32),
                 Find<QWidget>(main, shown)->grab().toImage().convertToFormat(QImage::Format_RGB32));
         }
+    }
+
+    // Save draws the charts of its pictures ahead, in slices, while the window answers: a second
+    // save and the close are refused meanwhile. The pictures are the pages as a direct drawing
+    // shows them, each file is written once, and the page left shows what it showed.
+    void saveDrawsItsPicturesAheadAndTakesThemAsTheyAre() {
+        TFrameChart::SetSliceMs(0);
+        TSystemCritical critical;
+        TFMain main(critical, NoPorts);
+        main.setWindowState(Qt::WindowNoState);
+        main.resize(1000, 700);
+        main.show();
+        main.Activate({});
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* pages = Find<QTabWidget>(main, "sPageControl");
+        pages->setCurrentWidget(Find<QWidget>(main, "tsMain"));
+        TPlotFrames& plots = main.Context().Plots;
+        for (int u = 0; u < 3; ++u)
+            plots.CreateLiveSeries("U" + std::to_string(u), "KYT " + std::to_string(u),
+                                   0x3050F0u + 0x402000u * uint32_t(u));
+        for (int i = 0; i < 1500; ++i)
+            for (int u = 0; u < 3; ++u) {
+                plots.fPlotsOD.Addxy(u, i * 0.02, 1 + u * 0.3 + std::sin(i * 0.01));
+                plots.fPlotsG1.Addxy(u, i * 0.02, 0.1 * u + std::cos(i * 0.01));
+                plots.fPlotsG2.Addxy(u, i * 0.02, 37 + u * 0.1 + std::sin(i * 0.03));
+            }
+        const auto chartOf = [&](const char* panel) {
+            auto* frame = Find<QWidget>(main, panel)->findChild<TfrGraphFrame*>();
+            return static_cast<TFrameChart*>(frame->Chart());
+        };
+        auto* od = static_cast<TFrameChart*>(main.GraphFrame(TMainChart::fPlotsOD)->Chart());
+        QCOMPARE(od->parentWidget()->parentWidget(), Find<QWidget>(main, "sMainGraphPan"));
+        TFrameChart* growth = chartOf("PlotsG1");
+        QTRY_VERIFY(!od->Stale());
+        QVERIFY(growth->Stale());
+        const QImage shownBefore = od->Shown();
+
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("ahead"))));
+        const QString document = folder.filePath(QStringLiteral("ahead/run.kyd"));
+        int slices = 0;
+        bool secondRefused = false;
+        growth->betweenSlices = [&] {
+            if (++slices != 2)
+                return;
+            secondRefused = !main.SaveTo(folder.filePath(QStringLiteral("ahead/second.kyd")));
+            main.close();
+        };
+        // The OD chart, lent to the Plots page, is drawn there ahead, not at once.
+        int odDrawn = 0;
+        connect(od, &QCustomPlot::afterReplot, this, [&] { ++odDrawn; });
+        QVERIFY(main.SaveTo(document));
+        disconnect(od, &QCustomPlot::afterReplot, this, nullptr);
+        QCOMPARE(odDrawn, 0);
+        growth->betweenSlices = nullptr;
+        QVERIFY(slices >= 2);
+        QVERIFY(secondRefused);
+        QVERIFY(main.isVisible());
+        QCOMPARE(QDir(folder.filePath(QStringLiteral("ahead")))
+                     .entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"run.kyd", "runMain.png", "runPlots.png"}));
+        QCOMPARE(pages->currentWidget(), Find<QWidget>(main, "tsMain"));
+        QVERIFY(!od->Stale());
+        QCOMPARE(od->Shown(), shownBefore);
+
+        const QImage mainPicture(folder.filePath(QStringLiteral("ahead/runMain.png")));
+        const QImage plotsPicture(folder.filePath(QStringLiteral("ahead/runPlots.png")));
+        for (const auto& [page, shown, picture] :
+             {std::tuple{"tsMain", "sMainGraphPan", mainPicture},
+              std::tuple{"tsPlots", "tsPlots", plotsPicture}}) {
+            pages->setCurrentWidget(Find<QWidget>(main, page));
+            QWidget* drawn = Find<QWidget>(main, shown);
+            for (TfrGraphFrame* frame : drawn->findChildren<TfrGraphFrame*>())
+                frame->Chart()->replot();
+            QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+                     drawn->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+
+        // Readings that move the axes while the pictures are drawn ahead: the save ends with
+        // whole pictures of the pages, each written once.
+        pages->setCurrentWidget(Find<QWidget>(main, "tsMain"));
+        for (int u = 0; u < 3; ++u)
+            plots.fPlotsG1.Addxy(u, 40, 0.5);
+        QTRY_VERIFY(!od->Stale());
+        int readings = 0;
+        od->betweenSlices = [&] {
+            ++readings;
+            for (int u = 0; u < 3; ++u) {
+                plots.fPlotsOD.Addxy(u, 40 + readings * 0.5, 2 + u * 0.3);
+                plots.fPlotsG1.Addxy(u, 40 + readings * 0.5, 0.5);
+            }
+        };
+        const QString later = folder.filePath(QStringLiteral("ahead/later.kyd"));
+        QVERIFY(main.SaveTo(later));
+        od->betweenSlices = nullptr;
+        QVERIFY(readings > 0);
+        QCOMPARE(QDir(folder.filePath(QStringLiteral("ahead")))
+                     .entryList({QStringLiteral("later*")}, QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"later.kyd", "laterMain.png", "laterPlots.png"}));
+        QCOMPARE(QImage(folder.filePath(QStringLiteral("ahead/laterPlots.png"))).size(),
+                 Find<QWidget>(main, "tsPlots")->size());
+        TFrameChart::SetSliceMs(20);
     }
 
     void saveFailureIsShownWithItsReason() {

@@ -534,6 +534,146 @@ private slots:
         QCOMPARE(chart->grab().toImage(), shown);
     }
 
+    // A chart asked to draw ahead does so in slices while it does not show, with the points of
+    // the drawing's start. Shown, it shows that picture without drawing again; a page picture
+    // taken as drawn ahead takes it though newer points came, taken otherwise it draws them.
+    // Kept over a move elsewhere and back, it shows the picture it showed. Every picture is the
+    // one a direct drawing makes.
+    void aChartDrawnAheadWhileHiddenIsTheDirectPictureAndShowsWithoutDrawing() {
+        TFrameChart::SetSliceMs(0);
+        TPlotFrames plots;
+        Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        auto* chart = static_cast<TFrameChart*>(od.frame->Chart());
+        for (int u = 0; u < 3; ++u)
+            plots.CreateLiveSeries("U" + std::to_string(u), "KYT " + std::to_string(u),
+                                   0x3050F0u + 0x402000u * uint32_t(u));
+        const auto add = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                for (int u = 0; u < 3; ++u)
+                    plots.fPlotsOD.Addxy(u, i * 0.02, 1 + u * 0.3 + std::sin(i * 0.01));
+        };
+        add(0, 2000);
+        QTRY_VERIFY(!chart->Stale());
+        od.panel.hide();
+        add(2000, 2500);
+        int replots = 0, slices = 0;
+        connect(chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+        // Points that come between its slices wait for the next drawing.
+        chart->betweenSlices = [&] {
+            if (++slices == 3)
+                add(2500, 2600);
+        };
+        const quint64 mark = chart->Prepare();
+        QVERIFY(!chart->PreparedSince(mark));
+        QTRY_VERIFY_WITH_TIMEOUT(chart->PreparedSince(mark), 20000);
+        chart->betweenSlices = nullptr;
+        QVERIFY(slices >= 3);
+        QCOMPARE(replots, 1);
+        QVERIFY(chart->Stale());
+        QVERIFY(!chart->isVisible());
+        const QImage ahead = chart->Shown();
+        {
+            // The direct picture of the points of its start.
+            TPlotFrames direct;
+            Hosted again(direct.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+            for (int u = 0; u < 3; ++u)
+                direct.CreateLiveSeries("U" + std::to_string(u), "KYT " + std::to_string(u),
+                                        0x3050F0u + 0x402000u * uint32_t(u));
+            for (int i = 0; i < 2500; ++i)
+                for (int u = 0; u < 3; ++u)
+                    direct.fPlotsOD.Addxy(u, i * 0.02, 1 + u * 0.3 + std::sin(i * 0.01));
+            again.frame->Chart()->replot();
+            QCOMPARE(static_cast<TFrameChart*>(again.frame->Chart())->Shown(), ahead);
+        }
+        // Taken as drawn ahead: that picture, nothing drawn; taken otherwise: drawn at once.
+        QImage taken;
+        {
+            const TFrameChart::TGrabAsPrepared asPrepared;
+            taken = chart->grab().toImage();
+        }
+        QCOMPARE(replots, 1);
+        QCOMPARE(chart->Shown(), ahead);
+        QVERIFY(chart->grab().toImage() != taken);
+        QCOMPARE(replots, 2);
+        const QImage now = chart->Shown();
+
+        // Shown, it draws nothing: its picture is whole and of what it holds.
+        od.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&od.panel));
+        QTRY_VERIFY(chart->PreparedSince(chart->Prepare()) && !chart->Stale());
+        QCOMPARE(replots, 2);
+        QCOMPARE(chart->Shown(), now);
+
+        // Laid out elsewhere for a moment, then back: the picture it showed, not drawn again.
+        const auto kept = chart->Keep();
+        QVERIFY(kept);
+        od.panel.resize(700, 500);
+        od.frame->setGeometry(od.panel.rect());
+        chart->replot();
+        QCOMPARE(replots, 3);
+        od.panel.resize(600, 400);
+        od.frame->setGeometry(od.panel.rect());
+        chart->Restore(*kept);
+        QVERIFY(!chart->Stale());
+        QCOMPARE(chart->Shown(), now);
+        chart->replot();
+        QCOMPARE(chart->Shown(), now);
+        // Back with other points: drawn again.
+        const auto before = chart->Keep();
+        add(2600, 2610);
+        chart->Restore(*before);
+        QVERIFY(chart->Stale());
+        QTRY_VERIFY(!chart->Stale());
+        QVERIFY(chart->Shown() != now);
+        TFrameChart::SetSliceMs(20);
+    }
+
+    // A chart shown at one size draws ahead, in slices, the picture of another size it is about
+    // to take: its own picture stays as it was meanwhile, and laid out there the chart shows the
+    // one drawn ahead without drawing, the picture a direct drawing makes.
+    void aPictureDrawnAheadForAnotherSizeIsTheDirectOneThere() {
+        TFrameChart::SetSliceMs(0);
+        TPlotFrames plots;
+        Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        QVERIFY(QTest::qWaitForWindowExposed(&od.panel));
+        auto* chart = static_cast<TFrameChart*>(od.frame->Chart());
+        for (int u = 0; u < 3; ++u)
+            plots.CreateLiveSeries("U" + std::to_string(u), "KYT " + std::to_string(u),
+                                   0x3050F0u + 0x402000u * uint32_t(u));
+        for (int i = 0; i < 2000; ++i)
+            for (int u = 0; u < 3; ++u)
+                plots.fPlotsOD.Addxy(u, i * 0.02, 1 + u * 0.3 + std::sin(i * 0.01));
+        QTRY_VERIFY(!chart->Stale());
+        const QImage own = chart->Shown();
+        int replots = 0, slices = 0;
+        connect(chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+        chart->betweenSlices = [&] { ++slices; };
+        const QSize there = od.frame->ChartSizeAt(QSize(760, 330));
+        QVERIFY(there != chart->size());
+        const quint64 mark = chart->PrepareAt(there);
+        QTRY_VERIFY_WITH_TIMEOUT(chart->PreparedAtSince(there, mark), 20000);
+        chart->betweenSlices = nullptr;
+        QVERIFY(slices >= 3);
+        QCOMPARE(replots, 0);
+        QVERIFY(!chart->Stale());
+        QCOMPARE(chart->Shown(), own);
+        // Laid out there and back for each slice, it is as it was.
+        chart->replot();
+        QCOMPARE(chart->Shown(), own);
+        replots = 0;
+
+        od.panel.resize(760, 330);
+        od.frame->setGeometry(od.panel.rect());
+        QCOMPARE(chart->size(), there);
+        chart->TakeAhead();
+        QVERIFY(!chart->Stale());
+        QCOMPARE(replots, 0);
+        const QImage ahead = chart->Shown();
+        chart->replot();
+        QCOMPARE(chart->Shown(), ahead);
+        TFrameChart::SetSliceMs(20);
+    }
+
 private:
     QTemporaryDir dir;
 };
