@@ -126,8 +126,6 @@ struct TFrameChart::TPrint {
     std::vector<Ticks> ticks;
     QRect own;
     bool wasStale = false;
-    // The chart's count of changes when the drawing began.
-    quint64 of = 0;
     TLayoutPrint before;
     TLayoutPrint laidOut;
     std::vector<QCPLayerable*> parts;
@@ -671,7 +669,6 @@ bool TFrameChart::PaintPartAt(QCPPainter* painter, int width, int height, qint64
         fPrint->place = QRect(0, 0, width, height);
         fPrint->own = viewport();
         fPrint->wasStale = Stale();
-        fPrint->of = fChanges;
         fPrint->before = LayoutPrint(*this);
         // As toPainter draws: the background, then each visible part of each layer.
         LayOutForPrint();
@@ -741,11 +738,11 @@ void TFrameChart::EndPrint() {
     fReplotting = true;
     updateLayout();
     fReplotting = false;
-    // Points that came meanwhile are drawn; so is a picture asked for meanwhile, which waited.
-    if (!print->wasStale && print->of == fChanges && LayoutPrint(*this) == print->before)
+    if (!print->wasStale && LayoutPrint(*this) == print->before)
         fStale = false;
     else
         Invalidate();
+    // A picture asked for meanwhile waited for the report.
     Schedule();
 }
 
