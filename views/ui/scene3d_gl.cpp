@@ -212,16 +212,19 @@ void T3DRenderer::Text(std::string_view utf8) {
     for (const char16_t code : codes)
         if (code < fGlyphs.size() && !fGlyphs[code])
             BuildGlyph(code);
-    // The text's box, from its baseline's start along its advance, into the drawn texts' bounds.
-    const QFontMetricsF metrics(fFont);
-    double advance = 0;
-    for (const char16_t code : codes)
-        advance += metrics.horizontalAdvance(QChar(code));
-    const double unit = 1 / kGlyphPixels;
-    for (const double x : {0.0, advance * unit})
-        for (const double y : {-metrics.descent() * unit, metrics.ascent() * unit})
-            if (QPointF at; Projected(x, y, 0, &at))
-                fDrawn.Add(at);
+    // A picture's text box, from its baseline's start along its advance, into the drawn texts'
+    // bounds (the window draws without asking where).
+    if (fMeasure) {
+        const QFontMetricsF metrics(fFont);
+        double advance = 0;
+        for (const char16_t code : codes)
+            advance += metrics.horizontalAdvance(QChar(code));
+        const double unit = 1 / kGlyphPixels;
+        for (const double x : {0.0, advance * unit})
+            for (const double y : {-metrics.descent() * unit, metrics.ascent() * unit})
+                if (QPointF at; Projected(x, y, 0, &at))
+                    fDrawn.Add(at);
+    }
     glPushMatrix();
     glListBase(GlyphListBase);
     glCallLists(GLsizei(codes.size()), GL_UNSIGNED_SHORT, codes.data());
@@ -270,6 +273,7 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
 void T3DRenderer::PaintScene(const T3DView& view, int width, int height, int panelWidth,
                              bool forWindow) {
     fDrawn = fBox = {};
+    fMeasure = !forWindow;
     if (forWindow)
         glLineWidth(2);
     glEnable(GL_DEPTH_TEST);
@@ -414,7 +418,7 @@ void T3DRenderer::PaintScene(const T3DView& view, int width, int height, int pan
     for (const double x : {-0.5, W})
         for (const double y : {0.0, D})
             for (const double z : {0.0, H})
-                if (QPointF at; Projected(x, y, z, &at))
+                if (QPointF at; fMeasure && Projected(x, y, z, &at))
                     fBox.Add(at);
     loop({{-0.5, D, 0}, {W, D, 0}, {W, D, H}, {-0.5, D, H}});
     loop({{-0.5, 0, 0}, {-0.5, D, 0}, {-0.5, D, H}, {-0.5, 0, H}});

@@ -43,8 +43,8 @@ public:
     void SetMergeRows(bool merge) { fMergeRows = merge; }
     // The grid as last drawn.
     const TMergedGrid& DrawnGrid() const { return fGrid; }
-    // Where the last drawing's texts lie, in the picture's pixels from its top left (the
-    // screenshot's rectangle of the window); null without texts.
+    // Where the last picture's texts lie, in its pixels from its top left (the screenshot's
+    // rectangle of the window); null without texts or after drawing the window.
     QRectF TextBounds(int width, int height, int panelWidth) const;
 
 private:
@@ -69,8 +69,9 @@ private:
         void Add(const QPointF& p);
         bool Empty() const { return Left > Right; }
     };
-    // The drawn texts' and the box's bounds.
+    // The drawn texts' and the box's bounds, measured for pictures only.
     TBounds fDrawn, fBox;
+    bool fMeasure = false;
     std::vector<bool> fGlyphs; // made, by code
     bool fReady = false;
     int32_t fNameSizeMax = 0;
