@@ -56,6 +56,10 @@ public:
     }
     // Rows finer than a pixel are drawn merged (the default), or every row is.
     void SetMergeRows(bool merge) { fRenderer.SetMergeRows(merge); }
+    // Where the last picture's texts lie in it (made at that width, height and panel width).
+    QRectF TextBounds(int width, int height, int panelWidth) const {
+        return fRenderer.TextBounds(width, height, panelWidth);
+    }
 
 private:
     std::unique_ptr<QOffscreenSurface> fSurface;

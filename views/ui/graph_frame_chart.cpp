@@ -149,8 +149,10 @@ TFrameChart::TFrameChart(QWidget* parent) : QCustomPlot(parent) {
     // in slices needless.
     connect(this, &QCustomPlot::beforeReplot, this, [this] {
         // A report drawing in parts meanwhile lays the chart out at its place again later.
-        if (fPrint)
+        if (fPrint) {
             setViewport(fPrint->own);
+            SetLegendRows(0);
+        }
         if (!fStarting)
             fBuild.reset();
         fStale = false;
@@ -605,12 +607,53 @@ void TFrameChart::PaintAt(QCPPainter* painter, int width, int height) {
         Invalidate();
 }
 
+void TFrameChart::SetLegendRows(int rows) {
+    if (!legend || legend->wrap() == rows)
+        return;
+    legend->setWrap(rows);
+    legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+}
+
+bool TFrameChart::FitLegendTo(int height) {
+    // Only a legend in the chart's layout takes room of its own; one inset over the axes fits.
+    if (!legend || legend->fillOrder() != QCPLayoutGrid::foRowsFirst)
+        return false;
+    const int items = legend->itemCount();
+    int rows = 0;
+    int needed = plotLayout()->minimumOuterSizeHint().height();
+    for (int columns = 2; columns <= items && needed > height; ++columns) {
+        const int fewer = (items + columns - 1) / columns;
+        if (fewer == rows)
+            continue;
+        SetLegendRows(fewer);
+        const int now = plotLayout()->minimumOuterSizeHint().height();
+        // Something else than the legend is too tall: its columns would not help.
+        if (now >= needed) {
+            SetLegendRows(rows);
+            break;
+        }
+        rows = fewer;
+        needed = now;
+    }
+    return rows != 0;
+}
+
 void TFrameChart::LayOutForPrint() {
     TPrint& p = *fPrint;
     setViewport(p.place);
+    // A legend of many units is taller than a report's chart: its entries stand in columns, in
+    // their order down each, so that none is cut or covers another.
+    SetLegendRows(0);
+    FitLegendTo(p.place.height());
     if (p.axes.empty()) {
-        // The first layout at the place, as PaintAt makes it; what it read is kept.
+        // The first layout at the place, as PaintAt makes it; what it read is kept. Its axes'
+        // labels may take another height than the chart's own did.
         updateLayout();
+        if (plotLayout()->minimumOuterSizeHint().height() > p.place.height()) {
+            SetLegendRows(0);
+            if (FitLegendTo(p.place.height()))
+                updateLayout();
+        }
         for (QCPAxisRect* rect : axisRects())
             for (QCPAxis* axis : rect->axes()) {
                 p.axes.push_back({axis, axis->range(), axis->scaleType(), axis->label()});
@@ -734,6 +777,7 @@ void TFrameChart::AbandonPaintAt() {
 void TFrameChart::EndPrint() {
     const std::unique_ptr<TPrint> print = std::move(fPrint);
     setViewport(print->own);
+    SetLegendRows(0);
     // The layout at its own size, as the next drawing makes it.
     fReplotting = true;
     updateLayout();

@@ -104,6 +104,11 @@ private:
     struct TBuild;
     struct TPrint;
     void LayOutForPrint();
+    // The legend's entries in columns of `rows` each (0: one column).
+    void SetLegendRows(int rows);
+    // Puts the legend of a chart `height` high into as few columns as let the chart's layout
+    // fit; true when it needed more than one.
+    bool FitLegendTo(int height);
     void EndPrint();
 
     void Schedule();

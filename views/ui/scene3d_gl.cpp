@@ -8,6 +8,7 @@
 #include <QOpenGLFunctions>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,24 @@ void CALLBACK TessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out,
     auto* s = static_cast<std::vector<std::vector<GLdouble>>*>(store);
     s->push_back({coords[0], coords[1], coords[2]});
     *out = s->back().data();
+}
+
+// Where a point of the current model space lands, in normalised device coordinates; false
+// behind the eye.
+bool Projected(double x, double y, double z, QPointF* at) {
+    GLdouble model[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    double eye[4], clip[4];
+    for (int r = 0; r < 4; ++r)
+        eye[r] = model[r] * x + model[4 + r] * y + model[8 + r] * z + model[12 + r];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
+                  projection[12 + r] * eye[3];
+    if (!(clip[3] > 0))
+        return false;
+    *at = {clip[0] / clip[3], clip[1] / clip[3]};
+    return true;
 }
 
 void Line(double x1, double y1, double z1, double x2, double y2, double z2) {
@@ -193,6 +212,19 @@ void T3DRenderer::Text(std::string_view utf8) {
     for (const char16_t code : codes)
         if (code < fGlyphs.size() && !fGlyphs[code])
             BuildGlyph(code);
+    // A picture's text box, from its baseline's start along its advance, into the drawn texts'
+    // bounds (the window draws without asking where).
+    if (fMeasure) {
+        const QFontMetricsF metrics(fFont);
+        double advance = 0;
+        for (const char16_t code : codes)
+            advance += metrics.horizontalAdvance(QChar(code));
+        const double unit = 1 / kGlyphPixels;
+        for (const double x : {0.0, advance * unit})
+            for (const double y : {-metrics.descent() * unit, metrics.ascent() * unit})
+                if (QPointF at; Projected(x, y, 0, &at))
+                    fDrawn.Add(at);
+    }
     glPushMatrix();
     glListBase(GlyphListBase);
     glCallLists(GLsizei(codes.size()), GL_UNSIGNED_SHORT, codes.data());
@@ -201,6 +233,47 @@ void T3DRenderer::Text(std::string_view utf8) {
 
 void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWidth,
                         bool forWindow) {
+    fFit = {};
+    PaintScene(view, width, height, panelWidth, forWindow);
+    // A picture shows less than the window (the screenshot's rectangle): a scene of many units
+    // or a long time axis would have labels cut at its edges. Drawn again, zoomed out and moved
+    // as little as lets every label and the box show whole.
+    const auto picture = ScreenshotRect(width, height);
+    const int drawWidth = width - panelWidth;
+    if (forWindow || !picture || fDrawn.Empty() || drawWidth <= 0 || height <= 0)
+        return;
+    const auto ndcX = [&](double px) { return (px - panelWidth) / drawWidth * 2 - 1; };
+    const double margin = 4.0 / drawWidth * 2, marginY = 4.0 / height * 2;
+    const double roomLeft = ndcX(picture->x) + margin;
+    const double roomRight = ndcX(picture->x + picture->width) - margin;
+    const double roomBottom = -1 + marginY, roomTop = 1 - marginY;
+    TBounds all = fDrawn;
+    if (!fBox.Empty()) {
+        all.Add({fBox.Left, fBox.Bottom});
+        all.Add({fBox.Right, fBox.Top});
+    }
+    if (all.Left >= roomLeft && all.Right <= roomRight && all.Bottom >= roomBottom &&
+        all.Top <= roomTop)
+        return;
+    const double k = std::min({1.0, (roomRight - roomLeft) / (all.Right - all.Left),
+                               (roomTop - roomBottom) / (all.Top - all.Bottom)});
+    QPointF shift;
+    if (k * all.Left < roomLeft)
+        shift.rx() = roomLeft - k * all.Left;
+    else if (k * all.Right > roomRight)
+        shift.rx() = roomRight - k * all.Right;
+    if (k * all.Bottom < roomBottom)
+        shift.ry() = roomBottom - k * all.Bottom;
+    else if (k * all.Top > roomTop)
+        shift.ry() = roomTop - k * all.Top;
+    fFit = {k, shift};
+    PaintScene(view, width, height, panelWidth, forWindow);
+}
+
+void T3DRenderer::PaintScene(const T3DView& view, int width, int height, int panelWidth,
+                             bool forWindow) {
+    fDrawn = fBox = {};
+    fMeasure = !forWindow;
     if (forWindow)
         glLineWidth(2);
     glEnable(GL_DEPTH_TEST);
@@ -211,7 +284,12 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
         return;
     glViewport(panelWidth, 0, drawWidth, height);
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(PerspectiveMatrix(drawWidth, height).Data().data());
+    glLoadIdentity();
+    if (fFit.Scale != 1 || !fFit.Shift.isNull()) {
+        glTranslated(fFit.Shift.x(), fFit.Shift.y(), 0);
+        glScaled(fFit.Scale, fFit.Scale, 1);
+    }
+    glMultMatrixf(PerspectiveMatrix(drawWidth, height).Data().data());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(view.Camera().Data().data());
 
@@ -337,6 +415,11 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
             glVertex3d(p[0], p[1], p[2]);
         glEnd();
     };
+    for (const double x : {-0.5, W})
+        for (const double y : {0.0, D})
+            for (const double z : {0.0, H})
+                if (QPointF at; fMeasure && Projected(x, y, z, &at))
+                    fBox.Add(at);
     loop({{-0.5, D, 0}, {W, D, 0}, {W, D, H}, {-0.5, D, H}});
     loop({{-0.5, 0, 0}, {-0.5, D, 0}, {-0.5, D, H}, {-0.5, 0, H}});
     loop({{-0.5, 0, 0}, {W, 0, 0}, {W, D, 0}, {-0.5, D, 0}});
@@ -364,6 +447,25 @@ void T3DRenderer::Prepare(const T3DView& view, int width, int height, int panelW
     const TSceneGeometry g = SceneGeometry(rows, view.xMax(), view.zMax(), view.scaleWidth(),
                                            view.scaleDepth(), view.scaleHeight());
     fPrepared = UpdateMesh(view, g, rows, drawWidth, height) || fPrepared;
+}
+
+void T3DRenderer::TBounds::Add(const QPointF& p) {
+    Left = std::min(Left, p.x());
+    Right = std::max(Right, p.x());
+    Bottom = std::min(Bottom, p.y());
+    Top = std::max(Top, p.y());
+}
+
+QRectF T3DRenderer::TextBounds(int width, int height, int panelWidth) const {
+    const auto picture = ScreenshotRect(width, height);
+    const int drawWidth = width - panelWidth;
+    if (fDrawn.Empty() || !picture || drawWidth <= 0)
+        return {};
+    const auto pixel = [&](double x, double y) {
+        return QPointF(panelWidth + (x + 1) / 2 * drawWidth - picture->x,
+                       height - (y + 1) / 2 * height);
+    };
+    return QRectF(pixel(fDrawn.Left, fDrawn.Top), pixel(fDrawn.Right, fDrawn.Bottom));
 }
 
 } // namespace kyt

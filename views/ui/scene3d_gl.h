@@ -3,6 +3,7 @@
 #include "views/scene3d_mesh.h"
 
 #include <QFont>
+#include <QRectF>
 
 #include <cstdint>
 #include <string_view>
@@ -42,8 +43,12 @@ public:
     void SetMergeRows(bool merge) { fMergeRows = merge; }
     // The grid as last drawn.
     const TMergedGrid& DrawnGrid() const { return fGrid; }
+    // Where the last picture's texts lie, in its pixels from its top left (the screenshot's
+    // rectangle of the window); null without texts or after drawing the window.
+    QRectF TextBounds(int width, int height, int panelWidth) const;
 
 private:
+    void PaintScene(const T3DView& view, int width, int height, int panelWidth, bool forWindow);
     void BuildGlyph(int code);
     void Text(std::string_view utf8);
     void Upload();
@@ -53,6 +58,20 @@ private:
     void DrawGrid(const T3DView& view, double s);
 
     QFont fFont;
+    // A picture's zoom and move, in normalised device coordinates, to show its labels whole.
+    struct TFit {
+        double Scale = 1;
+        QPointF Shift;
+    } fFit;
+    // Bounds of points in normalised device coordinates (y up).
+    struct TBounds {
+        double Left = 1e300, Bottom = 1e300, Right = -1e300, Top = -1e300;
+        void Add(const QPointF& p);
+        bool Empty() const { return Left > Right; }
+    };
+    // The drawn texts' and the box's bounds, measured for pictures only.
+    TBounds fDrawn, fBox;
+    bool fMeasure = false;
     std::vector<bool> fGlyphs; // made, by code
     bool fReady = false;
     int32_t fNameSizeMax = 0;

@@ -209,6 +209,40 @@ private slots:
         QVERIFY(after == anew.Picture(view, 1200, 700, 290));
     }
 
+    // A picture of many units over a long run shows every label whole: the unit names at its
+    // left, the times at its right, as large as fits.
+    void labelsOfManyUnitsShowWholeInThePicture() {
+        T3DView view;
+        for (int i = 0; i < 300; ++i)
+            for (int u = 0; u < 24; ++u) {
+                Tdevice d;
+                d.Value = 0.1L + 1.5L / (1 + std::exp(-0.05L * (i - 60 - u)));
+                d.Period = 1440;
+                const std::string name = "Unit " + std::to_string(u + 1);
+                view.Draw3D(T3DUnit{"p", name, "ID" + name}, d);
+            }
+        T3DOffscreen offscreen(QFont(QStringLiteral("DejaVu Sans")));
+        for (const QSize size : {QSize(1200, 700), QSize(1024, 600), QSize(1600, 1000)}) {
+            const int panel = ScrollBoxWidth(size.height());
+            const QImage picture = offscreen.Picture(view, size.width(), size.height(), panel);
+            QVERIFY(!picture.isNull());
+            const QRectF texts = offscreen.TextBounds(size.width(), size.height(), panel);
+            QVERIFY2(QRectF(picture.rect()).contains(texts),
+                     qPrintable(QStringLiteral("%1x%2: texts over %3,%4 to %5,%6 in %7x%8")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(texts.left())
+                                    .arg(texts.top())
+                                    .arg(texts.right())
+                                    .arg(texts.bottom())
+                                    .arg(picture.width())
+                                    .arg(picture.height())));
+            // Zoomed out no more than needed: the texts reach near an edge.
+            QVERIFY(texts.left() < 12 || texts.right() > picture.width() - 12 || texts.top() < 12 ||
+                    texts.bottom() > picture.height() - 12);
+        }
+    }
+
     // Each letter's outline is made when a text first needs it, in the middle of a picture: that
     // picture is the one drawn with every letter made before it, whichever letters came first.
     void lettersMadeWhenFirstNeededDrawAsMadeBefore() {

@@ -358,6 +358,111 @@ private slots:
         QVERIFY(onScreen->Shown() == pictureOnScreen);
     }
 
+    // A rack of 24 units: each chart's legend takes the room its entries need, in their order
+    // down each column, so no entry covers another, none leaves its chart's place and the
+    // titles keep theirs. The window's chart has its one column back afterwards.
+    void aLegendOfManyUnitsStaysWholeInItsChart() {
+        TPlotFrames plots;
+        test::ManualClock clock;
+        QTemporaryDir dir;
+        constexpr int units = 24;
+        QFrame panel;
+        panel.resize(900, 1200);
+        std::vector<TfrGraphFrame*> frames;
+        for (TGraphFrameCore* core : {&plots.fPlotsOD, &plots.fPlotsG1, &plots.fPlotsG2}) {
+            auto* frame = new TfrGraphFrame(*core, &panel, clock, dir.path().toStdString());
+            frame->setGeometry(0, 400 * int(frames.size()), 900, 400);
+            frame->Initialize();
+            frames.push_back(frame);
+        }
+        // The frames' own start clears their stores.
+        for (int unit = 0; unit < units; ++unit)
+            plots.CreateLiveSeries(
+                QStringLiteral("KYT-1-%1").arg(unit + 1, 8, 10, QLatin1Char('0')).toStdString(),
+                QStringLiteral("KYT %1").arg(unit + 1, 4, 10, QLatin1Char('0')).toStdString(),
+                uint32_t(0x101010 * (unit % 12) + 0x2040FF * (unit / 12)));
+        for (int i = 0; i < 50; ++i)
+            for (int unit = 0; unit < units; ++unit) {
+                plots.fPlotsOD.Addxy(unit, i / 10.0, 0.1 + 0.01 * unit + 0.02 * i);
+                plots.fPlotsG1.Addxy(unit, i / 10.0, 0.001 * unit + 0.0005 * i);
+                plots.fPlotsG2.Addxy(unit, i / 10.0, 37 - 0.01 * unit);
+            }
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto* growth = static_cast<TFrameChart*>(frames[1]->Chart());
+        growth->replot();
+        const int columnsOnScreen = growth->legend->columnCount();
+
+        const QString path = dir.filePath(QStringLiteral("rack.pdf"));
+        QVERIFY(
+            WriteReportPdf(Run7({FlaskA()}),
+                           {frames[0]->Chart(), frames[1]->Chart(), frames[2]->Chart(), {}, {}, {}},
+                           path.toStdString(), nullptr));
+        const auto pages = WordsByPage(
+            Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+        QCOMPARE(pages.size(), size_t(4));
+        const struct {
+            int page;
+            TReportPlace place;
+            const char* title;
+        } charts[] = {
+            {0, L::Picture3, "over"}, {1, L::Picture6, "Growth"}, {1, L::Picture7, "Temperature"}};
+        // In pt on the page, the printable area 10 mm in.
+        const auto onPage = [](const TReportPlace& p) {
+            return QRectF(28.35 + 0.75 * p.X, 28.35 + 0.75 * p.Y, 0.75 * p.W, 0.75 * p.H);
+        };
+        const auto box = [](const Word& w) {
+            return QRectF(QPointF(w.x, w.y), QPointF(w.right, w.bottom));
+        };
+        for (const auto& c : charts) {
+            const QRectF place = onPage(c.place);
+            std::vector<Word> inPlace;
+            for (const Word& w : pages[size_t(c.page)])
+                if (place.intersects(box(w)))
+                    inPlace.push_back(w);
+            std::vector<QRectF> entries;
+            for (int unit = 1; unit <= units; ++unit) {
+                const QString number = QStringLiteral("%1").arg(unit, 4, 10, QLatin1Char('0'));
+                const auto at = std::find_if(inPlace.begin(), inPlace.end(),
+                                             [&](const Word& w) { return w.text == number; });
+                QVERIFY2(
+                    at != inPlace.end(),
+                    qPrintable(
+                        QStringLiteral("%1 lacks KYT %2").arg(QLatin1String(c.title), number)));
+                entries.push_back(box(*at));
+            }
+            const auto title = std::find_if(inPlace.begin(), inPlace.end(), [&](const Word& w) {
+                return w.text == QLatin1String(c.title);
+            });
+            QVERIFY(title != inPlace.end());
+            // Every word whole inside the place, none on another (a hair of their boxes aside).
+            for (size_t i = 0; i < inPlace.size(); ++i) {
+                const QRectF a = box(inPlace[i]);
+                QVERIFY2(place.adjusted(-2.5, -2.5, 2.5, 2.5).contains(a),
+                         qPrintable(QStringLiteral("%1: \"%2\" leaves its place")
+                                        .arg(QLatin1String(c.title), inPlace[i].text)));
+                for (size_t j = i + 1; j < inPlace.size(); ++j) {
+                    const QRectF both = a.intersected(box(inPlace[j]));
+                    QVERIFY2(both.width() < 0.5 || both.height() < 0.5,
+                             qPrintable(QStringLiteral("%1: \"%2\" covers \"%3\"")
+                                            .arg(QLatin1String(c.title), inPlace[i].text,
+                                                 inPlace[j].text)));
+                }
+            }
+            // In their order: down a column, then on at the top of the next to its right.
+            for (int i = 1; i < units; ++i) {
+                const QRectF& a = entries[size_t(i - 1)];
+                const QRectF& b = entries[size_t(i)];
+                const bool below = std::abs(b.left() - a.left()) < 1 && b.top() >= a.bottom() - 0.5;
+                const bool nextColumn = b.left() > a.right() && b.top() <= entries[0].top() + 0.5;
+                QVERIFY2(below || nextColumn, qPrintable(QStringLiteral("%1: KYT %2 out of order")
+                                                             .arg(QLatin1String(c.title))
+                                                             .arg(i + 1)));
+            }
+        }
+        QCOMPARE(growth->legend->columnCount(), columnsOnScreen);
+    }
+
     // A long port name or unit name stays whole inside its box: it shrinks and wraps in the room
     // down to the next line, never crossing into the box to its right or the line below.
     void longTextsStayWholeInTheirBoxes() {
