@@ -99,8 +99,7 @@ void TDocumentFill::Step() {
     case TPhase::Rows:
         if (const TXMLRec* row = fOrder.Next()) {
             log.InitItem(*row);
-            view.Draw3D(*row);
-            view.SaveLoadedXMLData(*row);
+            view.DrawAndSaveLoaded(*row);
             ++fRowsDone;
         } else {
             fPhase = TPhase::ShowLog;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -139,20 +140,29 @@ public:
         if (t == BaselineRowType)
             return true;
 
-        const std::string id = values.HasID ? Text(values.ID) : std::string();
-        TXMLRec* unit = values.HasID ? FindUnit(id) : nullptr;
+        // The same bytes decode to the same ID, which keeps finding the same unit.
+        TXMLRec* unit = nullptr;
+        if (values.HasID)
+            if (const auto found = fUnitsByBytes.find(values.ID); found != fUnitsByBytes.end())
+                unit = found->second;
         if (!unit) {
-            auto made = std::make_unique<TXMLRec>();
-            if (values.HasID) {
-                made->SetIDDevice(id);
-                made->SetPortName(Text(values.Port));
-            } else {
-                made->SetPortName("SPECIAL");
+            const std::string id = values.HasID ? Text(values.ID) : std::string();
+            unit = values.HasID ? FindUnit(id) : nullptr;
+            if (!unit) {
+                auto made = std::make_unique<TXMLRec>();
+                if (values.HasID) {
+                    made->SetIDDevice(id);
+                    made->SetPortName(Text(values.Port));
+                } else {
+                    made->SetPortName("SPECIAL");
+                }
+                made->NewRxQueue();
+                unit = fDocument.Give(std::move(made));
+                if (values.HasID)
+                    fUnits.emplace(id, unit);
             }
-            made->NewRxQueue();
-            unit = fDocument.Give(std::move(made));
             if (values.HasID)
-                fUnits.emplace(id, unit);
+                fUnitsByBytes.emplace(std::string(values.ID), unit);
         }
         unit->SetDevType(TDevType(t));
 
@@ -312,6 +322,12 @@ private:
     std::vector<std::pair<std::string, TAttribute>> fByPosition;
     std::vector<TAttribute> fKinds;                   // of the row being read
     std::unordered_map<std::string, TXMLRec*> fUnits; // by ID as spelt
+    struct TBytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // By the ID's bytes in the file, before they are decoded.
+    std::unordered_map<std::string, TXMLRec*, TBytesHash, std::equal_to<>> fUnitsByBytes;
     TTimeStamp fStamp;
     TTimeStamp fStart;
     bool fStartTaken = false;

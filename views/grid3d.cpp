@@ -131,6 +131,20 @@ void T3DView::SaveLoadedXMLData(const TXMLRec& rec) {
     fLoaded.Add(unit, d);
 }
 
+void T3DView::DrawAndSaveLoaded(const TXMLRec& rec) {
+    if (rec.PortEvent() != TPortEvent::peData)
+        return;
+    T3DUnit unit;
+    const Tdevice d = DeviceFromRecord(rec, unit);
+    {
+        const TAppending appending(*this);
+        fLiveBuilt = -1;
+        Add(unit, d, true);
+        ViewChange();
+    }
+    fLoaded.Add(unit, d);
+}
+
 void T3DView::Draw3D(const T3DUnit& unit, const Tdevice& d) {
     const TAppending appending(*this);
     fLiveBuilt = -1;
@@ -153,7 +167,7 @@ void T3DView::Add(const T3DUnit& unit, const Tdevice& d, bool record) {
     const std::string name = DisplayName(unit);
     if (name.empty() || name == "SPECIAL")
         return;
-    int32_t byID = CheckStrArrID(unit.IDDevice);
+    int32_t byID = ColumnOfID(unit.IDDevice);
     if (byID >= 0) {
         TDevSortName& col = fColumns[size_t(byID)];
         col.Volume = d.Volume;
@@ -167,6 +181,7 @@ void T3DView::Add(const T3DUnit& unit, const Tdevice& d, bool record) {
                     break;
                 }
             col.name = name;
+            fFirstOfName.clear();
         }
     } else {
         byID = int32_t(fColumns.size());
@@ -175,6 +190,7 @@ void T3DView::Add(const T3DUnit& unit, const Tdevice& d, bool record) {
         fDistance.push_back(byID);
         fOrder.push_back(byID);
         fPositions.push_back({name, std::to_string(byID)});
+        fFirstOfName.clear();
         Resize(fRows, int32_t(fColumns.size()));
     }
     fXMax = fDistance.empty() ? 0 : *std::max_element(fDistance.begin(), fDistance.end());
@@ -182,7 +198,8 @@ void T3DView::Add(const T3DUnit& unit, const Tdevice& d, bool record) {
     if (fCycleCount.size() < fColumns.size())
         fCycleCount.resize(fColumns.size(), 0);
     // Two units of one display name share the first one's column.
-    int32_t column = CheckStrArrName(name);
+    int32_t column =
+        fColumns[size_t(byID)].name == name ? FirstOfName(byID) : CheckStrArrName(name);
     if (column < 0)
         column = byID;
     ++fCycleCount[size_t(column)];
@@ -268,6 +285,7 @@ void T3DView::TakeKept() {
     fGrowth = kept.fGrowth;
     fXMax = kept.fXMax;
     fPositions = kept.fPositions;
+    fFirstOfName.clear();
     fZDirty = true;
 }
 
@@ -332,6 +350,7 @@ void T3DView::ResetGrid() {
     ++fGridEpoch;
     fPositions.clear();
     fColumns.clear();
+    fFirstOfName.clear();
     fDistance.clear();
     fOrder.clear();
     fOD.clear();
@@ -434,6 +453,7 @@ void T3DView::changeKYTnames3D(const std::string& id, const std::string& name) {
                 }
         }
         col.name = name;
+        fFirstOfName.clear();
     }
     fLive.Rename(id, name);
     fLiveBuilt = -1;
@@ -453,6 +473,33 @@ int32_t T3DView::CheckStrArrID(std::string_view id) const {
         if (fColumns[i].IDDevice == id)
             return int32_t(i);
     return -1;
+}
+
+int32_t T3DView::ColumnOfID(std::string_view id) {
+    // Rows come a unit at a time in turn: the column after the last one found is the likely one.
+    // No two columns share an ID, so a hit is the one the scan finds.
+    const size_t cols = fColumns.size();
+    if (cols > 0) {
+        const size_t next = fIDHint + 1 < cols ? fIDHint + 1 : 0;
+        for (const size_t c : {next, std::min(fIDHint, cols - 1)})
+            if (fColumns[c].IDDevice == id) {
+                fIDHint = c;
+                return int32_t(c);
+            }
+    }
+    const int32_t c = CheckStrArrID(id);
+    if (c >= 0)
+        fIDHint = size_t(c);
+    return c;
+}
+
+int32_t T3DView::FirstOfName(int32_t column) {
+    if (fFirstOfName.size() != fColumns.size()) {
+        fFirstOfName.resize(fColumns.size());
+        for (size_t c = 0; c < fColumns.size(); ++c)
+            fFirstOfName[c] = CheckStrArrName(fColumns[c].name);
+    }
+    return fFirstOfName[size_t(column)];
 }
 
 std::string T3DView::DurationTime() const {
@@ -748,6 +795,7 @@ T3DView::TShown T3DView::SaveShown() const {
 
 void T3DView::RestoreShown(TShown shown) {
     fColumns = std::move(shown.Columns);
+    fFirstOfName.clear();
     fDistance = std::move(shown.Distance);
     fOrder = std::move(shown.Order);
     fCycleCount = std::move(shown.CycleCount);

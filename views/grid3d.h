@@ -113,6 +113,8 @@ public:
     void Draw3D(const T3DUnit& unit, const Tdevice& d);
     // One reopened row into the grid (data rows only).
     void Draw3D(const TXMLRec& rec);
+    // Draw3D(rec) then SaveLoadedXMLData(rec), the row read once.
+    void DrawAndSaveLoaded(const TXMLRec& rec);
     void Draw3DRealTimeRefresh();
     // The live rebuild, keeping the positions, the sort and the X axis name. Never throws: a
     // position that is not an integer keeps the unit's position.
@@ -240,6 +242,10 @@ public:
 
 private:
     void Add(const T3DUnit& unit, const Tdevice& d, bool record);
+    // CheckStrArrID, trying the columns the last lookup suggests first.
+    int32_t ColumnOfID(std::string_view id);
+    // CheckStrArrName of the column's own name.
+    int32_t FirstOfName(int32_t column);
     // The kept live grid takes up to `most` more live points.
     void KeepUp(size_t most);
     void DropKept();
@@ -269,6 +275,9 @@ private:
     T3DPointArray fLive;
     T3DPointArray fLoaded;
     std::vector<TDevSortName> fColumns;
+    size_t fIDHint = 0;
+    // FirstOfName of each column; emptied whenever a column is added or renamed.
+    std::vector<int32_t> fFirstOfName;
     std::vector<int32_t> fDistance;
     std::vector<int32_t> fOrder;
     std::vector<int32_t> fCycleCount;

@@ -17,8 +17,7 @@ void Build3DFromDocument(T3DView* view, const std::vector<const TXMLRec*>& rows,
     for (const TXMLRec* row : rows) {
         if (!row)
             continue;
-        view->Draw3D(*row);
-        view->SaveLoadedXMLData(*row);
+        view->DrawAndSaveLoaded(*row);
     }
     if (index3D == -1)
         view->Position3DLoadDefault();

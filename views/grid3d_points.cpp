@@ -65,16 +65,54 @@ Tdevice DeviceFromRecord(const TXMLRec& rec, T3DUnit& unit) {
 }
 
 bool T3DPointArray::Add(const T3DUnit& unit, Tdevice d) {
-    auto it = std::find_if(fUnits.begin(), fUnits.end(), [&](const T3DUnit& u) {
-        return u.IDDevice == unit.IDDevice && u.PortName == unit.PortName;
-    });
-    if (it == fUnits.end()) {
-        fUnits.push_back(unit);
-        it = fUnits.end() - 1;
+    auto same = [&](size_t u) {
+        return fUnits[u].IDDevice == unit.IDDevice && fUnits[u].PortName == unit.PortName;
+    };
+    // Points come a unit at a time in turn: the unit after the last one found is the likely one.
+    // No two units share an (ID, port name) pair, so a hit is the one the scan finds.
+    size_t found = fUnits.size();
+    if (!fUnits.empty()) {
+        const size_t next = fHint + 1 < fUnits.size() ? fHint + 1 : 0;
+        if (same(next))
+            found = next;
+        else if (same(fHint))
+            found = fHint;
     }
-    d.Unit = int32_t(it - fUnits.begin());
+    if (found == fUnits.size())
+        for (size_t u = 0; u < fUnits.size(); ++u)
+            if (same(u)) {
+                found = u;
+                break;
+            }
+    if (found == fUnits.size()) {
+        fUnits.push_back(unit);
+        // The units sharing its ID, for the rename below.
+        fNextOfID.push_back(-1);
+        for (size_t u = 0; u < found; ++u)
+            if (fUnits[u].IDDevice == unit.IDDevice && fNextOfID[u] < 0) {
+                fNextOfID[u] = int32_t(found);
+                break;
+            }
+        fFirstOfID.push_back(int32_t(found));
+        for (size_t u = 0; u < found; ++u)
+            if (fUnits[u].IDDevice == unit.IDDevice) {
+                fFirstOfID.back() = int32_t(u);
+                break;
+            }
+    }
+    fHint = found;
+    d.Unit = int32_t(found);
     fPoints.push_back(d);
-    return Rename(unit.IDDevice, unit.NickName);
+    if (unit.IDDevice.size() > ShortID(unit.IDDevice).size())
+        return Rename(unit.IDDevice, unit.NickName);
+    // Rename, walking only the units of this ID.
+    bool renamed = false;
+    for (int32_t u = fFirstOfID[found]; u >= 0; u = fNextOfID[size_t(u)])
+        if (fUnits[size_t(u)].NickName != unit.NickName) {
+            fUnits[size_t(u)].NickName = unit.NickName;
+            renamed = true;
+        }
+    return renamed;
 }
 
 bool T3DPointArray::Rename(std::string_view id, const std::string& nick) {
@@ -106,6 +144,9 @@ bool T3DPointArray::DeleteNth(int32_t index, std::string_view id) {
 
 void T3DPointArray::Clear() {
     fUnits.clear();
+    fFirstOfID.clear();
+    fNextOfID.clear();
+    fHint = 0;
     fPoints.clear();
 }
 

@@ -64,6 +64,10 @@ public:
 
 private:
     std::vector<T3DUnit> fUnits;
+    // The units of one ID as a list: its first unit, and each unit's next one (-1 at the end).
+    std::vector<int32_t> fFirstOfID;
+    std::vector<int32_t> fNextOfID;
+    size_t fHint = 0;
     std::vector<Tdevice> fPoints;
 };
 

@@ -376,20 +376,22 @@ TEST_F(DocumentReader, MergesUnitsInTimeOrderKeepingEqualTimesInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"A0", "B5", "A10", "B10", "A20"}));
 }
 
-TEST_F(DocumentReader, IDsThatDifferOnlyInCaseAreOneUnit) {
+TEST_F(DocumentReader, IDsThatDifferOnlyInCaseOrEncodingAreOneUnit) {
     auto row = [](const char* id, int minutes) {
         return Row(std::string("ID=\"") + id +
                    "\" rtype=\"1\" event=\"3\" Date=\"739000\" Time=\"" +
                    std::to_string(minutes * Minute) + "\"");
     };
-    TDocumentReadResult read = Read(
-        Packet(row("Kyt1", 0) + row("B", 1) + row("KYT1", 2) + row("kyt1", 3) + row("KYT1", 4)));
+    // Two byte spellings of one text (Windows-1252 and UTF-8) are one unit too.
+    TDocumentReadResult read =
+        Read(Packet(row("Kyt1", 0) + row("B", 1) + row("KYT1", 2) + row("kyt1", 3) +
+                    row("KYT1", 4) + row("Caf\xE9", 5) + row("Caf\xC3\xA9", 6) + row("B", 7)));
     ASSERT_TRUE(read.Document) << read.Error;
     std::vector<std::string> units;
     for (const TXMLRec* unit = read.Document->Next(); unit != read.Document.get();
          unit = unit->Next())
         units.push_back(unit->IDDevice() + " " + std::to_string(Rows(*unit).size()));
-    EXPECT_EQ(units, (std::vector<std::string>{"Kyt1 4", "B 1"}));
+    EXPECT_EQ(units, (std::vector<std::string>{"Kyt1 4", "B 2", "Caf\xC3\xA9 2"}));
 }
 
 } // namespace

@@ -403,6 +403,69 @@ TEST(Grid3D, ReopenedRecordsRenameColumnsAndTakeTheLastPeriod) {
     EXPECT_EQ(v.rowsCount(), 0);
 }
 
+// Units renamed mid-document, sharing names or IDs: each row finds the column and the stored
+// unit the first match gives, as names change under it.
+TEST(Grid3D, ReopenedRowsFindTheirColumnAndUnitAsNamesChange) {
+    struct TRow {
+        const char* port;
+        const char* nick;
+        const char* id;
+        size_t column; // the column the row counts in
+        int32_t unit;  // the stored unit it goes to
+    };
+    const std::vector<TRow> table{
+        {"p0", "A", "ID1", 0, 0}, {"p1", "B", "ID2", 1, 1},
+        {"p2", "A", "ID3", 0, 2}, // a second "A" writes in the first one's column
+        {"p1", "A", "ID2", 0, 1}, // renamed to "A": the same
+        {"p0", "C", "ID1", 0, 0}, // the first "A" renamed: the second is now the first
+        {"p2", "A", "ID3", 1, 2}, {"p1", "A", "ID2", 1, 1},
+        {"p3", "D", "ID1", 0, 3}, // a second port of ID1 renames the first
+        {"p0", "E", "ID1", 0, 0}, // and the first the second
+    };
+    std::vector<std::unique_ptr<TXMLRec>> owned;
+    std::vector<const TXMLRec*> rows;
+    for (size_t i = 0; i < table.size(); ++i) {
+        auto r = std::make_unique<TXMLRec>();
+        r->SetPortName(table[i].port);
+        r->SetNickName(table[i].nick);
+        r->SetIDDevice(table[i].id);
+        r->SetValue(0.125L * double(i + 1));
+        r->SetPortEvent(TPortEvent::peData);
+        rows.push_back(r.get());
+        owned.push_back(std::move(r));
+    }
+    T3DView v;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<int32_t> counts = v.CycleCount();
+        counts.resize(3, 0);
+        ++counts[table[i].column];
+        v.DrawAndSaveLoaded(*rows[i]);
+        std::vector<int32_t> got = v.CycleCount();
+        got.resize(3, 0);
+        EXPECT_EQ(got, counts) << "row " << i;
+        ASSERT_EQ(v.LoadedXMLArray().size(), i + 1);
+        EXPECT_EQ(v.LoadedXMLArray().Points()[i].Unit, table[i].unit) << "row " << i;
+    }
+    EXPECT_EQ(v.strArr()[0].name, "E");
+    const T3DPointArray& points = v.LoadedXMLArray();
+    EXPECT_EQ(points.UnitOf(points.Points()[7]).PortName, "p3");
+    EXPECT_EQ(points.UnitOf(points.Points()[7]).NickName, "E");
+    EXPECT_EQ(points.UnitOf(points.Points()[0]).NickName, "E");
+
+    // The two calls, each reading the row, give the same grid and points.
+    T3DView direct;
+    for (const TXMLRec* r : rows) {
+        direct.Draw3D(*r);
+        direct.SaveLoadedXMLData(*r);
+    }
+    EXPECT_EQ(direct.CycleCount(), v.CycleCount());
+    ExpectGrid(Rows(direct, direct.OpticalDensityArrayOL()), Rows(v, v.OpticalDensityArrayOL()));
+    ASSERT_EQ(direct.LoadedXMLArray().size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(direct.LoadedXMLArray().UnitOf(direct.LoadedXMLArray().Points()[i]).NickName,
+                  points.UnitOf(points.Points()[i]).NickName);
+}
+
 TEST(Grid3D, DocumentTabsKeepTheirViews) {
     T3DView v;
     std::vector<std::unique_ptr<TXMLRec>> rows;
