@@ -674,6 +674,30 @@ private slots:
         TFrameChart::SetSliceMs(20);
     }
 
+    // A chart draws nothing of its own while a report draws it in parts: a picture asked for
+    // meanwhile (Save's) waits for the report's end, and is then drawn.
+    void aPictureAskedForDuringAReportIsDrawnWhenTheReportEnds() {
+        TPlotFrames plots;
+        Hosted od(plots.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        QVERIFY(QTest::qWaitForWindowExposed(&od.panel));
+        auto* chart = static_cast<TFrameChart*>(od.frame->Chart());
+        plots.CreateLiveSeries("U0", "KYT 0", 0x3050F0u);
+        for (int i = 0; i < 200; ++i)
+            plots.fPlotsOD.Addxy(0, i * 0.02, 1 + std::sin(i * 0.01));
+        QTRY_VERIFY(!chart->Stale());
+        QImage page(600, 300, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::white);
+        QCPPainter painter(&page);
+        QVERIFY(chart->PaintPartAt(&painter, 600, 300, 0));
+        const QSize there = od.frame->ChartSizeAt(QSize(760, 330));
+        const quint64 mark = chart->PrepareAt(there);
+        QTest::qWait(50);
+        QVERIFY(!chart->PreparedAtSince(there, mark));
+        while (chart->PaintPartAt(&painter, 600, 300, 0)) {
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(chart->PreparedAtSince(there, mark), 20000);
+    }
+
 private:
     QTemporaryDir dir;
 };
