@@ -638,6 +638,28 @@ bool TFrameChart::FitLegendTo(int height) {
     return rows != 0;
 }
 
+void TFrameChart::FitLegendToOwnSize() {
+    // At a report's place the print lays the legend out itself.
+    if (!legend || (fPrint && viewport() != fPrint->own))
+        return;
+    QStringList names;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i)))
+            names.push_back(item->plottable()->name());
+        else
+            names.push_back({});
+    const int height = viewport().height();
+    const bool visible = legend->realVisibility();
+    // A report's columns taken back leave other rows than this fit gave.
+    if (height == fLegendFit.height && visible == fLegendFit.visible &&
+        legend->wrap() == fLegendFit.rows && names == fLegendFit.names)
+        return;
+    SetLegendRows(0);
+    if (visible)
+        FitLegendTo(height);
+    fLegendFit = {height, visible, std::move(names), legend->wrap()};
+}
+
 void TFrameChart::LayOutForPrint() {
     TPrint& p = *fPrint;
     setViewport(p.place);
@@ -807,6 +829,9 @@ void TFrameChart::updateLayout() {
     // the axes is made again, so that every drawing, on screen or into a report at another size,
     // carries the ticks of its own size. A few passes: the new labels' width moves the axes again
     // at most by a little.
+    // A legend of many units is taller than a small chart: its entries stand in columns, in their
+    // order down each, so that none is cut or covers another, nor pushes the title out.
+    FitLegendToOwnSize();
     for (int pass = 0; pass < LayoutRounds; ++pass) {
         axesChanged = false;
         QCustomPlot::updateLayout();

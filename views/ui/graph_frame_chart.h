@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QVector>
 #include <qcustomplot.h>
 
@@ -109,6 +110,9 @@ private:
     // Puts the legend of a chart `height` high into as few columns as let the chart's layout
     // fit; true when it needed more than one.
     bool FitLegendTo(int height);
+    // FitLegendTo the chart's own height, when that or the legend's entries changed since the
+    // last fit (new points leave it as it is).
+    void FitLegendToOwnSize();
     void EndPrint();
 
     void Schedule();
@@ -154,6 +158,13 @@ private:
     QElapsedTimer fLastReplot;
     std::unique_ptr<TBuild> fBuild;
     std::unique_ptr<TPrint> fPrint;
+    // What the legend was last fitted to, and the rows it got.
+    struct TLegendFit {
+        int height = -1;
+        bool visible = false;
+        QStringList names;
+        int rows = 0;
+    } fLegendFit;
 };
 
 // A unit's line with its circles. Its legend symbol is a solid swatch of its colour. Circles

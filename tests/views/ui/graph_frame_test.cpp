@@ -507,6 +507,99 @@ private slots:
         QCOMPARE(plots.fPlotsOD.BottomAxis().Range.Max, 10.0);
     }
 
+    // A legend of more units than the chart's height holds stands in columns, every entry whole
+    // and in order, the title whole above; one that fits keeps its single column and picture.
+    void aLegendOfManyUnitsStaysWholeOnScreen() {
+        TPlotFrames plots;
+        Hosted hosted(plots.fPlotsG1, QStringLiteral("PlotsG1"), dir.path().toStdString());
+        QVERIFY(QTest::qWaitForWindowExposed(&hosted.panel));
+        auto* chart = static_cast<TFrameChart*>(hosted.frame->Chart());
+        const auto addUnits = [&](int from, int to) {
+            for (int unit = from; unit < to; ++unit) {
+                plots.CreateLiveSeries(QStringLiteral("KYT-1-%1").arg(unit).toStdString(),
+                                       QStringLiteral("Unit %1").arg(unit).toStdString(),
+                                       uint32_t(0x0A0A0A * (unit % 20)));
+                for (int i = 0; i < 20; ++i)
+                    plots.fPlotsG1.Addxy(unit, i * 0.1, 0.01 * unit + 0.001 * i);
+            }
+        };
+        const auto resize = [&](int width, int height) {
+            hosted.panel.resize(width, height);
+            hosted.frame->setGeometry(hosted.panel.rect());
+            QTRY_COMPARE(hosted.frame->size(), QSize(width, height));
+            QCoreApplication::sendPostedEvents();
+        };
+        const auto entries = [&] {
+            std::vector<QRect> rects;
+            for (int i = 0; i < chart->legend->itemCount(); ++i)
+                rects.push_back(chart->legend->item(i)->outerRect());
+            return rects;
+        };
+        const auto title = [&] { return hosted.frame->findChild<QCPTextElement*>("Title"); };
+
+        addUnits(0, 4);
+        resize(600, 260);
+        chart->replot();
+        QCOMPARE(chart->legend->columnCount(), 1);
+        const QImage fourUnits = chart->grab().toImage();
+
+        // Units added, the chart resized: the legend follows its height each time.
+        for (const QSize size : {QSize(600, 260), QSize(520, 320)}) {
+            if (chart->legend->itemCount() == 4)
+                addUnits(4, 24);
+            resize(size.width(), size.height());
+            chart->replot();
+            const std::vector<QRect> rects = entries();
+            QCOMPARE(rects.size(), size_t(24));
+            QVERIFY(chart->legend->columnCount() > 1);
+            for (size_t i = 0; i < rects.size(); ++i) {
+                QVERIFY2(chart->rect().contains(rects[i]), qPrintable(QString::number(i)));
+                for (size_t j = i + 1; j < rects.size(); ++j)
+                    QVERIFY2(!rects[i].intersects(rects[j]),
+                             qPrintable(QStringLiteral("%1 covers %2").arg(i).arg(j)));
+                if (i > 0) {
+                    const QRect& a = rects[i - 1];
+                    const QRect& b = rects[i];
+                    QVERIFY((b.left() == a.left() && b.top() >= a.bottom()) ||
+                            (b.left() > a.right() && b.top() == rects[0].top()));
+                }
+            }
+            QVERIFY(title());
+            QVERIFY(chart->rect().contains(title()->outerRect()));
+            QVERIFY(title()->outerRect().height() >=
+                    static_cast<QCPLayoutElement*>(title())->minimumOuterSizeHint().height());
+        }
+
+        // Room enough: one column again, drawn as a chart that never had columns.
+        resize(900, 1000);
+        chart->replot();
+        QCOMPARE(chart->legend->columnCount(), 1);
+        const QImage tall = chart->grab().toImage();
+        resize(600, 260);
+        chart->replot();
+        resize(900, 1000);
+        chart->replot();
+        QCOMPARE(chart->grab().toImage(), tall);
+
+        // A legend that fits keeps its picture.
+        TPlotFrames few;
+        Hosted small(few.fPlotsG1, QStringLiteral("PlotsG1"), dir.path().toStdString());
+        QVERIFY(QTest::qWaitForWindowExposed(&small.panel));
+        for (int unit = 0; unit < 4; ++unit) {
+            few.CreateLiveSeries(QStringLiteral("KYT-1-%1").arg(unit).toStdString(),
+                                 QStringLiteral("Unit %1").arg(unit).toStdString(),
+                                 uint32_t(0x0A0A0A * (unit % 20)));
+            for (int i = 0; i < 20; ++i)
+                few.fPlotsG1.Addxy(unit, i * 0.1, 0.01 * unit + 0.001 * i);
+        }
+        small.panel.resize(600, 260);
+        small.frame->setGeometry(small.panel.rect());
+        QTRY_COMPARE(small.frame->size(), QSize(600, 260));
+        QCoreApplication::sendPostedEvents();
+        small.frame->Chart()->replot();
+        QCOMPARE(small.frame->Chart()->grab().toImage(), fourUnits);
+    }
+
     // A chart made where it does not show (another page) is not drawn until it shows; then it is
     // drawn once, the picture a direct drawing makes.
     void aChartMadeHiddenIsDrawnFirstWhenItShows() {
