@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kyt {
@@ -45,7 +46,8 @@ public:
     void Attach(TComm32& comm);
 
     // The component announces the port of the chunk that follows: it becomes the current port
-    // (none when PortList has no such port) and its LastActivity is now.
+    // (none when PortList has no such port) and its LastActivity is the chunk's arrival: when the
+    // ports' poster gathers, the moment the component posted it; else now.
     void commPortNotify(const std::string& Name);
     // Takes one chunk of the current port; the current port is used up by it.
     void commReceiveData(const uint8_t* Buffer, uint16_t BufferLength);
@@ -83,9 +85,11 @@ private:
     void TakePacket(TDLQPort& port, std::span<const uint8_t> packet, std::exception_ptr& failure);
     void Refuse(const std::string& portName, size_t length, const char* why,
                 std::exception_ptr& failure);
+    // PortList.FindPort(name), from the port last found under that name while it is still
+    // listed under it.
+    TDLQPort* PortNamed(const std::string& name);
 
     KytGlobs& fGlobs;
-    const IClock& fClock;
     IPoster& fPoster;
     TTraceLog fTracer;
     std::string fCurrPortName;
@@ -99,6 +103,11 @@ private:
     // Per port name: received bytes that may still become a packet.
     std::map<std::string, std::vector<uint8_t>> fHeld;
     std::map<std::string, size_t> fRefused;
+    struct TFound {
+        TDLQPort* port = nullptr;
+        std::weak_ptr<const void> alive;
+    };
+    std::unordered_map<std::string, TFound> fFound;
     // Posted work and component callbacks hold it weakly, so they find out when the path is gone.
     std::shared_ptr<ReceivePath*> fAlive;
 };
