@@ -97,6 +97,12 @@ double CpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double ResidentMb() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -630,6 +636,7 @@ public:
                 packets.push_back(BuildUnitPacket(terms));
             }
         fThread = std::thread([this, packets = std::move(packets)] {
+            const double begin = ThreadCpuSeconds();
             const auto gap = std::chrono::microseconds(1000000 / int64_t(fNames.size()));
             auto next = std::chrono::steady_clock::now();
             for (size_t turn = 0; !fStop && turn < packets.size(); ++turn) {
@@ -642,6 +649,7 @@ public:
                 });
                 ++fPackets;
             }
+            fSpent = ThreadCpuSeconds() - begin;
         });
     }
     void Stop() {
@@ -650,6 +658,8 @@ public:
             fThread.join();
     }
     int64_t Packets() const { return fPackets; }
+    // The feeding thread's own CPU, once stopped.
+    double Spent() const { return fSpent; }
 
 private:
     KytContext& fContext;
@@ -659,6 +669,7 @@ private:
     std::thread fThread;
     std::atomic<bool> fStop{false};
     std::atomic<int64_t> fPackets{0};
+    double fSpent = 0;
 };
 
 // CPU of a bare thread woken `perSecond` times a second for `seconds`, per wake: what any thread
@@ -702,6 +713,7 @@ void BM_PacketCpu(benchmark::State& state) {
         if (fromReaders) {
             ReaderFeed feed(program.main->Context(), rack, withOD);
             const double before = CpuSeconds();
+            const double guiBefore = ThreadCpuSeconds();
             feed.Start(seconds + 1);
             RunEventLoopFor(seconds * 1000);
             feed.Stop();
@@ -709,6 +721,9 @@ void BM_PacketCpu(benchmark::State& state) {
             RunEventLoopFor(1000);
             spent = CpuSeconds() - before;
             packets = double(feed.Packets());
+            // Where it went: the GUI thread, the feeding thread (the readers' share), the rest.
+            state.counters["gui_us_per_packet"] = 1e6 * (ThreadCpuSeconds() - guiBefore) / packets;
+            state.counters["feed_us_per_packet"] = 1e6 * feed.Spent() / packets;
         } else {
             // Every unit once a second, one after the other, each handled as it comes.
             QTimer feed;
