@@ -724,6 +724,15 @@ void BM_PacketCpu(benchmark::State& state) {
             // Where it went: the GUI thread, the feeding thread (the readers' share), the rest.
             state.counters["gui_us_per_packet"] = 1e6 * (ThreadCpuSeconds() - guiBefore) / packets;
             state.counters["feed_us_per_packet"] = 1e6 * feed.Spent() / packets;
+            // KYT_BENCH_SCREENSHOTS=<folder>: the window after the run, to look at.
+            if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS");
+                !shots.isEmpty()) {
+                program.ShowPage("tsMain");
+                RunEventLoopFor(500);
+                program.main->grab().save(shots + QStringLiteral("/packets-%1-%2.png")
+                                                      .arg(program.main->width())
+                                                      .arg(withOD ? "od" : "status"));
+            }
         } else {
             // Every unit once a second, one after the other, each handled as it comes.
             QTimer feed;
