@@ -71,6 +71,16 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
         const TSeriesAppendHold hold(fContext.Plots.LiveStores);
         fMerge.WMRxData();
     });
+    // So do the readings of a batch of the serial lines' chunks.
+    fContext.PortPoster.SetAroundBatch(
+        [this] {
+            for (TSeriesStore* store : fContext.Plots.LiveStores)
+                store->HoldAppends();
+        },
+        [this] {
+            for (TSeriesStore* store : fContext.Plots.LiveStores)
+                store->ReleaseAppends();
+        });
     fContext.Receiver.SetOnCheckParameters([this](TDLQPort& port, std::span<const uint8_t> packet) {
         fParser.CheckParameters(port, packet);
     });

@@ -84,6 +84,18 @@ void TGatheredPoster::RunBatch() {
         fItems.clear();
         fWakePosted = false;
     }
+    if (fBatch.empty())
+        return;
+    struct Around {
+        const std::function<void()>& end;
+        ~Around() {
+            if (end)
+                end();
+        }
+    };
+    if (fBatchBegin)
+        fBatchBegin();
+    const Around around{fBatchEnd};
     while (!fBatch.empty()) {
         TItem item = std::move(fBatch.front());
         fBatch.pop_front();

@@ -16,8 +16,8 @@ class IScheduler;
 // The poster the ports' serial components hand their chunks to. Without a gathering interval
 // each work item goes on to the GUI poster on its own, as posted. With one, the work of the
 // serial threads is gathered and handed on as one batch `ms` after the GUI thread woke for the
-// batch's first item: a rack of units sending a packet each costs the GUI thread one wake-up per batch
-// instead of one per packet, and the batch's packets are handled in one pass. The items of a
+// batch's first item: a rack of units sending a packet each costs the GUI thread one wake-up per
+// batch instead of one per packet, and the batch's packets are handled in one pass. The items of a
 // batch run in posting order, each once; the moment each was posted is kept as its arrival.
 //
 // Posting may come from any thread; everything else runs on the GUI thread. Work posted while
@@ -40,6 +40,13 @@ public:
 
     // The arrival of the gathered item that runs now; the clock's now outside of one.
     TTimeStamp Arrival() const;
+    // A gathered item runs now.
+    bool InGatheredItem() const { return fRunning != nullptr; }
+    // Called around each batch (on the GUI thread), e.g. to hold what the batch's items change.
+    void SetAroundBatch(std::function<void()> begin, std::function<void()> end) {
+        fBatchBegin = std::move(begin);
+        fBatchEnd = std::move(end);
+    }
 
 private:
     struct TItem {
@@ -63,6 +70,8 @@ private:
     // The batch being run: what a nested event loop's batch takes first, so nothing overtakes.
     std::deque<TItem> fBatch;
     const TTimeStamp* fRunning = nullptr;
+    std::function<void()> fBatchBegin;
+    std::function<void()> fBatchEnd;
     // Posted wake-ups and timers hold it weakly, so they find out when the poster is gone.
     std::shared_ptr<TGatheredPoster*> fAlive;
 };

@@ -85,6 +85,17 @@ void ReceivePath::commReceiveData(const uint8_t* Buffer, uint16_t BufferLength) 
         else
             Refuse(port->PortName(), span.size(), RefusalText(piece.why), failure);
     }
+    // A gathered chunk's packets are handled before the next chunk of the batch, as a chunk
+    // handled on its own pass is followed by its data message: the rows keep their arrival
+    // order across the ports.
+    if (std::exchange(fHandleNow, false) && fOnDataMessage) {
+        try {
+            fOnDataMessage();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -165,6 +176,10 @@ void ReceivePath::Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk,
 void ReceivePath::PostDataMessage() {
     // The handler drains every queue: packets that arrive before it runs need no message of
     // their own, so a burst of all units costs one walk over the ports, not one per packet.
+    if (fGlobs.PortPoster.InGatheredItem()) {
+        fHandleNow = true;
+        return;
+    }
     if (fMessagePosted)
         return;
     fMessagePosted = true;

@@ -26,8 +26,10 @@ struct KytGlobs;
 // packets by their framing (a reader held up on a busy machine hands on several packets, or
 // parts of them, in one chunk), and each packet is traced, queued on its port with its arrival
 // time, and announced by a data message whose handler (the frame parser) drains the queues of
-// all ports: one message stands for every packet queued before it runs. A port's bytes that
-// may still become a packet are held for its next chunk.
+// all ports: one message stands for every packet queued before it runs. A chunk that runs in a
+// batch of the ports' gathering poster has its handler run when the chunk is through instead,
+// so a batch handles its packets in the order they came, as chunks each in a pass of their own
+// do. A port's bytes that may still become a packet are held for its next chunk.
 //
 // A chunk that passes the test is always queued and always has a message to come: trouble with
 // the trace log is handled by the log itself, and an exception from a step on the way (the trace
@@ -98,6 +100,8 @@ private:
     bool fDataAvailable = false;
     // A data message is posted and has not run yet.
     bool fMessagePosted = false;
+    // A gathered chunk took a packet: its data message runs when the chunk is through.
+    bool fHandleNow = false;
     std::function<void()> fOnDataMessage;
     std::function<void(TDLQPort&, std::span<const uint8_t>)> fOnCheckParameters;
     // Per port name: received bytes that may still become a packet.

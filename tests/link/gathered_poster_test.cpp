@@ -46,8 +46,8 @@ protected:
     std::vector<std::pair<std::string, TTimeStamp>> ran;
 };
 
-// A batch runs the interval after the GUI thread woke for its first item, everything in posting order with the
-// moment each was posted; the GUI thread is woken once for it.
+// A batch runs the interval after the GUI thread woke for its first item, everything in posting
+// order with the moment each was posted; the GUI thread is woken once for it.
 TEST_F(GatheredPosterTest, ABatchRunsItsItemsOnceInPostingOrderWithTheirArrival) {
     const TTimeStamp first = clock.now();
     poster.post(Note("a"));
@@ -118,18 +118,25 @@ TEST_F(GatheredPosterTest, NestedLoopsAndFailuresNeitherReorderNorLoseWork) {
     Pass(250);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c", "d"}));
 
+    // What is held around a batch is let go however the batch ends.
     ran.clear();
+    int begun = 0, ended = 0;
+    poster.SetAroundBatch([&] { ++begun; }, [&] { ++ended; });
     poster.post(Note("e"));
     poster.post([] { throw std::runtime_error("bad"); });
     poster.post(Note("f"));
     gui.drain();
     EXPECT_THROW(timers.advanceMs(250), std::runtime_error);
     EXPECT_EQ(Names(), (std::vector<std::string>{"e"}));
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
     poster.post(Note("g"));
     gui.drain();
     EXPECT_EQ(Names(), (std::vector<std::string>{"e", "f", "g"}));
     Pass(1000);
     EXPECT_EQ(Names(), (std::vector<std::string>{"e", "f", "g"}));
+    EXPECT_EQ(begun, 2);
+    EXPECT_EQ(ended, 2);
 }
 
 // Without gathering each item is posted to the GUI thread as it comes and runs at its now, as a

@@ -278,9 +278,10 @@ TEST_F(ReceivePathTest, UnwritableLogLosesNoPacketAndIsReportedOnce) {
 }
 
 // Chunks that the ports' components post, handled one by one as they come or gathered into a
-// batch, leave the same packets queued in the same order with the same arrival stamps and trace
-// lines: a batch only moves when they are handled. A packet cut across two chunks, a refused
-// chunk and a port that is dropped and listed again under its name are among them.
+// batch, hand the data message the same packets in the same order across the ports, with the
+// same arrival stamps and trace lines: a batch only moves when they are handled. A packet cut
+// across two chunks, a refused chunk and a port that is dropped and listed again under its name
+// are among them.
 TEST(ReceivePathGathered, AGatheredBatchLeavesWhatChunksHandledAsTheyComeLeave) {
     struct Chunk {
         int64_t atMs;
@@ -302,7 +303,7 @@ TEST(ReceivePathGathered, AGatheredBatchLeavesWhatChunksHandledAsTheyComeLeave) 
         {150, "/dev/ttyUSB2", Packet("T30.0#")},
     };
     struct Outcome {
-        std::vector<std::pair<Bytes, int32_t>> queued; // per port in list order, with arrival
+        std::vector<std::pair<Bytes, int32_t>> handled; // as drained, with arrival
         std::vector<std::string> trace;
         int messages = 0;
     };
@@ -314,7 +315,16 @@ TEST(ReceivePathGathered, AGatheredBatchLeavesWhatChunksHandledAsTheyComeLeave) 
         KytGlobs globs;
         ReceivePath path{globs, clock, poster, data.path()};
         Outcome outcome;
-        path.SetOnDataMessage([&] { ++outcome.messages; });
+        TTimeStamp start = clock.now();
+        // The message drains every queue, as the frame parser does.
+        path.SetOnDataMessage([&] {
+            ++outcome.messages;
+            for (TDLQPort* port = globs.PortList.Next(); port != &globs.PortList;
+                 port = port->Next())
+                while (std::unique_ptr<TDLQPort> h = port->rxqueue()->Take())
+                    outcome.handled.push_back({Bytes(h->GetDataP().begin(), h->GetDataP().end()),
+                                               h->LastActivity().Time - start.Time});
+        });
         if (gathered)
             globs.PortPoster.SetGathering(&timers, 250);
         auto list = [&](const std::string& name) {
@@ -324,7 +334,7 @@ TEST(ReceivePathGathered, AGatheredBatchLeavesWhatChunksHandledAsTheyComeLeave) 
         };
         for (const char* name : {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"})
             list(name);
-        const TTimeStamp start = clock.now();
+        start = clock.now();
         for (const Chunk& chunk : chunks) {
             clock.set({start.Time + int32_t(chunk.atMs), start.Date});
             std::function<void()> work;
@@ -354,22 +364,19 @@ TEST(ReceivePathGathered, AGatheredBatchLeavesWhatChunksHandledAsTheyComeLeave) 
         poster.drain();
         timers.advanceMs(250);
         poster.drain();
-        for (TDLQPort* port = globs.PortList.Next(); port != &globs.PortList; port = port->Next())
-            for (TDLQPort* h = port->rxqueue()->Next(); h != port->rxqueue(); h = h->Next())
-                outcome.queued.push_back({Bytes(h->GetDataP().begin(), h->GetDataP().end()),
-                                          h->LastActivity().Time - start.Time});
         outcome.trace.assign(path.Tracer().Lines().begin(), path.Tracer().Lines().end());
         return outcome;
     };
     const Outcome direct = run(false);
     const Outcome gathered = run(true);
-    ASSERT_EQ(direct.queued.size(), 5u);
-    EXPECT_EQ(direct.queued[1], (std::pair<Bytes, int32_t>{cut, 60}));
-    EXPECT_EQ(gathered.queued, direct.queued);
+    // The dropped port's packet went with it.
+    ASSERT_EQ(direct.handled.size(), 6u);
+    EXPECT_EQ(direct.handled[1], (std::pair<Bytes, int32_t>{Packet("S0#"), 15}));
+    EXPECT_EQ(direct.handled[3], (std::pair<Bytes, int32_t>{cut, 60}));
+    EXPECT_EQ(gathered.handled, direct.handled);
     EXPECT_EQ(gathered.trace, direct.trace);
     EXPECT_EQ(direct.trace.size(), 8u);
-    // Gathered, one message stands for each batch.
-    EXPECT_EQ(gathered.messages, 2);
+    EXPECT_EQ(gathered.messages, direct.messages);
 }
 
 TEST_F(ReceivePathTest, MessagesOfAPathThatIsGoneDoNothing) {
