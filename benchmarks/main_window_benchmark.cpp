@@ -7,9 +7,12 @@
 //   minute and status in between, the live page `page` shown (0 Main, 1 Plots, 2 Logger, 3 3D
 //   graph). Figures: the GUI thread's holds over 30 ms (longest, how many over 100 ms), the
 //   fill's time.
-// - BM_PacketCpu/units/withOD: CPU of the whole process (every thread) per packet while every
-//   unit sends one packet a second, beside the in-process chain (parse + merge + row of the live
-//   table, no window) of the same packets.
+// - BM_PacketCpu/units/withOD/seconds/readers: CPU of the whole process (every thread) per packet
+//   while every unit sends one packet a second, beside the in-process chain (parse + merge + row
+//   of the live table, no window) of the same packets. `readers` 1: the packets come from a
+//   thread as the serial readers' chunks do, through the ports' poster and the receive path; 0:
+//   each is handed to the data message at once on the GUI thread. Also the CPU a second with no
+//   packet at all, and the CPU of a bare thread woken as often as packets come, per wake.
 // - BM_Frame3D/rows/units: the live experiment filled as above, then the 3D graph page shown
 //   (its longest hold), then frames of its view with software OpenGL, each from the change to
 //   the frame on screen: the camera turned a degree (mean and longest of 10), and a new reading
@@ -44,6 +47,7 @@
 #include "experiment/view3d_calls_adapter.h"
 #include "link/frame_parser.h"
 #include "link/state_merge.h"
+#include "link/unit_packet.h"
 #include "platform/clock.h"
 #include "tests/support/gui_hold_recorder.h"
 #include "tests/support/live_rack.h"
@@ -69,6 +73,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +81,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -92,6 +98,12 @@ namespace {
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -718,28 +730,145 @@ double ChainSecondsPerPacket(int units, bool withOD, int rounds) {
     return spent / double(rounds * units);
 }
 
+// Feeds the rack from a thread of its own as the ports' serial readers do: every unit once a
+// second, one after the other, each packet posted as a chunk of its port to the ports' poster,
+// whose work announces the port and hands the chunk to the receive path.
+class ReaderFeed {
+public:
+    ReaderFeed(KytContext& context, const test::LiveRack& rack, bool withOD)
+        : fContext(context), fWithOD(withOD) {
+        for (const TDLQPort* port : rack.Ports()) {
+            fNames.push_back(port->PortName());
+            fIDs.push_back(port->IDDevice());
+        }
+    }
+    ~ReaderFeed() { Stop(); }
+
+    // Packets of `rounds` seconds are made first: a reader reads its bytes, it makes none.
+    void Start(int rounds) {
+        std::vector<std::vector<uint8_t>> packets;
+        for (int round = 0; round < rounds; ++round)
+            for (const std::string& id : fIDs) {
+                std::vector<std::string> terms = {"T370", "V2000", "s1"};
+                if (fWithOD)
+                    terms.push_back("F" + std::to_string(30000 - round % 1000 * 10));
+                terms.push_back("I?" + id + "9H");
+                packets.push_back(BuildUnitPacket(terms));
+            }
+        fThread = std::thread([this, packets = std::move(packets)] {
+            const double begin = ThreadCpuSeconds();
+            const auto gap = std::chrono::microseconds(1000000 / int64_t(fNames.size()));
+            auto next = std::chrono::steady_clock::now();
+            for (size_t turn = 0; !fStop && turn < packets.size(); ++turn) {
+                next += gap;
+                std::this_thread::sleep_until(next);
+                fContext.PortPoster.post([&context = fContext, name = fNames[turn % fNames.size()],
+                                          packet = packets[turn]] {
+                    context.Receiver.commPortNotify(name);
+                    context.Receiver.commReceiveData(packet.data(), uint16_t(packet.size()));
+                });
+                ++fPackets;
+            }
+            fSpent = ThreadCpuSeconds() - begin;
+        });
+    }
+    void Stop() {
+        fStop = true;
+        if (fThread.joinable())
+            fThread.join();
+    }
+    int64_t Packets() const { return fPackets; }
+    // The feeding thread's own CPU, once stopped.
+    double Spent() const { return fSpent; }
+
+private:
+    KytContext& fContext;
+    const bool fWithOD;
+    std::vector<std::string> fNames;
+    std::vector<std::string> fIDs;
+    std::thread fThread;
+    std::atomic<bool> fStop{false};
+    std::atomic<int64_t> fPackets{0};
+    double fSpent = 0;
+};
+
+// CPU of a bare thread woken `perSecond` times a second for `seconds`, per wake: what any thread
+// that wakes for each packet costs at least.
+double ThreadWakeSeconds(int perSecond, int seconds) {
+    double spent = 0;
+    std::thread bare([&] {
+        timespec begin{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin);
+        const auto gap = std::chrono::microseconds(1000000 / perSecond);
+        auto next = std::chrono::steady_clock::now();
+        for (int n = 0; n < perSecond * seconds; ++n) {
+            next += gap;
+            std::this_thread::sleep_until(next);
+        }
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        spent = double(end.tv_sec - begin.tv_sec) + double(end.tv_nsec - begin.tv_nsec) * 1e-9;
+    });
+    bare.join();
+    return spent / double(perSecond * seconds);
+}
+
 void BM_PacketCpu(benchmark::State& state) {
     const int units = int(state.range(0));
     const bool withOD = state.range(1) != 0;
     const int seconds = int(state.range(2));
+    const bool fromReaders = state.range(3) != 0;
     for (auto _ : state) {
         Program program;
         test::LiveRack rack = program.Rack(units, 60);
         rack.Fill(int64_t(units) * 60);
         RunEventLoopFor(1000);
-        // Every unit once a second, one after the other.
-        QTimer feed;
-        feed.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&feed, &QTimer::timeout,
-                         [&] { rack.NextPacket(program.main->Context().Clock.now(), withOD); });
-        const int64_t packetsBefore = rack.Packets();
-        const double before = CpuSeconds();
-        feed.start(1000 / units);
-        RunEventLoopFor(seconds * 1000);
-        feed.stop();
-        const double spent = CpuSeconds() - before;
-        const double packets = double(rack.Packets() - packetsBefore);
+        // What the window spends a second with no packet at all: the floor under every figure.
+        const int idleSeconds = std::max(1, seconds / 6);
+        const double idleBefore = CpuSeconds();
+        RunEventLoopFor(idleSeconds * 1000);
+        state.counters["idle_cpu_ms_per_s"] = 1e3 * (CpuSeconds() - idleBefore) / idleSeconds;
+        double spent = 0;
+        double packets = 0;
+        if (fromReaders) {
+            ReaderFeed feed(program.main->Context(), rack, withOD);
+            const double before = CpuSeconds();
+            const double guiBefore = ThreadCpuSeconds();
+            feed.Start(seconds + 1);
+            RunEventLoopFor(seconds * 1000);
+            feed.Stop();
+            // The last batch reaches the window.
+            RunEventLoopFor(1000);
+            spent = CpuSeconds() - before;
+            packets = double(feed.Packets());
+            // Where it went: the GUI thread, the feeding thread (the readers' share), the rest.
+            state.counters["gui_us_per_packet"] = 1e6 * (ThreadCpuSeconds() - guiBefore) / packets;
+            state.counters["feed_us_per_packet"] = 1e6 * feed.Spent() / packets;
+            // KYT_BENCH_SCREENSHOTS=<folder>: the window after the run, to look at.
+            if (const QString shots = qEnvironmentVariable("KYT_BENCH_SCREENSHOTS");
+                !shots.isEmpty()) {
+                program.ShowPage("tsMain");
+                RunEventLoopFor(500);
+                program.main->grab().save(shots + QStringLiteral("/packets-%1-%2.png")
+                                                      .arg(program.main->width())
+                                                      .arg(withOD ? "od" : "status"));
+            }
+        } else {
+            // Every unit once a second, one after the other, each handled as it comes.
+            QTimer feed;
+            feed.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&feed, &QTimer::timeout,
+                             [&] { rack.NextPacket(program.main->Context().Clock.now(), withOD); });
+            const int64_t packetsBefore = rack.Packets();
+            const double before = CpuSeconds();
+            feed.start(1000 / units);
+            RunEventLoopFor(seconds * 1000);
+            feed.stop();
+            spent = CpuSeconds() - before;
+            packets = double(rack.Packets() - packetsBefore);
+        }
         const double chain = ChainSecondsPerPacket(units, withOD, 200);
+        state.counters["thread_wake_us"] = 1e6 * ThreadWakeSeconds(units, 2);
         state.counters["window_us_per_packet"] = 1e6 * spent / packets;
         state.counters["chain_us_per_packet"] = 1e6 * chain;
         state.counters["x_chain"] = spent / packets / chain;
@@ -747,10 +876,13 @@ void BM_PacketCpu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PacketCpu)
-    ->ArgNames({"units", "withOD", "seconds"})
-    ->Args({64, 1, 30})
-    ->Args({64, 0, 30})
-    ->Args({64, 1, 2})
+    ->ArgNames({"units", "withOD", "seconds", "readers"})
+    ->Args({64, 1, 30, 1})
+    ->Args({64, 0, 30, 1})
+    ->Args({64, 1, 2, 1})
+    // Each packet handed to the window's data message directly, one per pass.
+    ->Args({64, 1, 30, 0})
+    ->Args({64, 0, 30, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -7,6 +7,7 @@
 #include "link/comm32.h"
 #include "link/trace_log.h"
 #include "platform/serial_port_list.h"
+#include "views/series_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,7 +66,21 @@ TMainLogic::TMainLogic(IMainView& view, TSystemCritical& systemCritical, const I
     fDiscovery.SetOnDeparting([this] { fMerge.WMRxData(); });
     // The first packet's OD needs the calibration that "unit found" loads.
     fDiscovery.SetOnUnitFound([this](TDLQPort& port) { fMerge.FirstPacketOD(port); });
-    fContext.Receiver.SetOnDataMessage([this] { fMerge.WMRxData(); });
+    fContext.Receiver.SetOnDataMessage([this] {
+        // A drain's readings reach the live charts once per series, not once per point.
+        const TSeriesAppendHold hold(fContext.Plots.LiveStores);
+        fMerge.WMRxData();
+    });
+    // So do the readings of a batch of the serial lines' chunks.
+    fContext.PortPoster.SetAroundBatch(
+        [this] {
+            for (TSeriesStore* store : fContext.Plots.LiveStores)
+                store->HoldAppends();
+        },
+        [this] {
+            for (TSeriesStore* store : fContext.Plots.LiveStores)
+                store->ReleaseAppends();
+        });
     fContext.Receiver.SetOnCheckParameters([this](TDLQPort& port, std::span<const uint8_t> packet) {
         fParser.CheckParameters(port, packet);
     });

@@ -3,6 +3,7 @@
 #include "link/device_list.h"
 #include "link/device_types.h"
 #include "link/dlq_port.h"
+#include "link/gathered_poster.h"
 #include "link/ports_with_work.h"
 
 namespace kyt {
@@ -11,6 +12,9 @@ namespace kyt {
 // test creates its own. The list heads start empty. The poster that the ports' serial components
 // were given must outlive the context, whose destruction stops those components.
 struct KytGlobs {
+    // What the ports' serial components post goes through it (the receive path connects it).
+    // First, so that it outlives the components.
+    TGatheredPoster PortPoster;
     // Opened serial ports, in the order they were found; freeing one stops its serial threads.
     TDLQPort PortList;
     // Ports of PortList with packets queued for the data message: packets are queued through it.

@@ -116,7 +116,7 @@ void TPortDiscovery::UpdatePortList(const std::vector<std::string>& list) {
         TDLQPort* port = ports.FindPort(name);
         if (!port) {
             auto fresh = std::make_unique<TDLQPort>();
-            fresh->SetPort(fPoster, name, PortBaudRate, PortRxTimeoutMs);
+            fresh->SetPort(fGlobs.PortPoster, name, PortBaudRate, PortRxTimeoutMs);
             fresh->SetRawData(std::make_unique<TRawData>(GrowthRateAlpha));
             port = ports.Give(std::move(fresh));
             ++fGlobs.RunBitChanges;

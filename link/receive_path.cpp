@@ -12,11 +12,14 @@ namespace kyt {
 
 ReceivePath::ReceivePath(KytGlobs& globs, const IClock& clock, IPoster& poster,
                          const std::filesystem::path& dataFolder)
-    : fGlobs(globs), fClock(clock), fPoster(poster),
-      fTracer(clock, dataFolder / "Log", globs.CurrentExperiment),
-      fFirstDataTimeStampReal(clock.now()), fAlive(std::make_shared<ReceivePath*>(this)) {}
+    : fGlobs(globs), fPoster(poster), fTracer(clock, dataFolder / "Log", globs.CurrentExperiment),
+      fFirstDataTimeStampReal(clock.now()), fAlive(std::make_shared<ReceivePath*>(this)) {
+    fGlobs.PortPoster.Connect(&poster, &clock);
+}
 
-ReceivePath::~ReceivePath() = default;
+ReceivePath::~ReceivePath() {
+    fGlobs.PortPoster.Connect(nullptr, nullptr);
+}
 
 void ReceivePath::Attach(TComm32& comm) {
     const std::weak_ptr<ReceivePath*> alive = fAlive;
@@ -32,9 +35,26 @@ void ReceivePath::Attach(TComm32& comm) {
 
 void ReceivePath::commPortNotify(const std::string& Name) {
     fCurrPortName = Name;
-    fCurrPort = fGlobs.PortList.FindPort(Name);
+    fCurrPort = PortNamed(Name);
     if (fCurrPort)
-        fCurrPort->SetLastActivity(fClock.now());
+        fCurrPort->SetLastActivity(fGlobs.PortPoster.Arrival());
+}
+
+TDLQPort* ReceivePath::PortNamed(const std::string& name) {
+    // Every chunk names its port: a walk over the rack's ports for each would cost more than
+    // the packet's own handling.
+    if (const auto found = fFound.find(name); found != fFound.end()) {
+        TDLQPort* const port = found->second.port;
+        if (!found->second.alive.expired() && port->iParent() == &fGlobs.PortList && port->Port() &&
+            SameText(port->Port()->CommPort(), name))
+            return port;
+    }
+    TDLQPort* const port = fGlobs.PortList.FindPort(name);
+    if (port)
+        fFound[name] = {port, port->Lifetime()};
+    else
+        fFound.erase(name);
+    return port;
 }
 
 void ReceivePath::commReceiveData(const uint8_t* Buffer, uint16_t BufferLength) {
@@ -64,6 +84,17 @@ void ReceivePath::commReceiveData(const uint8_t* Buffer, uint16_t BufferLength) 
             TakePacket(*port, span, failure);
         else
             Refuse(port->PortName(), span.size(), RefusalText(piece.why), failure);
+    }
+    // A gathered chunk's packets are handled before the next chunk of the batch, as a chunk
+    // handled on its own pass is followed by its data message: the rows keep their arrival
+    // order across the ports.
+    if (std::exchange(fHandleNow, false) && fOnDataMessage) {
+        try {
+            fOnDataMessage();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -96,7 +127,7 @@ void ReceivePath::Refuse(const std::string& portName, size_t length, const char*
                          std::exception_ptr& failure) {
     ++fRefused[portName];
     try {
-        const TTimeStamp now = fClock.now();
+        const TTimeStamp now = fGlobs.PortPoster.Arrival();
         fTracer.Add(TraceNote(now, portName,
                               "refused [" + std::to_string(length) + "] " + std::string(why)),
                     now);
@@ -118,7 +149,7 @@ void ReceivePath::RxData(TDLQPort& dlqp, const uint8_t* pbuf, int32_t len) {
 void ReceivePath::Trace(TDLQPort& dlqp, std::span<const uint8_t> chunk,
                         std::exception_ptr& failure) {
     try {
-        const TTimeStamp now = fClock.now();
+        const TTimeStamp now = fGlobs.PortPoster.Arrival();
         fTracer.Add(TraceLine(now, dlqp.PortName(), chunk), now);
     } catch (...) {
         if (!failure)
@@ -145,6 +176,10 @@ void ReceivePath::Queue(TDLQPort& dlqp, std::span<const uint8_t> chunk,
 void ReceivePath::PostDataMessage() {
     // The handler drains every queue: packets that arrive before it runs need no message of
     // their own, so a burst of all units costs one walk over the ports, not one per packet.
+    if (fGlobs.PortPoster.InGatheredItem()) {
+        fHandleNow = true;
+        return;
+    }
     if (fMessagePosted)
         return;
     fMessagePosted = true;

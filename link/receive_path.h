@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kyt {
@@ -25,8 +26,10 @@ struct KytGlobs;
 // packets by their framing (a reader held up on a busy machine hands on several packets, or
 // parts of them, in one chunk), and each packet is traced, queued on its port with its arrival
 // time, and announced by a data message whose handler (the frame parser) drains the queues of
-// all ports: one message stands for every packet queued before it runs. A port's bytes that
-// may still become a packet are held for its next chunk.
+// all ports: one message stands for every packet queued before it runs. A chunk that runs in a
+// batch of the ports' gathering poster has its handler run when the chunk is through instead,
+// so a batch handles its packets in the order they came, as chunks each in a pass of their own
+// do. A port's bytes that may still become a packet are held for its next chunk.
 //
 // A chunk that passes the test is always queued and always has a message to come: trouble with
 // the trace log is handled by the log itself, and an exception from a step on the way (the trace
@@ -45,7 +48,8 @@ public:
     void Attach(TComm32& comm);
 
     // The component announces the port of the chunk that follows: it becomes the current port
-    // (none when PortList has no such port) and its LastActivity is now.
+    // (none when PortList has no such port) and its LastActivity is the chunk's arrival: when the
+    // ports' poster gathers, the moment the component posted it; else now.
     void commPortNotify(const std::string& Name);
     // Takes one chunk of the current port; the current port is used up by it.
     void commReceiveData(const uint8_t* Buffer, uint16_t BufferLength);
@@ -83,9 +87,11 @@ private:
     void TakePacket(TDLQPort& port, std::span<const uint8_t> packet, std::exception_ptr& failure);
     void Refuse(const std::string& portName, size_t length, const char* why,
                 std::exception_ptr& failure);
+    // PortList.FindPort(name), from the port last found under that name while it is still
+    // listed under it.
+    TDLQPort* PortNamed(const std::string& name);
 
     KytGlobs& fGlobs;
-    const IClock& fClock;
     IPoster& fPoster;
     TTraceLog fTracer;
     std::string fCurrPortName;
@@ -94,11 +100,18 @@ private:
     bool fDataAvailable = false;
     // A data message is posted and has not run yet.
     bool fMessagePosted = false;
+    // A gathered chunk took a packet: its data message runs when the chunk is through.
+    bool fHandleNow = false;
     std::function<void()> fOnDataMessage;
     std::function<void(TDLQPort&, std::span<const uint8_t>)> fOnCheckParameters;
     // Per port name: received bytes that may still become a packet.
     std::map<std::string, std::vector<uint8_t>> fHeld;
     std::map<std::string, size_t> fRefused;
+    struct TFound {
+        TDLQPort* port = nullptr;
+        std::weak_ptr<const void> alive;
+    };
+    std::unordered_map<std::string, TFound> fFound;
     // Posted work and component callbacks hold it weakly, so they find out when the path is gone.
     std::shared_ptr<ReceivePath*> fAlive;
 };

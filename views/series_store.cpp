@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace kyt {
 
@@ -207,7 +208,34 @@ void TSeriesStore::ReleaseNotifications() {
         Notify(TStoreChange::Kind::Appended);
 }
 
+void TSeriesStore::ReleaseAppends() {
+    if (fAppendHolds == 0 || --fAppendHolds > 0)
+        return;
+    TellHeldAppends();
+}
+
+void TSeriesStore::TellHeldAppends() {
+    std::vector<int32_t> held;
+    held.swap(fHeldAppends);
+    std::erase_if(held, [this](int32_t sn) { return !Has(sn); });
+    if (held.size() == 1)
+        Notify(TStoreChange::Kind::Appended, held.front());
+    else if (!held.empty())
+        Notify(TStoreChange::Kind::Appended);
+}
+
 void TSeriesStore::Notify(TStoreChange::Kind what, int32_t sn) {
+    if (fHolds == 0 && fAppendHolds > 0) {
+        if (what == TStoreChange::Kind::Appended && sn >= 0) {
+            if (std::find(fHeldAppends.begin(), fHeldAppends.end(), sn) == fHeldAppends.end())
+                fHeldAppends.push_back(sn);
+            return;
+        }
+        // What came before is told first, so the listeners see the changes in their order.
+        const int holds = std::exchange(fAppendHolds, 0);
+        TellHeldAppends();
+        fAppendHolds = holds;
+    }
     if (fHolds > 0) {
         fHeldChange = true;
         // What a listener does after an append (auto scale) follows the last change.

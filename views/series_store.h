@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,8 @@ struct TStoreChange {
     enum class Kind {
         Rebuilt,  // series added, removed or reordered: every series is read again
         Look,     // title, colour or shown flag of `Series`
-        Appended, // one point at the end of `Series`; -1: points at the ends of several
+        Appended, // points at the end of `Series` (one, or those of an append hold); -1: points
+                  // at the ends of several (or after a hold, of any)
         Points,   // the points of `Series` changed in any other way
     };
     Kind What = Kind::Rebuilt;
@@ -142,6 +144,12 @@ public:
     // listeners one pass over the points, not one per point. Holds nest.
     void HoldNotifications() { ++fHolds; }
     void ReleaseNotifications();
+    // Points appended while appends are held are told when the last such hold ends: as an
+    // append of their series when they all went to one, else as one append of series -1. Any
+    // other change is told at once, after the appends held until then. The listeners then
+    // follow a burst of readings of a rack once, not once per point. Holds nest.
+    void HoldAppends() { ++fAppendHolds; }
+    void ReleaseAppends();
 
 private:
     TPlotSeries& At(int32_t sn);
@@ -150,9 +158,32 @@ private:
 
     std::vector<TPlotSeries> fSeries;
     std::vector<ISeriesStoreListener*> fListeners;
+    void TellHeldAppends();
+
     int fHolds = 0;
     bool fHeldChange = false;
     bool fHeldAppend = false;
+    int fAppendHolds = 0;
+    std::vector<int32_t> fHeldAppends;
+};
+
+// Holds the appends of the stores given for its lifetime (see HoldAppends).
+class TSeriesAppendHold {
+public:
+    explicit TSeriesAppendHold(std::span<TSeriesStore* const> stores)
+        : fStores(stores.begin(), stores.end()) {
+        for (TSeriesStore* store : fStores)
+            store->HoldAppends();
+    }
+    ~TSeriesAppendHold() {
+        for (TSeriesStore* store : fStores)
+            store->ReleaseAppends();
+    }
+    TSeriesAppendHold(const TSeriesAppendHold&) = delete;
+    TSeriesAppendHold& operator=(const TSeriesAppendHold&) = delete;
+
+private:
+    std::vector<TSeriesStore*> fStores;
 };
 
 // Holds the notifications of the stores given for its lifetime (see HoldNotifications).

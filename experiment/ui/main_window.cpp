@@ -184,6 +184,7 @@ TFMain::TFMain(TSystemCritical& systemCritical, TPortSource ports, QWidget* pare
     : QMainWindow(parent),
       fLogic(*this, systemCritical, fClock, fPoster, DocumentsFolder(), std::move(ports)) {
     setObjectName(QStringLiteral("FMain"));
+    fLogic.Context().PortPoster.SetGathering(&fPortScheduler, PortGatherMs);
     // Every number the program writes or reads uses '.', whatever the operator's locale.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());

@@ -4,6 +4,7 @@
 #include "experiment/experiment_store.h"
 #include "experiment/main_logic.h"
 #include "experiment/ui/save_progress.h"
+#include "link/ui/qt_scheduler.h"
 #include "platform/clock.h"
 #include "platform/ui/qt_poster.h"
 
@@ -115,6 +116,9 @@ public:
     }
 
     static constexpr int PortRescanMs = 10000;
+    // What the serial lines deliver reaches the GUI thread in batches of this long: a rack's
+    // packets cost one wake-up and one pass a batch, not one each.
+    static constexpr int PortGatherMs = 250;
 
     // Save: the save dialog, then SaveTo.
     void S1Click();
@@ -217,6 +221,7 @@ private:
 
     SystemClock fClock;
     QtPoster fPoster;
+    QtScheduler fPortScheduler;
     TMainLogic fLogic;
     TSaveProgress fSaveProgress{fLogic.Context().Store};
     std::unique_ptr<TSetupShell> fSetup;

@@ -3,6 +3,7 @@
 #include "link/kyt_globs.h"
 #include "link/receive_path.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/queue_poster.h"
 #include "tests/support/temp_folder.h"
@@ -274,6 +275,108 @@ TEST_F(ReceivePathTest, UnwritableLogLosesNoPacketAndIsReportedOnce) {
     }
     EXPECT_EQ(lines, TTraceLog::RollLines + 12);
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// Chunks that the ports' components post, handled one by one as they come or gathered into a
+// batch, hand the data message the same packets in the same order across the ports, with the
+// same arrival stamps and trace lines: a batch only moves when they are handled. A packet cut
+// across two chunks, a refused chunk and a port that is dropped and listed again under its name
+// are among them.
+TEST(ReceivePathGathered, AGatheredBatchLeavesWhatChunksHandledAsTheyComeLeave) {
+    struct Chunk {
+        int64_t atMs;
+        std::string port;
+        Bytes bytes;
+    };
+    const Bytes cut = Packet("T37.5#S1#");
+    const std::vector<Chunk> chunks = {
+        {0, "/dev/ttyUSB0", Packet("G123#")},
+        {15, "/dev/ttyUSB1", Packet("S0#")},
+        {30, "/dev/ttyUSB0", Bytes(cut.begin(), cut.begin() + 4)},
+        {45, "/dev/ttyUSB2", Packet("S1#")},
+        {60, "/dev/ttyUSB0", Bytes(cut.begin() + 4, cut.end())},
+        {75, "/dev/ttyUSB9", Packet("S1#")}, // no such port
+        {90, "/dev/ttyUSB1", Packet("T20.0#")},
+        {105, "drop /dev/ttyUSB2", {}},
+        {120, "/dev/ttyUSB2", Packet("S0#")}, // gone
+        {135, "list /dev/ttyUSB2", {}},
+        {150, "/dev/ttyUSB2", Packet("T30.0#")},
+    };
+    struct Outcome {
+        std::vector<std::pair<Bytes, int32_t>> handled; // as drained, with arrival
+        std::vector<std::string> trace;
+        int messages = 0;
+    };
+    auto run = [&](bool gathered) {
+        test::TempFolder data;
+        test::ManualClock clock{{14 * 3600000, 739000}};
+        test::ManualScheduler timers;
+        test::QueuePoster poster;
+        KytGlobs globs;
+        ReceivePath path{globs, clock, poster, data.path()};
+        Outcome outcome;
+        TTimeStamp start = clock.now();
+        // The message drains every queue, as the frame parser does.
+        path.SetOnDataMessage([&] {
+            ++outcome.messages;
+            for (TDLQPort* port = globs.PortList.Next(); port != &globs.PortList;
+                 port = port->Next())
+                while (std::unique_ptr<TDLQPort> h = port->rxqueue()->Take())
+                    outcome.handled.push_back({Bytes(h->GetDataP().begin(), h->GetDataP().end()),
+                                               h->LastActivity().Time - start.Time});
+        });
+        if (gathered)
+            globs.PortPoster.SetGathering(&timers, 250);
+        auto list = [&](const std::string& name) {
+            auto port = std::make_unique<TDLQPort>();
+            port->SetPort(poster, name, 9600, 100);
+            globs.PortList.Give(std::move(port));
+        };
+        for (const char* name : {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"})
+            list(name);
+        start = clock.now();
+        for (const Chunk& chunk : chunks) {
+            clock.set({start.Time + int32_t(chunk.atMs), start.Date});
+            std::function<void()> work;
+            if (chunk.port.rfind("drop ", 0) == 0)
+                work = [&, name = chunk.port.substr(5)] {
+                    globs.PortList.FindPort(name)->RemoveAndFree();
+                };
+            else if (chunk.port.rfind("list ", 0) == 0)
+                work = [&, name = chunk.port.substr(5)] { list(name); };
+            else
+                work = [&, chunk] {
+                    path.commPortNotify(chunk.port);
+                    path.commReceiveData(chunk.bytes.data(), uint16_t(chunk.bytes.size()));
+                };
+            // The port list changes on the GUI thread; chunks come through the ports' poster.
+            if (chunk.bytes.empty()) {
+                poster.drain();
+                timers.advanceMs(250);
+                work();
+            } else {
+                globs.PortPoster.post(std::move(work));
+                if (!gathered)
+                    poster.drain();
+            }
+        }
+        clock.set({start.Time + 1000, start.Date});
+        poster.drain();
+        timers.advanceMs(250);
+        poster.drain();
+        outcome.trace.assign(path.Tracer().Lines().begin(), path.Tracer().Lines().end());
+        return outcome;
+    };
+    const Outcome direct = run(false);
+    const Outcome gathered = run(true);
+    // The dropped port's packet went with it.
+    ASSERT_EQ(direct.handled.size(), 6u);
+    EXPECT_EQ(direct.handled[1], (std::pair<Bytes, int32_t>{Packet("S0#"), 15}));
+    EXPECT_EQ(direct.handled[3], (std::pair<Bytes, int32_t>{cut, 60}));
+    EXPECT_EQ(gathered.handled, direct.handled);
+    EXPECT_EQ(gathered.trace, direct.trace);
+    EXPECT_EQ(direct.trace.size(), 8u);
+    EXPECT_EQ(gathered.messages, direct.messages);
 }
 
 TEST_F(ReceivePathTest, MessagesOfAPathThatIsGoneDoNothing) {

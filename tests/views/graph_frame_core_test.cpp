@@ -176,14 +176,30 @@ TEST(GraphFrame, AFillHeldUntilWholeScalesAsOneMadePointByPoint) {
             const TSeriesStoreHold hold{&held};
             fill(held);
         }
-        for (auto axis : {&TGraphFrameCore::LeftAxis, &TGraphFrameCore::BottomAxis}) {
-            const TAxisState& want = (a.*axis)();
-            const TAxisState& got = (b.*axis)();
-            EXPECT_EQ(got.Range, want.Range) << autoZoom;
-            EXPECT_EQ(got.Automatic, want.Automatic) << autoZoom;
-            EXPECT_EQ(got.Increment, want.Increment) << autoZoom;
+        // Appends held as a drain of readings holds them, the series made before.
+        TSeriesStore appends;
+        TGraphFrameCore c(appends);
+        c.Initialize();
+        c.SetAllowToAutoZoom(autoZoom);
+        appends.AddSeries("u0", 0);
+        appends.AddSeries("u1", 0);
+        {
+            TSeriesStore* const stores[] = {&appends};
+            const TSeriesAppendHold hold(stores);
+            for (int i = 0; i < 50; ++i)
+                for (int sn = 0; sn < 2; ++sn)
+                    appends.Addxy(sn, 0.1 * i, 0.03 * i * (sn + 1));
         }
+        for (TGraphFrameCore* got : {&b, &c})
+            for (auto axis : {&TGraphFrameCore::LeftAxis, &TGraphFrameCore::BottomAxis}) {
+                const TAxisState& want = (a.*axis)();
+                const TAxisState& is = (got->*axis)();
+                EXPECT_EQ(is.Range, want.Range) << autoZoom;
+                EXPECT_EQ(is.Automatic, want.Automatic) << autoZoom;
+                EXPECT_EQ(is.Increment, want.Increment) << autoZoom;
+            }
         EXPECT_EQ(b.AllowToAutoZoom(), a.AllowToAutoZoom());
+        EXPECT_EQ(c.AllowToAutoZoom(), a.AllowToAutoZoom());
     }
 }
 

@@ -87,6 +87,66 @@ TEST(SeriesStore, ExchangeAndMoveReorderWholeSeries) {
     EXPECT_THROW(store.Move(0, 4), std::out_of_range);
 }
 
+// Held appends are told when the last append hold ends, as their series' append or, for several
+// series, as one of series -1; any other change is told at once, after the appends held before
+// it, and a whole hold inside takes everything as it does alone.
+TEST(SeriesStore, HeldAppendsAreToldOncePerSeriesAfterWhatCameBefore) {
+    using K = TStoreChange::Kind;
+    using Told = std::vector<std::pair<K, int32_t>>;
+    struct Case {
+        const char* name;
+        std::function<void(TSeriesStore&)> change;
+        Told during, after; // told while the outer hold holds, and when it ends
+    };
+    const Case cases[] = {
+        {"points of two series",
+         [](TSeriesStore& s) { s.Addxy(1, 1, 2), s.Addxy(0, 1, 2), s.Addxy(1, 2, 3); },
+         {},
+         {{K::Appended, -1}}},
+        {"points, a look, points",
+         [](TSeriesStore& s) { s.Addxy(1, 1, 2), s.SetShown(0, false), s.Addxy(1, 2, 3); },
+         {{K::Appended, 1}, {K::Look, 0}},
+         {{K::Appended, 1}}},
+        {"points, then a series added",
+         [](TSeriesStore& s) { s.Addxy(0, 1, 2), s.AddSeries("c", 0), s.Addxy(2, 1, 2); },
+         {{K::Appended, 0}, {K::Rebuilt, -1}},
+         {{K::Appended, 2}}},
+        {"points within a whole hold",
+         [](TSeriesStore& s) {
+             s.Addxy(0, 1, 2);
+             const TSeriesStoreHold hold{&s};
+             s.Addxy(1, 1, 2);
+         },
+         {{K::Appended, 0}, {K::Rebuilt, -1}, {K::Appended, -1}},
+         {}},
+        {"nothing", [](TSeriesStore&) {}, {}, {}},
+    };
+    const auto take = [](Recorder& recorder) {
+        Told told;
+        for (const TStoreChange& change : recorder.changes)
+            told.push_back({change.What, change.Series});
+        recorder.changes.clear();
+        return told;
+    };
+    for (const Case& c : cases) {
+        TSeriesStore store;
+        store.AddSeries("a", 0);
+        store.AddSeries("b", 0);
+        Recorder recorder;
+        store.AddListener(&recorder);
+        TSeriesStore* const stores[] = {&store};
+        {
+            const TSeriesAppendHold outer(stores);
+            {
+                const TSeriesAppendHold inner(stores);
+                c.change(store);
+            }
+            EXPECT_EQ(take(recorder), c.during) << c.name;
+        }
+        EXPECT_EQ(take(recorder), c.after) << c.name;
+    }
+}
+
 TEST(SeriesStore, AHoldTellsItsChangesOnceWhenTheLastHoldEnds) {
     using K = TStoreChange::Kind;
     struct Case {

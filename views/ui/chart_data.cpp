@@ -63,11 +63,17 @@ void TChartData::StoreChanged(const TStoreChange& change) {
         }
         break;
     case TStoreChange::Kind::Appended: {
-        // After a hold: the rebuild told before has read every point.
-        if (change.Series < 0)
-            break;
-        const TPlotPoint& p = fStore.Series(change.Series).Points.back();
-        fData[size_t(change.Series)]->add(QCPGraphData(p.X, p.Y));
+        // One point, or every point appended while appends were held; -1: those of every series
+        // (after a hold's rebuild, none are left).
+        const int32_t first = change.Series < 0 ? 0 : change.Series;
+        const int32_t last = change.Series < 0 ? int32_t(fData.size()) : change.Series + 1;
+        for (int32_t sn = first; sn < last && sn < int32_t(fData.size()); ++sn) {
+            const std::vector<TPlotPoint>& points = fStore.Series(sn).Points;
+            QCPGraphDataContainer& data = *fData[size_t(sn)];
+            // Point by point, as they came: the container places equal times as single adds do.
+            for (size_t i = size_t(data.size()); i < points.size(); ++i)
+                data.add(QCPGraphData(points[i].X, points[i].Y));
+        }
         break;
     }
     case TStoreChange::Kind::Points:

@@ -791,6 +791,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chart->PreparedAtSince(there, mark), 20000);
     }
 
+    // Readings whose appends were held (as a drain of packets holds them) leave the chart the
+    // data and the picture of the same readings told one by one: times out of order and equal
+    // times included.
+    void heldAppendsShowWhatAppendsOneByOneShow() {
+        const auto fill = [](TPlotFrames& plots, bool held) {
+            plots.CreateLiveSeries("A", "KYT A", 0xFF);
+            plots.CreateLiveSeries("B", "KYT B", 0xFF00);
+            plots.fPlotsOD.Addxy(0, 0.0, 1.0);
+            std::unique_ptr<TSeriesAppendHold> hold;
+            if (held)
+                hold = std::make_unique<TSeriesAppendHold>(plots.LiveStores);
+            for (int i = 1; i < 30; ++i) {
+                plots.fPlotsOD.Addxy(i % 2, i * 0.1, 1 + i * 0.01 * (i % 3));
+                if (i % 7 == 0) {
+                    plots.fPlotsOD.Addxy(0, i * 0.05, 0.5); // earlier than the last
+                    plots.fPlotsOD.Addxy(0, i * 0.05, 2.5); // at the same time
+                }
+            }
+        };
+        TPlotFrames byOne, held;
+        Hosted a(byOne.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        Hosted b(held.fPlotsOD, QStringLiteral("PlotsOD"), dir.path().toStdString());
+        fill(byOne, false);
+        fill(held, true);
+        for (int sn = 0; sn < 2; ++sn) {
+            const auto& want = *TChartData::Of(byOne.LiveOD)->Data(sn);
+            const auto& got = *TChartData::Of(held.LiveOD)->Data(sn);
+            QCOMPARE(got.size(), want.size());
+            for (int i = 0; i < want.size(); ++i) {
+                QCOMPARE(got.at(i)->key, want.at(i)->key);
+                QCOMPARE(got.at(i)->value, want.at(i)->value);
+            }
+        }
+        QCOMPARE(held.fPlotsOD.LeftAxis().Range, byOne.fPlotsOD.LeftAxis().Range);
+        QCOMPARE(held.fPlotsOD.BottomAxis().Range, byOne.fPlotsOD.BottomAxis().Range);
+        a.frame->Chart()->replot();
+        b.frame->Chart()->replot();
+        QCOMPARE(b.frame->Chart()->grab().toImage(), a.frame->Chart()->grab().toImage());
+    }
+
 private:
     QTemporaryDir dir;
 };
