@@ -136,12 +136,7 @@ void T3DView::DrawAndSaveLoaded(const TXMLRec& rec) {
         return;
     T3DUnit unit;
     const Tdevice d = DeviceFromRecord(rec, unit);
-    {
-        const TAppending appending(*this);
-        fLiveBuilt = -1;
-        Add(unit, d, true);
-        ViewChange();
-    }
+    DrawRecorded(unit, d);
     fLoaded.Add(unit, d);
 }
 
@@ -157,6 +152,10 @@ void T3DView::Draw3D(const TXMLRec& rec) {
         return;
     T3DUnit unit;
     const Tdevice d = DeviceFromRecord(rec, unit);
+    DrawRecorded(unit, d);
+}
+
+void T3DView::DrawRecorded(const T3DUnit& unit, const Tdevice& d) {
     const TAppending appending(*this);
     fLiveBuilt = -1;
     Add(unit, d, true);

@@ -242,6 +242,8 @@ public:
 
 private:
     void Add(const T3DUnit& unit, const Tdevice& d, bool record);
+    // A document's row drawn, its point kept as the document's.
+    void DrawRecorded(const T3DUnit& unit, const Tdevice& d);
     // CheckStrArrID, trying the columns the last lookup suggests first.
     int32_t ColumnOfID(std::string_view id);
     // CheckStrArrName of the column's own name.
