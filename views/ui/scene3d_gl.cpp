@@ -234,18 +234,29 @@ void T3DRenderer::Text(std::string_view utf8) {
 void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWidth,
                         bool forWindow) {
     fFit = {};
-    PaintScene(view, width, height, panelWidth, forWindow);
     // A picture shows less than the window (the screenshot's rectangle): a scene of many units
-    // or a long time axis would have labels cut at its edges. Drawn again, zoomed out and moved
-    // as little as lets every label and the box show whole.
+    // or a long time axis would have labels cut at its edges. Its labels and box are measured
+    // first, without the grid (the costly part), and the scene drawn zoomed out and moved as
+    // little as lets every one of them show whole.
     const auto picture = ScreenshotRect(width, height);
     const int drawWidth = width - panelWidth;
-    if (forWindow || !picture || fDrawn.Empty() || drawWidth <= 0 || height <= 0)
+    if (forWindow || !picture || drawWidth <= 0 || height <= 0) {
+        PaintScene(view, width, height, panelWidth, forWindow, false);
         return;
+    }
+    PaintScene(view, width, height, panelWidth, forWindow, true);
+    FitPicture(*picture, width, height, panelWidth);
+    PaintScene(view, width, height, panelWidth, forWindow, false);
+}
+
+void T3DRenderer::FitPicture(const TRect& picture, int width, int height, int panelWidth) {
+    if (fDrawn.Empty())
+        return;
+    const int drawWidth = width - panelWidth;
     const auto ndcX = [&](double px) { return (px - panelWidth) / drawWidth * 2 - 1; };
     const double margin = 4.0 / drawWidth * 2, marginY = 4.0 / height * 2;
-    const double roomLeft = ndcX(picture->x) + margin;
-    const double roomRight = ndcX(picture->x + picture->width) - margin;
+    const double roomLeft = ndcX(picture.x) + margin;
+    const double roomRight = ndcX(picture.x + picture.width) - margin;
     const double roomBottom = -1 + marginY, roomTop = 1 - marginY;
     TBounds all = fDrawn;
     if (!fBox.Empty()) {
@@ -267,11 +278,10 @@ void T3DRenderer::Paint(const T3DView& view, int width, int height, int panelWid
     else if (k * all.Top > roomTop)
         shift.ry() = roomTop - k * all.Top;
     fFit = {k, shift};
-    PaintScene(view, width, height, panelWidth, forWindow);
 }
 
 void T3DRenderer::PaintScene(const T3DView& view, int width, int height, int panelWidth,
-                             bool forWindow) {
+                             bool forWindow, bool measureOnly) {
     fDrawn = fBox = {};
     fMeasure = !forWindow;
     if (forWindow)
@@ -424,6 +434,10 @@ void T3DRenderer::PaintScene(const T3DView& view, int width, int height, int pan
     loop({{-0.5, 0, 0}, {-0.5, D, 0}, {-0.5, D, H}, {-0.5, 0, H}});
     loop({{-0.5, 0, 0}, {W, 0, 0}, {W, D, 0}, {-0.5, D, 0}});
 
+    if (measureOnly) {
+        glPopMatrix();
+        return;
+    }
     if (UpdateMesh(view, g, rows, drawWidth, height) || fPrepared || !fUploaded)
         Upload();
     fPrepared = false;

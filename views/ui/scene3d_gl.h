@@ -48,7 +48,11 @@ public:
     QRectF TextBounds(int width, int height, int panelWidth) const;
 
 private:
-    void PaintScene(const T3DView& view, int width, int height, int panelWidth, bool forWindow);
+    // Without the grid when `measureOnly`: where the labels and the box land.
+    void PaintScene(const T3DView& view, int width, int height, int panelWidth, bool forWindow,
+                    bool measureOnly);
+    // The zoom and shift that bring the measured labels and box inside `picture`.
+    void FitPicture(const TRect& picture, int width, int height, int panelWidth);
     void BuildGlyph(int code);
     void Text(std::string_view utf8);
     void Upload();
